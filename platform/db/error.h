@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+
+// The one failure type of the database layer. `message` is the server's (or
+// the client library's) own text; `sqlState` the five-character SQLSTATE when
+// the server sent one.
+class Error : public std::runtime_error {
+public:
+    // Where a failed connection attempt gave up.
+    enum class Stage { None, Address, Transport, Authentication, Database, Other };
+
+    explicit Error(const QString& message, QString sqlState = {}, Stage stage = Stage::None)
+        : std::runtime_error(message.toStdString()), message_(message), sqlState_(std::move(sqlState)), stage_(stage) {}
+
+    const QString& message() const { return message_; }
+    const QString& sqlState() const { return sqlState_; }
+    Stage stage() const { return stage_; }
+    bool cancelled() const { return sqlState_ == QLatin1String("57014"); }
+
+private:
+    QString message_;
+    QString sqlState_;
+    Stage stage_;
+};
+
+}  // namespace db

@@ -1,0 +1,67 @@
+#include "platform/os/system_info.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pwd.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
+
+namespace os {
+
+#ifdef _WIN32
+
+std::optional<std::uint32_t> volumeSerial(const QString& rootPath) {
+    DWORD serial = 0;
+    const std::wstring root = rootPath.toStdWString();
+    if (!GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(serial);
+}
+
+QString systemRoot() { return QStringLiteral("C:\\"); }
+
+QString userName() {
+    wchar_t buffer[256];
+    DWORD size = 256;
+    if (!GetUserNameW(buffer, &size)) return {};
+    return QString::fromWCharArray(buffer, static_cast<int>(size) - 1);
+}
+
+QString computerName() {
+    wchar_t buffer[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(buffer, &size)) return {};
+    return QString::fromWCharArray(buffer, static_cast<int>(size));
+}
+
+#else
+
+std::optional<std::uint32_t> volumeSerial(const QString& rootPath) {
+    struct statvfs info {};
+    if (statvfs(rootPath.toLocal8Bit().constData(), &info) != 0) return std::nullopt;
+    // f_fsid is the kernel's identifier of the mounted file system; its low
+    // 32 bits play the part of a volume serial.
+    const auto fsid = static_cast<std::uint64_t>(info.f_fsid);
+    const auto folded = static_cast<std::uint32_t>(fsid ^ (fsid >> 32));
+    if (folded == 0) return std::nullopt;
+    return folded;
+}
+
+QString systemRoot() { return QStringLiteral("/"); }
+
+QString userName() {
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+    return {};
+}
+
+QString computerName() {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0) return {};
+    return QString::fromLocal8Bit(buffer);
+}
+
+#endif
+
+}  // namespace os

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// Facts about the machine and the logged-on user. Each function has a Linux
+// and a Windows body; callers never test the platform themselves.
+namespace os {
+
+// 32-bit identifier of the file system that holds `rootPath` (the volume
+// serial of a Windows drive, the file-system id on Linux). Empty when the
+// system cannot tell.
+std::optional<std::uint32_t> volumeSerial(const QString& rootPath);
+
+// The root the workstation key is taken from: "C:\" on Windows, "/" elsewhere.
+QString systemRoot();
+
+// Login name of the process owner; empty when the system cannot tell.
+QString userName();
+
+// Network name of this computer; empty when the system cannot tell.
+QString computerName();
+
+}  // namespace os

@@ -1,0 +1,79 @@
+#include "tests/support/test_database.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+#include <QUuid>
+#include <stdexcept>
+
+namespace testing_support {
+
+TestServer TestServer::fromEnvironment() {
+    TestServer s;
+    s.host = qEnvironmentVariable("KALVO_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+    s.port = qEnvironmentVariableIntValue("KALVO_TEST_PGPORT");
+    s.user = qEnvironmentVariable("KALVO_TEST_PGUSER", QStringLiteral("kalvo_test"));
+    s.templateDatabase = qEnvironmentVariable("KALVO_TEST_TEMPLATE", QStringLiteral("kalvo_template"));
+    return s;
+}
+
+namespace {
+db::ConnectOptions optionsFor(const TestServer& s, const QString& database) {
+    db::ConnectOptions o;
+    o.host = s.host;
+    o.port = s.port;
+    o.user = s.user;
+    o.database = database;
+    o.applicationName = QStringLiteral("kalvo-tests");
+    return o;
+}
+}  // namespace
+
+void TestDatabase::serverExec(const QString& sql) {
+    const TestServer s = TestServer::fromEnvironment();
+    if (!s.available()) throw std::runtime_error("no test server: run the tests through scripts/test");
+    db::Session session;
+    session.open(optionsFor(s, QStringLiteral("postgres")));
+    session.execScript(sql);
+}
+
+TestDatabase::TestDatabase() : server_(TestServer::fromEnvironment()) {
+    if (!server_.available()) throw std::runtime_error("no test server: run the tests through scripts/test");
+    name_ = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
+    db::Session maintenance;
+    maintenance.open(optionsFor(server_, QStringLiteral("postgres")));
+    // A template may not be copied while another session is connected to
+    // it; parallel test programs can collide there, so try a few times.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            maintenance.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                                 .arg(maintenance.quoteIdentifier(name_),
+                                      maintenance.quoteIdentifier(server_.templateDatabase)));
+            break;
+        } catch (const db::Error&) {
+            if (attempt >= 20) throw;
+            QThread::msleep(100 + QRandomGenerator::global()->bounded(200));
+        }
+    }
+    admin_ = connect();
+}
+
+TestDatabase::~TestDatabase() {
+    admin_.reset();
+    try {
+        db::Session maintenance;
+        maintenance.open(optionsFor(server_, QStringLiteral("postgres")));
+        maintenance.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(maintenance.quoteIdentifier(name_)));
+    } catch (const db::Error&) {
+        // The cluster goes away with the test run anyway.
+    }
+}
+
+db::ConnectOptions TestDatabase::options() const { return optionsFor(server_, name_); }
+
+std::unique_ptr<db::Session> TestDatabase::connect() const {
+    auto session = std::make_unique<db::Session>();
+    session->open(options());
+    return session;
+}
+
+}  // namespace testing_support

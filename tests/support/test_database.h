@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/db/session.h"
+
+namespace testing_support {
+
+// The throw-away server the test script started, read from the environment
+// the script exports (KALVO_TEST_PGHOST, _PGPORT, _PGUSER, _TEMPLATE).
+struct TestServer {
+    QString host;
+    int port = 0;
+    QString user;
+    QString templateDatabase;
+    bool available() const { return port > 0; }
+    static TestServer fromEnvironment();
+};
+
+// A fresh database cloned from the template (schema loaded, no demo rows),
+// dropped again when the object goes.
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const QString& name() const { return name_; }
+    const TestServer& server() const { return server_; }
+    db::ConnectOptions options() const;
+
+    // A new session on this database.
+    std::unique_ptr<db::Session> connect() const;
+    // The fixture's own session, for arranging rows and checking what reached the server.
+    db::Session& admin() { return *admin_; }
+
+    // Runs statements as the server's superuser on the maintenance database.
+    static void serverExec(const QString& sql);
+
+private:
+    TestServer server_;
+    QString name_;
+    std::unique_ptr<db::Session> admin_;
+};
+
+}  // namespace testing_support
