@@ -1,0 +1,24 @@
+#include "remote_client/main/ProgressDelay.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+TfrmProgressDelay::TfrmProgressDelay(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmProgressDelay"));
+    setModal(false);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    label_ = new QLabel(QStringLiteral("Please be patient......."), this);
+    label_->setObjectName(QStringLiteral("lblMessage"));
+    label_->setAlignment(Qt::AlignCenter);
+    auto* busy = new QProgressBar(this);
+    busy->setObjectName(QStringLiteral("Busy_Animation"));
+    busy->setRange(0, 0);  // a running busy bar
+    busy->setTextVisible(false);
+    layout->addWidget(label_);
+    layout->addWidget(busy);
+    resize(320, 110);
+}
+
+void TfrmProgressDelay::setText(const QString& text) { label_->setText(text); }

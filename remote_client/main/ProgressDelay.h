@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+// The small "please wait" window shown while a report's data is built.
+class TfrmProgressDelay : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmProgressDelay(QWidget* parent = nullptr);
+    void setText(const QString& text);
+
+private:
+    QLabel* label_ = nullptr;
+};

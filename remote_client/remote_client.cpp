@@ -1,0 +1,40 @@
+// remote_client: the call-accounting workstation.
+
+#include <QApplication>
+
+#include "platform/os/single_instance.h"
+#include "platform/widgets/message_dialogs.h"
+#include "remote_client/main/Main.h"
+#include "remote_client/main/ProgressDelay.h"
+#include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/Datamodule.h"
+#include "remote_client/startup/Startup.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kalvo"));
+    QApplication::setOrganizationName(QStringLiteral("Tavik"));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(startup::Application_Title));
+    MessageDialogs dialogs(QString::fromLatin1(startup::Application_Title));
+
+    os::SingleInstanceGuard guard(QString::fromLatin1(startup::Instance_Guard_Name));
+    if (guard.anotherInstanceRunning()) {
+        guard.activateOther();
+        dialogs.warning(startup::Second_Copy_Warning());
+        return 0;
+    }
+
+    AppContext context;
+    context.dialogs = &dialogs;
+    TfrmMain mainWindow(context, QCoreApplication::applicationDirPath());
+    TDataModule1 dataModule(context);
+    dataModule.DataModuleCreate();
+    TfrmProgressDelay progress(&mainWindow);
+    progress.hide();
+
+    QObject::connect(&guard, &os::SingleInstanceGuard::activationRequested, &mainWindow, &TfrmMain::Bring_To_Front);
+    QObject::connect(&mainWindow, &TfrmMain::terminateRequested, &app, [](int code) { QCoreApplication::exit(code); },
+                     Qt::QueuedConnection);
+    mainWindow.show();
+    return app.exec();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "platform/db/session.h"
+#include "remote_client/startup/Logbook.h"
+#include "remote_client/startup/Records.h"
+
+class DialogService;
+class MainServices;
+
+// The session values every window reads; set during start-up.
+struct Session_Values {
+    QString User_Bcc;
+    QString Session_Tag;
+    QString Connected_User;
+    QString App_Folder;  // with a trailing separator
+    QString Server_Name;
+    QString Server_IP;
+    quint16 Server_Port = 0;
+    QString Server_Alias;
+    QString Currency_Symbol;
+    int VAT_Percent = 0;
+    Dash_Config_Record Dash_Config;
+    int LiveDisplay_Rows = 10;
+    bool Connect_Failed = false;
+    bool Release_Too_Old = false;
+    int Password_Level = 0;
+};
+
+// The process-wide state of remote_client: created in main(), passed by
+// reference to every window. There are no other globals.
+class AppContext {
+public:
+    static constexpr int MyCallsBlocks = 20;
+
+    AppContext();
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    Session_Values values;
+
+    HelpInfo_Record Support_Record;
+    SystemDetail_Record Company_Record;
+    LiveDisplay_Record LiveDisplay_Settings;
+    LiveDisplay_Widths LiveDisplay_ColumnWidths;
+    std::array<MyCalls_Record, MyCallsBlocks + 1> MyCalls_Records{};  // [1..20]
+    std::array<MyCalls_SQLCMD_Record, MyCallsBlocks + 1> MyCalls_SQLCMD_Records{};
+    std::array<Block_Count, MyCallsBlocks + 1> Block_Counts{};
+    Free_Block_Slots Free_Slots;
+
+    bool Edit_Mode = false;
+
+    // The one database session of the run.
+    db::Session& session() { return *session_; }
+
+    // Exception log, audit trail and session log.
+    Logbook& logbook() { return logbook_; }
+
+    // Main-window services; set by the main window, replaced in tests.
+    MainServices* services = nullptr;
+
+    // Message boxes; the program's own, or a test's.
+    DialogService* dialogs = nullptr;
+
+    // The clock every date rule reads, so that tests can pick the day.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+    // The folder of the program file plus `name`.
+    QString appFile(const QString& name) const { return values.App_Folder + name; }
+
+private:
+    std::unique_ptr<db::Session> session_;
+    Logbook logbook_;
+};

@@ -1,0 +1,238 @@
+#include "remote_client/startup/Datamodule.h"
+
+#include <functional>
+
+#include "platform/widgets/dialog_service.h"
+#include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/Colors.h"
+#include "remote_client/startup/SettingsFiles.h"
+
+namespace {
+
+// Request timeout of the connection: no statement waits longer for an answer.
+constexpr int Connect_Timeout_Seconds = 60;
+
+struct StageFailure {
+    char stage;
+};
+
+}  // namespace
+
+TDataModule1::TDataModule1(AppContext& context, QObject* parent) : QObject(parent), context_(context) {}
+
+TDataModule1::~TDataModule1() { context_.session().close(); }
+
+QString TDataModule1::Stage_Message(char stage) {
+    switch (stage) {
+        case 'A':
+        case 'B': return QStringLiteral("Cant locate or connect to network server.");
+        case 'C': return QStringLiteral("Failed to connect to data source ?\r\rPossible, TCP/IP connection problem.");
+        case 'D': return QStringLiteral("Unknown connection to database server.");
+        default:
+            return QStringLiteral(
+                "Problem Reading Database version release files.\r\rIf this problem continues, please consult your "
+                "software administrator.");
+    }
+}
+
+void TDataModule1::DataModuleCreate() {
+    Session_Values& v = context_.values;
+    v.Release_Too_Old = false;
+    settings_files::Read_Server_IP(context_);
+
+    char failed = 0;
+    try {
+        // Stages A to D: one connection attempt, its failure told apart by
+        // where it gave up.
+        const settings_files::Workstation_Settings login = settings_files::Read_Workstation_Settings(context_);
+        db::ConnectOptions options;
+        options.host = v.Server_IP.trimmed();
+        options.port = v.Server_Port;
+        options.database = v.Server_Alias;
+        options.user = login.User_Name;
+        options.passFile = login.PassFile;
+        options.connectTimeoutSeconds = Connect_Timeout_Seconds;
+        try {
+            context_.session().open(options);
+        } catch (const db::Error& e) {
+            switch (e.stage()) {
+                case db::Error::Stage::Address: throw StageFailure{'A'};
+                case db::Error::Stage::Transport: throw StageFailure{'B'};
+                case db::Error::Stage::Database: throw StageFailure{'D'};
+                default: throw StageFailure{'C'};
+            }
+        }
+
+        // Stage E: the release check and the loaders.
+        try {
+            const db::Result version =
+                context_.session().exec(QStringLiteral("SELECT Kalvo_Release, Kalvo_ReleaseNo FROM Version_Table LIMIT 1"));
+            const int release = version.toInt(0, QStringLiteral("Kalvo_ReleaseNo"), 0);
+            if (release < Minimum_Release) {
+                v.Release_Too_Old = true;
+                return;
+            }
+            Load_Help_Info();
+            settings_files::Load_Dash_Config(context_);
+            Load_LiveDisplay_Settings();
+            Load_LiveDisplay_Widths();
+            Load_System_Details();
+            Load_MyCalls_Display();
+            Load_MyCalls_SQL();
+        } catch (const db::Error&) {
+            throw StageFailure{'E'};
+        }
+    } catch (const StageFailure& f) {
+        failed = f.stage;
+    }
+    if (failed) {
+        v.Connect_Failed = true;
+        if (failed == 'E') context_.session().close();
+        if (context_.dialogs) context_.dialogs->error(Stage_Message(failed));
+    }
+}
+
+bool TDataModule1::Load_Help_Info() {
+    HelpInfo_Record& r = context_.Support_Record;
+    try {
+        const db::Result q = context_.session().exec(QStringLiteral(
+            "SELECT SupportName, Contact, Mobile, Telephone, Fax, eMail, WebSite, Display_SupportName FROM HelpInfo "
+            "LIMIT 1"));
+        if (q.empty()) return true;
+        r.SupportName = q.text(0, 0);
+        r.Contact = q.text(0, 1);
+        r.Mobile = q.text(0, 2);
+        r.Telephone = q.text(0, 3);
+        r.Fax = q.text(0, 4);
+        r.eMail = q.text(0, 5);
+        r.WebSite = q.text(0, 6);
+        r.Display_SupportName = q.toBool(0, 7);
+        return true;
+    } catch (const db::Error&) {
+        return false;
+    }
+}
+
+bool TDataModule1::Load_LiveDisplay_Settings() {
+    LiveDisplay_Record& r = context_.LiveDisplay_Settings;
+    try {
+        const db::Result q = context_.session().exec(QStringLiteral(
+            "SELECT Display_DateTime, Display_CallType, Display_CallPlace, Display_Number, Display_Name, "
+            "Display_Duration, Display_Cost, Display_Cost_VAT, Display_RingTime, Display_DivNum, Display_DivName, "
+            "Display_DepNum, Display_DepName, Display_ExtNum, Display_ExtName, Display_PinNum, Display_PinName, "
+            "Display_AccNum, Display_AccName, Display_ExcNum, Display_ExcName, Highlight_Cost, Highlight_CostColor, "
+            "Highlight_Duration, Highlight_DurationColor, Highlight_Ring, Highlight_RingColor "
+            "FROM LiveDisplaySettings LIMIT 1"));
+        if (q.empty()) return true;
+        bool* switches[] = {&r.Display_DateTime, &r.Display_CallType, &r.Display_CallPlace, &r.Display_Number,
+                            &r.Display_Name,     &r.Display_Duration, &r.Display_Cost,      &r.Display_Cost_VAT,
+                            &r.Display_RingTime, &r.Display_DivNum,   &r.Display_DivName,   &r.Display_DepNum,
+                            &r.Display_DepName,  &r.Display_ExtNum,   &r.Display_ExtName,   &r.Display_PinNum,
+                            &r.Display_PinName,  &r.Display_AccNum,   &r.Display_AccName,   &r.Display_ExcNum,
+                            &r.Display_ExcName};
+        int c = 0;
+        for (bool* s : switches) *s = q.toBool(0, c++);
+        // Fields are taken in column order, so an unreadable colour leaves
+        // everything before it loaded and the rest at its start value.
+        const auto colour = [&](int column, QColor& target) {
+            if (q.isNull(0, column)) return true;
+            const std::optional<QColor> parsed = Color_From_Text(q.text(0, column));
+            if (!parsed) return false;
+            target = *parsed;
+            return true;
+        };
+        r.Highlight_Cost = q.toDouble(0, c++);
+        if (!colour(c++, r.Highlight_CostColor)) return false;
+        r.Highlight_Duration = q.toInt(0, c++);
+        if (!colour(c++, r.Highlight_DurationColor)) return false;
+        r.Highlight_Ring = q.toInt(0, c++);
+        if (!colour(c++, r.Highlight_RingColor)) return false;
+        return true;
+    } catch (const db::Error&) {
+        return false;
+    }
+}
+
+void TDataModule1::Load_LiveDisplay_Widths() {
+    LiveDisplay_Widths& w = context_.LiveDisplay_ColumnWidths;
+    QString columns;
+    for (int i = 0; i < LiveDisplay_Widths::Count; ++i)
+        columns += (i ? QStringLiteral(", ") : QString()) + QStringLiteral("Column%1_Width").arg(i);
+    const db::Result q = context_.session().exec(
+        QStringLiteral("SELECT %1 FROM LiveDisplayWidths WHERE UserBcc = $1 LIMIT 1").arg(columns),
+        {context_.values.User_Bcc});
+    if (q.empty()) return;
+    w.Widths_Present = true;
+    for (int i = 0; i < LiveDisplay_Widths::Count; ++i) w.Column_Width[i] = q.toInt(0, i);
+}
+
+bool TDataModule1::Load_System_Details() {
+    SystemDetail_Record& r = context_.Company_Record;
+    try {
+        const db::Result q = context_.session().exec(QStringLiteral(
+            "SELECT Geo_Pos_Set, CompanyName, Address, Fax, email, SiteName, AnniversryDate, AnnDateTime, "
+            "NDArea_Code, Area_Name, Number, ZMP, ZMP_Name, Last_DateTime FROM SystemDetails LIMIT 1"));
+        if (q.empty()) return true;
+        r.Geo_Pos_Set = q.toBool(0, 0);
+        r.CompanyName = q.text(0, 1);
+        r.Address = q.text(0, 2);
+        r.Fax = q.text(0, 3);
+        r.email = q.text(0, 4);
+        r.SiteName = q.text(0, 5);
+        r.AnniversryDate = q.text(0, 6);
+        r.AnnDateTime = q.toDateTime(0, 7);
+        r.NDArea_Code = q.text(0, 8);
+        r.Area_Name = q.text(0, 9);
+        r.Number = q.text(0, 10);
+        r.ZMP = q.text(0, 11);
+        r.ZMP_Name = q.text(0, 12);
+        r.Last_DateTime = q.toDateTime(0, 13);
+        return true;
+    } catch (const db::Error&) {
+        return false;
+    }
+}
+
+void TDataModule1::Load_MyCalls_Display() {
+    const db::Result q = context_.session().exec(QStringLiteral(
+        "SELECT UserBcc, PageID, BlockID, MyCallsType, MyCallsID, MyCallsNumber, MyCallsName, RangeID "
+        "FROM MyCallsDisplay WHERE UserBcc = $1 AND BlockID BETWEEN 1 AND 20 ORDER BY BlockID"),
+        {context_.values.User_Bcc});
+    for (int row = 0; row < q.rows(); ++row) {
+        const int block = q.toInt(row, 2);
+        MyCalls_Record& r = context_.MyCalls_Records[block];
+        r.UserBcc = q.text(row, 0);
+        r.PageID = q.toInt(row, 1);
+        r.BlockID = block;
+        r.MyCallsType = q.toInt(row, 3);
+        r.MyCallsID = q.text(row, 4);
+        r.MyCallsNumber = q.text(row, 5);
+        r.MyCallsName = q.text(row, 6);
+        r.RangeID = q.toInt(row, 7);
+        if (r.PageID == 1) --context_.Free_Slots.Page1;
+        if (r.PageID == 2) --context_.Free_Slots.Page2;
+    }
+}
+
+void TDataModule1::Load_MyCalls_SQL() {
+    const db::Result q = context_.session().exec(QStringLiteral(
+        "SELECT BlockID, SQLCommand, SQLWhere FROM MyCalls_SQL WHERE BlockID BETWEEN 1 AND 20 ORDER BY BlockID"));
+    for (int row = 0; row < q.rows(); ++row) {
+        const int block = q.toInt(row, 0);
+        MyCalls_SQLCMD_Record& r = context_.MyCalls_SQLCMD_Records[block];
+        r.BlockID = block;
+        r.SQLCommand = q.text(row, 1);
+        r.SQLWhere = q.text(row, 2);
+        r.Loaded = true;
+    }
+}
+
+qint64 Get_Database_Records(AppContext& context) {
+    try {
+        return context.session().exec(QStringLiteral("SELECT count(*) FROM TelephoneCalls")).toInt64(0, 0);
+    } catch (const db::Error& e) {
+        context.logbook().Log_Exception(QStringLiteral("frmMain"), e.message(),
+                                        QStringLiteral("Get_Database_Records() Failed to generate sql query"));
+        return 0;
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class AppContext;
+
+// Owns the run's one connection to the server and reads the settings tables
+// once at start.
+class TDataModule1 : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModule1(AppContext& context, QObject* parent = nullptr);
+    ~TDataModule1() override;
+
+    // Reads the server address, connects in five guarded stages, checks the
+    // release and runs the loaders. Sets Connect_Failed or Release_Too_Old;
+    // a failed stage shows its message box.
+    void DataModuleCreate();
+
+    bool Load_Help_Info();
+    bool Load_LiveDisplay_Settings();
+    void Load_LiveDisplay_Widths();
+    bool Load_System_Details();
+    void Load_MyCalls_Display();
+    void Load_MyCalls_SQL();
+
+    static constexpr int Minimum_Release = 16;
+
+    // The stage messages.
+    static QString Stage_Message(char stage);
+
+private:
+    AppContext& context_;
+};
+
+// The number of calls on the server, for the status bar; 0 (and an
+// Exceptions row) when the count fails.
+qint64 Get_Database_Records(AppContext& context);

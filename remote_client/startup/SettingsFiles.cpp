@@ -1,0 +1,97 @@
+#include "remote_client/startup/SettingsFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+
+#include "remote_client/startup/AppContext.h"
+
+namespace settings_files {
+
+namespace {
+constexpr qint64 MaxLocalHead = 64 * 1024;
+
+QString iniValue(const QString& path, const QString& section, const QString& key, const QString& fallback) {
+    if (!QFileInfo(path).isFile()) return fallback;
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) return fallback;
+    ini.beginGroup(section);
+    const QVariant value = ini.value(key);
+    ini.endGroup();
+    // A key whose value is a list (commas) comes back as a string list.
+    if (value.metaType().id() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
+    return value.isValid() ? value.toString() : fallback;
+}
+}  // namespace
+
+void Read_Server_IP(AppContext& context) {
+    context.values.Server_IP = iniValue(context.appFile(QString::fromLatin1(ServerInfoFile)),
+                                        QString::fromLatin1(ServerSection), QString::fromLatin1(ServerKey),
+                                        QStringLiteral("127.0.0.1"));
+}
+
+void Read_Local_Setup_File(AppContext& context) {
+    const QString path = context.appFile(QString::fromLatin1(LocalSetupFile));
+    Logbook& log = context.logbook();
+    if (!QFileInfo::exists(path)) {
+        log.Log_Exception(QStringLiteral("frmMain"), QStringLiteral("Missing: GLOBAL_LOCAL_SETTINGS_FILE"),
+                          QStringLiteral("No Global File Present"));
+        return;
+    }
+    const QString failure = QStringLiteral("Unable to Read Local Setup File(...)");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        log.Log_Exception(QStringLiteral("frmMain"), file.errorString(), failure);
+        return;
+    }
+    // Only the first two lines matter; a huge file is read no further than
+    // where they could be.
+    const QList<QByteArray> lines = file.read(MaxLocalHead).split('\n');
+    file.close();
+    const QString line1 = QString::fromUtf8(lines.value(0)).trimmed();
+    const QString line2 = QString::fromUtf8(lines.value(1)).trimmed();
+
+    context.values.Currency_Symbol = line1;
+    bool ok = false;
+    const int vat = line2.toInt(&ok);
+    if (!ok) {
+        log.Log_Exception(QStringLiteral("frmMain"), QStringLiteral("'%1' is not a valid integer value").arg(line2.left(100)),
+                          failure);
+        return;
+    }
+    context.values.VAT_Percent = vat;
+}
+
+bool Load_Dash_Config(AppContext& context) {
+    context.values.Dash_Config = {};
+    QFile file(context.appFile(QString::fromLatin1(DashConfigFile)));
+    if (!file.exists()) return true;
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray record = file.read(2);
+    file.close();
+    if (record.size() < 2) return false;
+    context.values.Dash_Config.Live = record[0] != 0;
+    context.values.Dash_Config.Graph = record[1] != 0;
+    return true;
+}
+
+void Save_Dash_Config(AppContext& context, bool live, bool graph) {
+    QSaveFile file(context.appFile(QString::fromLatin1(DashConfigFile)));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    const char record[2] = {static_cast<char>(live ? 1 : 0), static_cast<char>(graph ? 1 : 0)};
+    file.write(record, 2);
+    file.commit();
+}
+
+Workstation_Settings Read_Workstation_Settings(const AppContext& context) {
+    Workstation_Settings s;
+    const QString path = context.appFile(QString::fromLatin1(WorkstationFile));
+    s.User_Name = iniValue(path, QStringLiteral("Session"), QStringLiteral("User_Name"), s.User_Name).trimmed();
+    if (s.User_Name.isEmpty()) s.User_Name = QStringLiteral("admin");
+    s.PassFile = iniValue(path, QStringLiteral("Session"), QStringLiteral("PassFile"), {}).trimmed();
+    s.Master_Password_Hash = iniValue(path, QStringLiteral("Access"), QStringLiteral("Master_Password_Hash"), {}).trimmed();
+    return s;
+}
+
+}  // namespace settings_files

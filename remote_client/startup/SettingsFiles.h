@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include "remote_client/startup/Records.h"
+
+class AppContext;
+
+// The small files beside the program that configure a workstation.
+namespace settings_files {
+
+inline constexpr const char* ServerInfoFile = "server_info.kvx";
+inline constexpr const char* LocalSetupFile = "mylocal.kvx";
+inline constexpr const char* DashConfigFile = "w_dashconfig.kvx";
+inline constexpr const char* WorkstationFile = "workstation.kvx";
+inline constexpr const char* ServerSection = "ServerEngine_nxWinsockTransport";
+inline constexpr const char* ServerKey = "IP_Address";
+
+// server_info.kvx -> Server_IP ("127.0.0.1" when the file, section or key is missing).
+void Read_Server_IP(AppContext& context);
+
+// mylocal.kvx -> Currency_Symbol (line 1) and VAT_Percent (line 2).
+void Read_Local_Setup_File(AppContext& context);
+
+// w_dashconfig.kvx -> Dash_Config. False on a read failure (flags keep what
+// was read, else off); true when read or when there is no file.
+bool Load_Dash_Config(AppContext& context);
+
+// Rewrites w_dashconfig.kvx with the two flags; failures are silent.
+void Save_Dash_Config(AppContext& context, bool live, bool graph);
+
+// The session's login on the server. The password is never here: libpq
+// takes it from its password file (the standard one, or `PassFile`).
+struct Workstation_Settings {
+    QString User_Name = QStringLiteral("admin");
+    QString PassFile;
+    QString Master_Password_Hash;
+};
+Workstation_Settings Read_Workstation_Settings(const AppContext& context);
+
+}  // namespace settings_files
