@@ -81,5 +81,5 @@ pg_psql() {
 
 # A random password of letters and digits.
 pg_random_password() {
-  tr -dc 'A-Za-z0-9' </dev/urandom | head -c 24
+  head -c 400 /dev/urandom | tr -dc 'A-Za-z0-9' | cut -c1-24
 }

@@ -1,0 +1,216 @@
+// The session layer against the real test server: values travel unchanged
+// as parameters, failures carry the server's words, long statements run
+// without blocking and can be stopped, and connection failures say where
+// they gave up.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "platform/db/async_query.h"
+#include "platform/db/result_model.h"
+#include "platform/db/session.h"
+#include "tests/support/test_database.h"
+
+using testing_support::TestDatabase;
+
+namespace {
+
+class SessionTest : public ::testing::Test {
+protected:
+    TestDatabase database;
+    db::Session& session = database.admin();
+};
+
+TEST_F(SessionTest, TextsRoundTripUnchangedAsParameters) {
+    const QString long10k = QString(10000, QLatin1Char('x'));
+    const QStringList texts = {QStringLiteral("O'Brien's \"quoted\" \\ back\\slash"),
+                               QStringLiteral("Zürich – naïve – 東京 – emoji 📞"),
+                               long10k,
+                               QStringLiteral("'); DROP TABLE Exceptions; --"),
+                               QString()};
+    session.exec(QStringLiteral("CREATE TEMP TABLE t (v text)"));
+    for (const QString& t : texts) session.exec(QStringLiteral("INSERT INTO t VALUES ($1)"), {t});
+    session.exec(QStringLiteral("INSERT INTO t VALUES ($1)"), {QVariant()});
+    const db::Result r = session.exec(QStringLiteral("SELECT v FROM t"));
+    ASSERT_EQ(r.rows(), texts.size() + 1);
+    for (int i = 0; i < texts.size(); ++i) EXPECT_EQ(r.text(i, 0), texts[i]) << i;
+    EXPECT_FALSE(r.isNull(texts.size() - 1, 0)) << "an empty text is not NULL";
+    EXPECT_TRUE(r.isNull(texts.size(), 0));
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT count(*) FROM Exceptions")).toInt(0, 0), 0);
+}
+
+TEST_F(SessionTest, TypedValuesAndCaseInsensitiveColumns) {
+    const QDateTime when(QDate(2026, 12, 20), QTime(23, 59, 59));
+    const db::Result r = session.exec(
+        QStringLiteral("SELECT $1::timestamp AS CallDateTime, $2::integer + 1 AS Next, $3::numeric(12,2) AS Cost, "
+                       "$4::boolean AS Flag, $5::date AS Day, 'x' = ANY($6::text[]) AS InList, "
+                       "cardinality($6::text[]) AS Items"),
+        {when, 41, 12.5, true, QDate(2026, 1, 31), QStringList{QStringLiteral("a,b"), QStringLiteral("x"),
+                                                                 QStringLiteral("q\"uote")}});
+    EXPECT_EQ(r.toDateTime(0, QStringLiteral("calldatetime")), when);
+    EXPECT_EQ(r.toDateTime(0, QStringLiteral("CALLDATETIME")), when);
+    EXPECT_EQ(r.toInt(0, QStringLiteral("Next")), 42);
+    EXPECT_EQ(r.text(0, QStringLiteral("Cost")), QStringLiteral("12.50"));
+    EXPECT_DOUBLE_EQ(r.value(0, QStringLiteral("Cost")).toDouble(), 12.5);
+    EXPECT_TRUE(r.toBool(0, QStringLiteral("Flag")));
+    EXPECT_EQ(r.toDate(0, r.column(QStringLiteral("Day"))), QDate(2026, 1, 31));
+    EXPECT_TRUE(r.toBool(0, QStringLiteral("InList")));
+    EXPECT_EQ(r.toInt(0, QStringLiteral("Items")), 3) << "array elements with commas and quotes stay whole";
+    EXPECT_EQ(r.column(QStringLiteral("nonesuch")), -1);
+    EXPECT_THROW(r.text(0, QStringLiteral("nonesuch")), db::Error);
+}
+
+TEST_F(SessionTest, ServerErrorsCarryMessageAndStateAndSessionGoesOn) {
+    try {
+        session.exec(QStringLiteral("SELECT * FROM no_such_table"));
+        FAIL() << "expected an error";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.sqlState(), QStringLiteral("42P01"));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT 1")).toInt(0, 0), 1);
+}
+
+TEST_F(SessionTest, AffectedRowsAndTransactions) {
+    session.exec(QStringLiteral("CREATE TEMP TABLE t (v int)"));
+    EXPECT_EQ(session.exec(QStringLiteral("INSERT INTO t SELECT generate_series(1, 5)")).affectedRows(), 5);
+    {
+        db::Transaction tx(session);
+        session.exec(QStringLiteral("DELETE FROM t"));
+        // left without commit: rolled back
+    }
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT count(*) FROM t")).toInt(0, 0), 5);
+    {
+        db::Transaction tx(session);
+        EXPECT_EQ(session.exec(QStringLiteral("UPDATE t SET v = v * 10 WHERE v > $1::int"), {3}).affectedRows(), 2);
+        tx.commit();
+    }
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT sum(v) FROM t")).toInt(0, 0), 1 + 2 + 3 + 40 + 50);
+}
+
+TEST_F(SessionTest, WorkTableNamesAreQuotedIdentifiers) {
+    const QString name = session.quoteIdentifier(QStringLiteral("#4711-EXTOVV\"; DROP"));
+    session.exec(QStringLiteral("CREATE TEMP TABLE %1 (v int)").arg(name));
+    session.exec(QStringLiteral("INSERT INTO %1 VALUES (7)").arg(name));
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT v FROM %1").arg(name)).toInt(0, 0), 7);
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = $1"),
+                           {QStringLiteral("#4711-EXTOVV\"; DROP")})
+                  .toInt(0, 0),
+              1);
+}
+
+TEST_F(SessionTest, AsyncStatementKeepsEventLoopRunning) {
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    const db::Result r = session.execWaiting(QStringLiteral("SELECT pg_sleep(0.4), $1::int AS v"), {5});
+    EXPECT_EQ(r.toInt(0, QStringLiteral("v")), 5);
+    EXPECT_GE(ticks, 10) << "timers must fire while the statement runs";
+    EXPECT_FALSE(session.busy());
+}
+
+TEST_F(SessionTest, AsyncStatementCanBeCancelledAndTimesOut) {
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        session.execWaiting(QStringLiteral("SELECT pg_sleep(30)"), {}, 0, [&] { return clock.elapsed() > 200; });
+        FAIL() << "expected cancellation";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.cancelled()) << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    clock.restart();
+    try {
+        session.execWaiting(QStringLiteral("SELECT pg_sleep(30)"), {}, 300);
+        FAIL() << "expected a time-out";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.cancelled());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("too long")));
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2) << "the session takes the next statement";
+}
+
+TEST_F(SessionTest, OneStatementAtATimeAndAbandonedQueryFreesSession) {
+    db::AsyncQuery* query = session.execAsync(QStringLiteral("SELECT pg_sleep(5)"));
+    EXPECT_TRUE(session.busy());
+    EXPECT_THROW(session.exec(QStringLiteral("SELECT 1")), db::Error);
+    delete query;
+    EXPECT_FALSE(session.busy());
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT 3")).toInt(0, 0), 3);
+}
+
+TEST_F(SessionTest, ResultModelShowsRowsAndCaptions) {
+    db::ResultModel model;
+    model.setResult(session.exec(QStringLiteral("SELECT 'a' AS Name, 12.5::numeric AS Cost UNION ALL SELECT 'b', 3")));
+    model.setCaptions({QStringLiteral("Name")});
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("cost"));
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("b"));
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+}
+
+// Where a failed connection gives up decides the message the workstation shows.
+TEST(SessionConnect, FailuresAreToldApartByStage) {
+    TestDatabase database;
+    QTcpServer closedPort;  // bound, then closed: nothing listens there
+    ASSERT_TRUE(closedPort.listen(QHostAddress::LocalHost));
+    const int deadPort = closedPort.serverPort();
+    closedPort.close();
+
+    database.admin().exec(QStringLiteral("DROP ROLE IF EXISTS kalvo_wrongpw"));
+    database.admin().exec(QStringLiteral("CREATE ROLE kalvo_wrongpw LOGIN PASSWORD 'right-one'"));
+    QTemporaryDir dir;
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile f(passFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("*:*:*:kalvo_wrongpw:wrong-one\n").toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void(db::ConnectOptions&)> change;
+        db::Error::Stage stage;
+    };
+    const std::vector<Case> cases = {
+        {"malformed address", [](auto& o) { o.host = QStringLiteral("300.1.2.3.4!"); }, db::Error::Stage::Address},
+        {"empty address", [](auto& o) { o.host = QString(); }, db::Error::Stage::Address},
+        {"nothing listening", [&](auto& o) { o.port = deadPort; }, db::Error::Stage::Transport},
+        {"wrong password",
+         [&](auto& o) {
+             o.user = QStringLiteral("kalvo_wrongpw");
+             o.passFile = passFile;
+         },
+         db::Error::Stage::Authentication},
+        {"unknown role", [](auto& o) { o.user = QStringLiteral("nobody_here"); }, db::Error::Stage::Authentication},
+        {"missing database", [](auto& o) { o.database = QStringLiteral("no_such_database"); },
+         db::Error::Stage::Database},
+    };
+    for (const Case& c : cases) {
+        db::ConnectOptions options = database.options();
+        options.connectTimeoutSeconds = 5;
+        c.change(options);
+        db::Session session;
+        try {
+            session.open(options);
+            ADD_FAILURE() << c.what << ": connected";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(static_cast<int>(e.stage()), static_cast<int>(c.stage)) << c.what << ": " << e.what();
+        }
+        EXPECT_FALSE(session.isOpen()) << c.what;
+    }
+    database.admin().exec(QStringLiteral("DROP ROLE kalvo_wrongpw"));
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The workstation's own files and the session values made at start.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/Colors.h"
+#include "remote_client/startup/SettingsFiles.h"
+#include "remote_client/startup/Startup.h"
+
+namespace {
+
+class SettingsFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { startup::Init_Globals(context, folder.path()); }
+    void write(const char* name, const QByteArray& content) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QTemporaryDir folder;
+    AppContext context;
+};
+
+TEST_F(SettingsFilesTest, ServerAddressFile) {
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> content;
+        QString expected;
+    };
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 37 + 11) % 256);
+    const std::vector<Case> cases = {
+        {"no file", std::nullopt, QStringLiteral("127.0.0.1")},
+        {"the key", QByteArray("[ServerEngine_nxWinsockTransport]\r\nIP_Address=10.0.0.7\r\n"), QStringLiteral("10.0.0.7")},
+        {"other keys around it",
+         QByteArray("[Other]\nIP_Address=1.1.1.1\n[ServerEngine_nxWinsockTransport]\nPort=1\nIP_Address=192.168.1.20\n"),
+         QStringLiteral("192.168.1.20")},
+        {"section without the key", QByteArray("[ServerEngine_nxWinsockTransport]\nPort=16010\n"),
+         QStringLiteral("127.0.0.1")},
+        {"key in another section", QByteArray("[Elsewhere]\nIP_Address=10.9.9.9\n"), QStringLiteral("127.0.0.1")},
+        {"empty file", QByteArray(), QStringLiteral("127.0.0.1")},
+        {"binary garbage", garbage, QStringLiteral("127.0.0.1")},
+        {"value used unchanged", QByteArray("[ServerEngine_nxWinsockTransport]\nIP_Address=not-an-address\n"),
+         QStringLiteral("not-an-address")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(folder.filePath(QStringLiteral("server_info.kvx")));
+        if (c.content) write("server_info.kvx", *c.content);
+        settings_files::Read_Server_IP(context);
+        EXPECT_EQ(context.values.Server_IP, c.expected) << c.what;
+    }
+}
+
+TEST_F(SettingsFilesTest, LocalSetupFile) {
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> content;
+        QString currency;
+        int vat;
+    };
+    const std::vector<Case> cases = {
+        {"missing", std::nullopt, QString(), 0},
+        {"both lines, blanks trimmed", QByteArray("  R \r\n 15 \r\nignored\n"), QStringLiteral("R"), 15},
+        {"second line 14%", QByteArray("R\n14%\n"), QStringLiteral("R"), 0},
+        {"empty", QByteArray(), QString(), 0},
+        {"one line only", QByteArray("USD"), QStringLiteral("USD"), 0},
+        {"huge", QByteArray("R\n14\n") + QByteArray(20 * 1024 * 1024, 'z'), QStringLiteral("R"), 14},
+        {"huge first line", QByteArray(200 * 1024, 'R') + "\n14\n", QString(64 * 1024, QLatin1Char('R')), 0},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(folder.filePath(QStringLiteral("mylocal.kvx")));
+        if (c.content) write("mylocal.kvx", *c.content);
+        context.values.Currency_Symbol.clear();
+        context.values.VAT_Percent = 0;
+        settings_files::Read_Local_Setup_File(context);
+        EXPECT_EQ(context.values.Currency_Symbol, c.currency) << c.what;
+        EXPECT_EQ(context.values.VAT_Percent, c.vat) << c.what;
+    }
+}
+
+TEST_F(SettingsFilesTest, DashboardChoiceFile) {
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> content;
+        bool ok, live, graph;
+    };
+    const std::vector<Case> cases = {
+        {"no file", std::nullopt, true, false, false},
+        {"0 bytes", QByteArray(), false, false, false},
+        {"1 byte", QByteArray("\x01", 1), false, false, false},
+        {"live", QByteArray("\x01\x00", 2), true, true, false},
+        {"graph", QByteArray("\x00\x01", 2), true, false, true},
+        {"3 bytes: the first record", QByteArray("\x01\x01\x00", 3), true, true, true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(folder.filePath(QStringLiteral("w_dashconfig.kvx")));
+        if (c.content) write("w_dashconfig.kvx", *c.content);
+        context.values.Dash_Config = {true, true};
+        EXPECT_EQ(settings_files::Load_Dash_Config(context), c.ok) << c.what;
+        EXPECT_EQ(context.values.Dash_Config.Live, c.live) << c.what;
+        EXPECT_EQ(context.values.Dash_Config.Graph, c.graph) << c.what;
+    }
+    settings_files::Save_Dash_Config(context, false, true);
+    QFile f(folder.filePath(QStringLiteral("w_dashconfig.kvx")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\x00\x01", 2));
+}
+
+TEST_F(SettingsFilesTest, WorkstationLoginDefaultsToAdmin) {
+    EXPECT_EQ(settings_files::Read_Workstation_Settings(context).User_Name, QStringLiteral("admin"));
+    write("workstation.kvx", "[Session]\nUser_Name= kalvo_ops \nPassFile=/secure/pgpass\n");
+    const auto s = settings_files::Read_Workstation_Settings(context);
+    EXPECT_EQ(s.User_Name, QStringLiteral("kalvo_ops"));
+    EXPECT_EQ(s.PassFile, QStringLiteral("/secure/pgpass"));
+}
+
+TEST(SessionValues, VolumeSerialTagAndTitle) {
+    EXPECT_EQ(startup::Format_Volume_Serial(0x1A2B3C4Du), QStringLiteral("1A2B-3C4D"));
+    EXPECT_EQ(startup::Format_Volume_Serial(0x0000F00Du), QStringLiteral("0000-F00D"));
+    EXPECT_EQ(startup::Format_Volume_Serial(0xFFFFFFFFu), QStringLiteral("FFFF-FFFF"));
+
+    AppContext context;
+    const QString serial = startup::Find_Volume_Serial(context, QStringLiteral("/"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{4}-[0-9A-F]{4}$")).match(serial).hasMatch())
+        << serial.toStdString();
+    EXPECT_EQ(startup::Find_Volume_Serial(context, QStringLiteral("/no/such/root")), QStringLiteral("0000-0000"));
+
+    const QRegularExpression tag(QStringLiteral("^#([0-9]+)-$"));
+    for (int i = 0; i < 200; ++i) {
+        const auto m = tag.match(startup::Generate_Session_Tag());
+        ASSERT_TRUE(m.hasMatch());
+        const int n = m.captured(1).toInt();
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 99998);
+    }
+
+    EXPECT_EQ(startup::Main_Title(context), QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1"));
+    context.Support_Record.Display_SupportName = true;
+    EXPECT_EQ(startup::Main_Title(context), QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1... []"));
+    context.Support_Record.SupportName = QStringLiteral("Acme Support");
+    EXPECT_EQ(startup::Main_Title(context), QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1... [Acme Support]"));
+}
+
+TEST(SessionValues, InitGlobalsDefaults) {
+    AppContext context;
+    context.values.Password_Level = 9;
+    context.values.Connect_Failed = true;
+    context.MyCalls_Records[3].PageID = 1;
+    context.Free_Slots.Page1 = 2;
+    context.Edit_Mode = true;
+    startup::Init_Globals(context, QStringLiteral("/opt/kalvo"));
+    const Session_Values& v = context.values;
+    EXPECT_TRUE(v.App_Folder.endsWith(QStringLiteral("kalvo/")) || v.App_Folder.endsWith(QStringLiteral("kalvo\\")));
+    EXPECT_EQ(v.Server_Alias, QStringLiteral("Kalvo"));
+    EXPECT_EQ(v.Server_Name, QStringLiteral("Kalvo_Server"));
+    EXPECT_EQ(v.Server_IP, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(v.Server_Port, 16010);
+    EXPECT_EQ(v.LiveDisplay_Rows, 10);
+    EXPECT_FALSE(v.Connect_Failed);
+    EXPECT_EQ(v.Password_Level, 0);
+    EXPECT_FALSE(context.Edit_Mode);
+    EXPECT_EQ(context.MyCalls_Records[3].PageID, 0);
+    EXPECT_EQ(context.Free_Slots.Page1, 9);
+}
+
+TEST(SettingsColours, NamesNumbersAndBgrHex) {
+    struct Case {
+        const char* text;
+        std::optional<QRgb> rgb;
+    };
+    const std::vector<Case> cases = {
+        {"clRed", qRgb(255, 0, 0)},       {"clred", qRgb(255, 0, 0)},         {"clFuchsia", qRgb(255, 0, 255)},
+        {"clSkyBlue", qRgb(166, 202, 240)}, {"$000000FF", qRgb(255, 0, 0)},     {"$00FF0000", qRgb(0, 0, 255)},
+        {"255", qRgb(255, 0, 0)},         {"16711680", qRgb(0, 0, 255)},      {"clNoSuchColour", std::nullopt},
+        {"", std::nullopt},               {"$XYZ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto colour = Color_From_Text(QString::fromLatin1(c.text));
+        ASSERT_EQ(colour.has_value(), c.rgb.has_value()) << c.text;
+        if (c.rgb) EXPECT_EQ(colour->rgb(), *c.rgb) << c.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "tests/support/client_fixture.h"
+
+#include <QFile>
+
+#include "remote_client/startup/Startup.h"
+
+namespace testing_support {
+
+ClientFixture::ClientFixture() {
+    context.dialogs = &dialogs;
+    initGlobals();
+    writeFile(QStringLiteral("workstation.kvx"),
+              QStringLiteral("[Session]\nUser_Name=%1\n").arg(database.server().user).toUtf8());
+}
+
+void ClientFixture::writeFile(const QString& name, const QByteArray& content) const {
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write fixture file");
+    file.write(content);
+}
+
+void ClientFixture::initGlobals() {
+    startup::Init_Globals(context, folder.path());
+    context.values.Server_IP = database.server().host;
+    context.values.Server_Port = static_cast<quint16>(database.server().port);
+    context.values.Server_Alias = database.name();
+    context.values.User_Bcc = QStringLiteral("ABCD-1234");
+    context.values.Session_Tag = QStringLiteral("#4711-");
+    context.values.Connected_User = QStringLiteral("tester, testhost");
+}
+
+void ClientFixture::connect() { context.session().open(database.options()); }
+
+}  // namespace testing_support

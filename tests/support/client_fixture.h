@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "remote_client/startup/AppContext.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/test_database.h"
+
+namespace testing_support {
+
+// A workstation pointed at a fresh test database: its own program folder
+// (for the settings files), session defaults set, the login in
+// workstation.kvx, the dialogs answered by a script.
+class ClientFixture {
+public:
+    ClientFixture();
+
+    TestDatabase database;
+    QTemporaryDir folder;
+    AppContext context;
+    ScriptedDialogs dialogs;
+
+    QString appFolder() const { return folder.path() + QLatin1Char('/'); }
+    // Writes a file of the program folder.
+    void writeFile(const QString& name, const QByteArray& content) const;
+    // Session values of a start before the data module runs, aimed at the test database.
+    void initGlobals();
+    // Opens the workstation's session on the test database directly.
+    void connect();
+};
+
+}  // namespace testing_support
