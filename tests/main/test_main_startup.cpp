@@ -1,0 +1,134 @@
+// The main window's first show and its close, on a workstation connected to
+// the test database: what a user sees in the status bar and what reaches the
+// session log.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/os/single_instance.h"
+#include "remote_client/main/Main.h"
+#include "remote_client/startup/Datamodule.h"
+#include "remote_client/startup/Startup.h"
+#include "remote_client/startup/WorkTables.h"
+#include "tests/support/client_fixture.h"
+
+using testing_support::ClientFixture;
+
+namespace {
+
+// A start as the program entry makes it: main window, then data module.
+struct Started {
+    ClientFixture f;
+    std::unique_ptr<TfrmMain> window;
+    explicit Started(const std::function<void(ClientFixture&)>& arrange = {}) {
+        if (arrange) arrange(f);
+        window = std::make_unique<TfrmMain>(f.context, f.appFolder());
+        f.initGlobals();  // aim the defaults of the window's start at the test server
+        dataModule = std::make_unique<TDataModule1>(f.context);
+        dataModule->DataModuleCreate();
+        window->FormShow();
+    }
+    std::unique_ptr<TDataModule1> dataModule;
+    QStringList sessionLog() {
+        QStringList out;
+        const db::Result r = f.database.admin().exec(QStringLiteral("SELECT EventStr FROM Remote_SessionLog ORDER BY Connect_DateTime, EventID"));
+        for (int i = 0; i < r.rows(); ++i) out << r.text(i, 0);
+        return out;
+    }
+};
+
+TEST(MainWindowStart, ConnectedStartFillsStatusBarAndLogsConnect) {
+    Started s([](ClientFixture& f) {
+        f.database.admin().exec(QStringLiteral("INSERT INTO HelpInfo (SupportName, Display_SupportName) VALUES ('Acme', true)"));
+        f.database.admin().exec(QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType) SELECT now(), 'I' "
+                                               "FROM generate_series(1, 12)"));
+    });
+    TfrmMain& w = *s.window;
+    EXPECT_FALSE(w.terminationRequested());
+    EXPECT_EQ(w.panelText(1), QStringLiteral(" - "));
+    EXPECT_EQ(w.panelText(3), s.f.context.values.Connected_User);
+    EXPECT_TRUE(s.f.context.values.Connected_User.contains(QStringLiteral(", ")));
+    EXPECT_EQ(w.panelText(5), QStringLiteral("Records: 12"));
+    EXPECT_EQ(w.panelText(7), QStringLiteral("Kalvo_Server@") + s.f.context.values.Server_IP);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d [A-Z][a-z]{2} \\d{4}  \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(w.panelText(9))
+                    .hasMatch())
+        << w.panelText(9).toStdString();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1... [Acme]"));
+    EXPECT_EQ(w.lockState(), 1);
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("Image_TavikLogo"))->isVisibleTo(&w));
+    EXPECT_EQ(s.sessionLog(), QStringList{QStringLiteral("Connect")});
+    EXPECT_TRUE(s.f.dialogs.shown().isEmpty());
+}
+
+TEST(MainWindowStart, ClockUsesEnglishNames) {
+    Started s;
+    s.f.context.now = [] { return QDateTime(QDate(2026, 12, 20), QTime(11, 44, 25)); };
+    s.window->System_ClockTimer();
+    EXPECT_EQ(s.window->panelText(9), QStringLiteral("Sun, 20 Dec 2026  11:44:25"));
+}
+
+TEST(MainWindowStart, FailedOrTooOldStartEndsWithoutConnectRow) {
+    Started failed([](ClientFixture& f) {
+        f.writeFile(QStringLiteral("server_info.kvx"), "[ServerEngine_nxWinsockTransport]\nIP_Address=bad..address\n");
+    });
+    EXPECT_TRUE(failed.window->terminationRequested());
+    EXPECT_EQ(failed.f.dialogs.shown().size(), 1) << "only the stage's own box";
+    EXPECT_TRUE(failed.sessionLog().isEmpty());
+
+    Started old([](ClientFixture& f) { f.database.admin().exec(QStringLiteral("UPDATE Version_Table SET Kalvo_ReleaseNo = 15")); });
+    EXPECT_TRUE(old.window->terminationRequested());
+    ASSERT_EQ(old.f.dialogs.shown().size(), 1);
+    EXPECT_EQ(old.f.dialogs.shown()[0].text,
+              QStringLiteral("Incorrect Version of Remote Software.\r\rPlease contact your software support company "
+                             "for the latest version."));
+    EXPECT_EQ(old.f.dialogs.shown()[0].kind, DialogService::Kind::Error);
+    EXPECT_TRUE(old.sessionLog().isEmpty());
+    old.window->close();
+    EXPECT_TRUE(old.sessionLog().isEmpty()) << "a start that ended writes no Disconnect either";
+}
+
+TEST(MainWindowStart, CloseLogsDisconnectAndDropsOnlyThisRunsWorkTables) {
+    Started s;
+    db::Session& session = s.f.context.session();
+    const QString mine = Work_Table_Name(s.f.context, QStringLiteral("EXTOVV"));
+    session.exec(QStringLiteral("CREATE TEMP TABLE %1 (v int)").arg(mine));
+    // A shared table that happens to carry the same name must survive.
+    s.f.database.admin().exec(QStringLiteral("CREATE TABLE public.%1 (v int)")
+                                  .arg(session.quoteIdentifier(s.f.context.values.Session_Tag + QStringLiteral("EXTOVV"))));
+    s.window->close();
+    EXPECT_EQ(s.sessionLog(), (QStringList{QStringLiteral("Connect"), QStringLiteral("Disconnect")}));
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname LIKE 'pg_temp%'")).toInt(0, 0), 0);
+    EXPECT_EQ(s.f.database.admin()
+                  .exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public' AND tablename = $1"),
+                        {s.f.context.values.Session_Tag + QStringLiteral("EXTOVV")})
+                  .toInt(0, 0),
+              1);
+}
+
+TEST(SingleInstance, SecondCopyFindsTheFirstAndAsksItForward) {
+    const QString name = QStringLiteral("KALVO TEST GUARD %1").arg(QCoreApplication::applicationPid());
+    os::SingleInstanceGuard first(name);
+    ASSERT_FALSE(first.anotherInstanceRunning());
+    QSignalSpy activated(&first, &os::SingleInstanceGuard::activationRequested);
+    {
+        os::SingleInstanceGuard second(name);
+        EXPECT_TRUE(second.anotherInstanceRunning());
+        EXPECT_TRUE(second.activateOther());
+    }
+    EXPECT_TRUE(activated.wait(3000));
+    EXPECT_EQ(startup::Second_Copy_Warning(),
+              QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1\r\rA instance of Kalvo Remote:  is already "
+                             "open. Press \"OK\" to CLOSE this copy."));
+}
+
+TEST(SingleInstance, GuardIsFreeAgainWhenTheFirstCopyEnds) {
+    const QString name = QStringLiteral("KALVO TEST GUARD B %1").arg(QCoreApplication::applicationPid());
+    { os::SingleInstanceGuard first(name); }
+    os::SingleInstanceGuard next(name);
+    EXPECT_FALSE(next.anotherInstanceRunning());
+}
+
+}  // namespace
