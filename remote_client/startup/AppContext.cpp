@@ -1,5 +1,10 @@
 #include "remote_client/startup/AppContext.h"
 
-AppContext::AppContext() : session_(std::make_unique<db::Session>()), logbook_(*this) {}
+#include <QDialog>
+
+AppContext::AppContext()
+    : Show_Modal([](QDialog& dialog) { return dialog.exec(); }),
+      session_(std::make_unique<db::Session>()),
+      logbook_(*this) {}
 
 AppContext::~AppContext() = default;

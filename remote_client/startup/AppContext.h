@@ -9,8 +9,10 @@
 #include "platform/db/session.h"
 #include "remote_client/startup/Logbook.h"
 #include "remote_client/startup/Records.h"
+#include "remote_client/startup/ReferenceRecords.h"
 
 class DialogService;
+class QDialog;
 class MainServices;
 
 // The session values every window reads; set during start-up.
@@ -54,6 +56,7 @@ public:
     std::array<Block_Count, MyCallsBlocks + 1> Block_Counts{};
     Free_Block_Slots Free_Slots;
 
+    Current_Records Records;
     bool Edit_Mode = false;
 
     // The one database session of the run.
@@ -70,6 +73,10 @@ public:
 
     // The clock every date rule reads, so that tests can pick the day.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+    // Shows a window modally and returns its result. Every opener goes
+    // through here, so a test can drive a window and close it instead.
+    std::function<int(QDialog&)> Show_Modal;
 
     // The folder of the program file plus `name`.
     QString appFile(const QString& name) const { return values.App_Folder + name; }

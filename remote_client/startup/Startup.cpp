@@ -56,6 +56,7 @@ void Init_Globals(AppContext& context, const QString& appFolder) {
     v.VAT_Percent = 0;
     v.Password_Level = 0;
 
+    context.Records.clear();
     context.Edit_Mode = false;
     context.MyCalls_Records.fill({});
     context.MyCalls_SQLCMD_Records.fill({});
