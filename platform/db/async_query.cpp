@@ -39,6 +39,27 @@ void AsyncQuery::start() {
     QMetaObject::invokeMethod(this, &AsyncQuery::readable, Qt::QueuedConnection);
 }
 
+void AsyncQuery::waitForDone() {
+    if (done_) return;
+    PGconn* conn = session_.handle();
+    // PQgetResult blocks until each result is in; the last one is NULL.
+    while (PGresult* r = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            result_ = Result(r);
+        } else {
+            if (!error_) {
+                const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                error_ = Error(QString::fromUtf8(PQresultErrorMessage(r)).trimmed(),
+                               state ? QString::fromLatin1(state) : QString());
+            }
+            PQclear(r);
+        }
+    }
+    if (!result_ && !error_) result_ = Result();
+    finish();
+}
+
 void AsyncQuery::cancel() {
     if (done_) return;
     PGconn* conn = session_.handle();

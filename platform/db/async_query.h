@@ -38,6 +38,8 @@ private:
     friend class Session;
     AsyncQuery(Session& session, int timeoutMs);
     void start();
+    // Blocks until the server has answered, then finishes as usual.
+    void waitForDone();
     void readable();
     void finish();
 

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -118,7 +119,31 @@ void Session::open(const ConnectOptions& options) {
         throw Error(m, {}, stage);
     }
     conn_ = attempt.conn;
+    options_ = options;
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+}
+
+bool Session::connectionLost() const { return conn_ && PQstatus(conn_) == CONNECTION_BAD; }
+
+void Session::prepareForStatement() {
+    if (!conn_) throw Error(QStringLiteral("Not connected to the database server."));
+    if (running_) running_->waitForDone();
+    if (PQstatus(conn_) != CONNECTION_BAD) return;
+    // A network blip must not leave the workstation failing until restart:
+    // connect again, but not so often that a dead server stalls every timer.
+    constexpr qint64 Retry_Interval_Ms = 5000;
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (nowMs - lastReconnectAttempt_ < Retry_Interval_Ms)
+        throw Error(QStringLiteral("The connection to the database server was lost."));
+    lastReconnectAttempt_ = nowMs;
+    ConnectOptions quick = options_;
+    quick.connectTimeoutSeconds = qMin(quick.connectTimeoutSeconds, 5);
+    ConnectAttempt attempt = connectTo(quick, quick.database);
+    if (!attempt.conn) throw Error(QStringLiteral("The connection to the database server was lost. ") + attempt.message);
+    PQfinish(conn_);
+    conn_ = attempt.conn;
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    emit reconnected();
 }
 
 void Session::close() {
@@ -165,8 +190,7 @@ void Session::raise(PGresult* result) const {
 }
 
 Result Session::exec(const QString& sql, const Params& params) {
-    if (!conn_) throw Error(QStringLiteral("Not connected to the database server."));
-    if (running_) throw Error(QStringLiteral("Another statement is still running on this session."));
+    prepareForStatement();
     std::vector<QByteArray> texts(params.size());
     std::vector<const char*> values(params.size());
     for (qsizetype i = 0; i < params.size(); ++i) {
@@ -183,8 +207,7 @@ Result Session::exec(const QString& sql, const Params& params) {
 }
 
 void Session::execScript(const QString& sql) {
-    if (!conn_) throw Error(QStringLiteral("Not connected to the database server."));
-    if (running_) throw Error(QStringLiteral("Another statement is still running on this session."));
+    prepareForStatement();
     PGresult* result = PQexec(conn_, sql.toUtf8().constData());
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) raise(result);
@@ -192,8 +215,7 @@ void Session::execScript(const QString& sql) {
 }
 
 AsyncQuery* Session::execAsync(const QString& sql, const Params& params, int timeoutMs) {
-    if (!conn_) throw Error(QStringLiteral("Not connected to the database server."));
-    if (running_) throw Error(QStringLiteral("Another statement is still running on this session."));
+    prepareForStatement();
     std::vector<QByteArray> texts(params.size());
     std::vector<const char*> values(params.size());
     for (qsizetype i = 0; i < params.size(); ++i) {

@@ -50,14 +50,15 @@ public:
     void close();
     bool isOpen() const;
 
-    // Runs one statement and waits for it; throws db::Error on failure.
+    // Runs one statement and waits for it; throws db::Error on failure. A
+    // statement still running asynchronously is waited for first.
     Result exec(const QString& sql, const Params& params = {});
     // Several statements without parameters, in one round trip.
     void execScript(const QString& sql);
 
     // Starts one statement without waiting; the query reports through its
     // signals on the event loop. At most one statement runs at a time on a
-    // session: exec() while a query runs throws.
+    // session: a statement started while a query runs waits for it first.
     AsyncQuery* execAsync(const QString& sql, const Params& params = {}, int timeoutMs = 0);
 
     // Runs a statement asynchronously and spins the event loop until it ends,
@@ -67,6 +68,17 @@ public:
                        const std::function<bool()>& cancelled = {});
 
     bool busy() const { return running_ != nullptr; }
+
+    // True once the server is known to be gone; the next statement then
+    // tries to connect again (at most once every few seconds).
+    bool connectionLost() const;
+
+signals:
+    // A lost connection was made again; session state (temporary tables,
+    // settings) started afresh.
+    void reconnected();
+
+public:
 
     void begin();
     void commit();
@@ -84,8 +96,13 @@ private:
     friend class AsyncQuery;
     void finished(AsyncQuery* query);
     [[noreturn]] void raise(pg_result* result) const;
+    // Before a statement: lets a running query finish, and reconnects a
+    // lost connection. Throws when there is no usable connection.
+    void prepareForStatement();
 
     pg_conn* conn_ = nullptr;
+    ConnectOptions options_;
+    qint64 lastReconnectAttempt_ = 0;
     AsyncQuery* running_ = nullptr;
 };
 

@@ -173,6 +173,8 @@ void TfrmMain::Show_Dashboard_Panel(int live, int graph) {
     Q_UNUSED(graph);
 }
 
+void TfrmMain::Set_Refresh_Timer(bool enabled) { Q_UNUSED(enabled); }
+
 void TfrmMain::Report_CleanUp() { ::Report_CleanUp(context_); }
 
 void TfrmMain::Bring_To_Front() {

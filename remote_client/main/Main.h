@@ -31,6 +31,7 @@ public:
     void Show_Progress_Delay(int mode, int captionMode, const QString& text) override;
     void Set_Lock_Indicator(int state) override;
     void Show_Dashboard_Panel(int live, int graph) override;
+    void Set_Refresh_Timer(bool enabled) override;
     void Report_CleanUp() override;
 
     // Brings the window forward when a second copy asks for it.

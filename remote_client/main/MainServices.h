@@ -22,6 +22,9 @@ public:
     // Embeds the live display panel (live 1) or the graph dashboard (graph 1).
     virtual void Show_Dashboard_Panel(int live, int graph) = 0;
 
+    // The live panel switches the main window's 5-second refresh on and off.
+    virtual void Set_Refresh_Timer(bool enabled) = 0;
+
     // Drops this run's report work tables.
     virtual void Report_CleanUp() = 0;
 };

@@ -10,6 +10,7 @@
 #include "remote_client/startup/Logbook.h"
 #include "remote_client/startup/Records.h"
 #include "remote_client/startup/ReferenceRecords.h"
+#include "remote_client/startup/WindowRegistry.h"
 
 class DialogService;
 class QDialog;
@@ -64,6 +65,9 @@ public:
 
     // Exception log, audit trail and session log.
     Logbook& logbook() { return logbook_; }
+
+    // Every window another window may open, by class name.
+    Window_Registry Windows;
 
     // Main-window services; set by the main window, replaced in tests.
     MainServices* services = nullptr;

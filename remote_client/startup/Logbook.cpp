@@ -3,10 +3,9 @@
 #include "remote_client/startup/AppContext.h"
 
 namespace {
-// The insert may not run inside a caller's failed transaction, nor while
-// another statement is in flight; in either case the entry is dropped, as
-// any other failure of a log call is.
-bool usable(db::Session& session) { return session.isOpen() && !session.busy(); }
+// Without a connection the entry is dropped, as any other failure of a log
+// call is.
+bool usable(db::Session& session) { return session.isOpen() || session.connectionLost(); }
 }  // namespace
 
 void Logbook::Log_Exception(const QString& Source, const QString& Message, const QString& ExceptionType) {

@@ -8,7 +8,7 @@ QString Work_Table_Name(AppContext& context, const QString& baseName) {
 
 void Report_CleanUp(AppContext& context) {
     db::Session& session = context.session();
-    if (!session.isOpen() || session.busy()) return;
+    if (!session.isOpen()) return;
     QString batch;
     for (const QString& base : Work_Table_Base_Names())
         batch += QStringLiteral("DROP TABLE IF EXISTS %1;\n").arg(Work_Table_Name(context, base));

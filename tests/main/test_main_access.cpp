@@ -17,23 +17,12 @@
 #include "remote_client/main/Password.h"
 #include "remote_client/startup/SharedRoutines.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/recording_services.h"
 
 using testing_support::ClientFixture;
+using testing_support::RecordingServices;
 
 namespace {
-
-// Records what the password window asks of the main window.
-struct RecordingServices : MainServices {
-    QString panel1 = QStringLiteral(" - ");
-    int lock = -1;
-    void Set_StatusBar_Panel(int panel, const QString& text) override {
-        if (panel == 1) panel1 = text;
-    }
-    void Show_Progress_Delay(int, int, const QString&) override {}
-    void Set_Lock_Indicator(int state) override { lock = state; }
-    void Show_Dashboard_Panel(int, int) override {}
-    void Report_CleanUp() override {}
-};
 
 class AccessTest : public ::testing::Test {
 protected:
@@ -93,7 +82,7 @@ TEST_F(AccessTest, PasswordFlows) {
         const int before = audit().size();
         enter(s.text, s.ok);
         EXPECT_EQ(f.context.values.Password_Level, s.level) << s.what;
-        EXPECT_EQ(services.panel1, s.panel) << s.what;
+        EXPECT_EQ(services.panels[1], s.panel) << s.what;
         EXPECT_EQ(services.lock, s.lock) << s.what;
         const QStringList rows = audit();
         if (s.audit.isEmpty()) {
@@ -115,7 +104,7 @@ TEST_F(AccessTest, MasterPasswordGivesLevel99AndStillLogsAFailure) {
     EXPECT_FALSE(QFile(f.folder.filePath(QStringLiteral("workstation.kvx"))).readAll().contains("quilbo"));
     enter(QStringLiteral(" quilbo "));
     EXPECT_EQ(f.context.values.Password_Level, 99);
-    EXPECT_EQ(services.panel1, QStringLiteral("0"));
+    EXPECT_EQ(services.panels[1], QStringLiteral("0"));
     EXPECT_EQ(services.lock, 1);
     EXPECT_EQ(audit().last(), QStringLiteral("6|ENTERED PASSWORD - Failed/Missing: 0|TfrmPassword.cmdOKClick"));
     enter(QStringLiteral("Quilbo"));

@@ -138,13 +138,33 @@ TEST_F(SessionTest, AsyncStatementCanBeCancelledAndTimesOut) {
     EXPECT_EQ(session.exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2) << "the session takes the next statement";
 }
 
-TEST_F(SessionTest, OneStatementAtATimeAndAbandonedQueryFreesSession) {
-    db::AsyncQuery* query = session.execAsync(QStringLiteral("SELECT pg_sleep(5)"));
+TEST_F(SessionTest, StatementWaitsForRunningQueryAndAbandonedQueryFreesSession) {
+    std::unique_ptr<db::AsyncQuery> first(session.execAsync(QStringLiteral("SELECT pg_sleep(0.3), 11 AS v")));
+    int delivered = 0;
+    QObject::connect(first.get(), &db::AsyncQuery::succeeded, [&](const db::Result& r) { delivered = r.toInt(0, 1); });
     EXPECT_TRUE(session.busy());
-    EXPECT_THROW(session.exec(QStringLiteral("SELECT 1")), db::Error);
-    delete query;
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT 1")).toInt(0, 0), 1) << "waits, then runs";
+    EXPECT_EQ(delivered, 11) << "the running query still delivers its rows";
+    EXPECT_TRUE(first->isDone());
+
+    db::AsyncQuery* abandoned = session.execAsync(QStringLiteral("SELECT pg_sleep(5)"));
+    delete abandoned;
     EXPECT_FALSE(session.busy());
     EXPECT_EQ(session.exec(QStringLiteral("SELECT 3")).toInt(0, 0), 3);
+}
+
+TEST_F(SessionTest, LostConnectionIsMadeAgainBeforeTheNextStatement) {
+    db::Session workstation;
+    workstation.open(database.options());
+    int reconnects = 0;
+    QObject::connect(&workstation, &db::Session::reconnected, [&] { ++reconnects; });
+    const int pid = workstation.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0);
+    session.exec(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
+    EXPECT_THROW(workstation.exec(QStringLiteral("SELECT 1")), db::Error) << "the statement the blip hit fails";
+    EXPECT_TRUE(workstation.connectionLost());
+    EXPECT_EQ(workstation.exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2);
+    EXPECT_EQ(reconnects, 1);
+    EXPECT_NE(workstation.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0), pid);
 }
 
 TEST_F(SessionTest, ResultModelShowsRowsAndCaptions) {
