@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -21,11 +22,12 @@ namespace {
 
 constexpr int kTopRowHeight = 27;
 constexpr int kTabHeight = 24;
+constexpr int kChevronWidth = 14;
 
 // A page tab: plain text until hovered; the current tab is a raised sheet
 // that runs into the page panel below it.
 class RibbonTab : public QAbstractButton {
-public:
+  public:
     explicit RibbonTab(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
         setText(caption);
         setCheckable(true);
@@ -39,7 +41,7 @@ public:
         return {QFontMetrics(font()).horizontalAdvance(withoutMnemonic(text())) + 26, kTabHeight};
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -78,13 +80,13 @@ protected:
 
 // The thin line after each group, fading out at both ends.
 class RibbonSeparator : public QWidget {
-public:
+  public:
     explicit RibbonSeparator(QWidget* parent) : QWidget(parent) {
         setFixedWidth(7);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QLinearGradient line(0, 0, 0, height());
@@ -96,6 +98,39 @@ protected:
         line.setColorAt(1.0, clear);
         p.fillRect(QRect(width() / 2, 2, 1, height() - 4), line);
     }
+};
+
+// The arrow at a page edge when the page's groups do not fit.
+class ScrollChevron : public QAbstractButton {
+  public:
+    ScrollChevron(Qt::ArrowType direction, QWidget* parent)
+        : QAbstractButton(parent), direction_(direction) {
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus);
+        setAutoRepeat(true);
+        hide();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 2.5, -0.5, -2.5);
+        QLinearGradient fill(r.topLeft(), r.bottomLeft());
+        const bool hot = underMouse() || isDown();
+        fill.setColorAt(0, hot ? QColor(0xf0, 0xf6, 0xfd) : kPanelLight);
+        fill.setColorAt(1, hot ? QColor(0xd9, 0xe9, 0xfa) : kTopDark);
+        p.setPen(hot ? QColor(0xa6, 0xc6, 0xe9) : kBorder);
+        p.setBrush(fill);
+        p.drawRoundedRect(r, 2.5, 2.5);
+        const qreal cx = r.center().x(), cy = r.center().y();
+        const qreal d = direction_ == Qt::LeftArrow ? -1.5 : 1.5;
+        p.setPen(QPen(kCaptionText, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF{{cx - d, cy - 4}, {cx + d, cy}, {cx - d, cy + 4}});
+    }
+
+  private:
+    Qt::ArrowType direction_;
 };
 
 }  // namespace
@@ -123,7 +158,9 @@ RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QWidget(pare
     column->addWidget(caption_);
 }
 
-QString RibbonGroup::caption() const { return caption_->text(); }
+QString RibbonGroup::caption() const {
+    return caption_->text();
+}
 
 QToolButton* RibbonGroup::addLargeButton(const QString& objectName, const QString& caption,
                                          const QIcon& icon) {
@@ -140,21 +177,74 @@ QToolButton* RibbonGroup::addLargeButton(const QString& objectName, const QStrin
 
 RibbonPage::RibbonPage(const QString& caption, QWidget* parent)
     : QWidget(parent), caption_(caption) {
-    layout_ = new QHBoxLayout(this);
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("ribbonPageContent"));
+    content_->installEventFilter(this);
+    layout_ = new QHBoxLayout(content_);
     layout_->setContentsMargins(3, 3, 3, 2);
     layout_->setSpacing(0);
     layout_->addStretch(1);
+    scrollLeft_ = new ScrollChevron(Qt::LeftArrow, this);
+    scrollRight_ = new ScrollChevron(Qt::RightArrow, this);
+    scrollLeft_->setObjectName(QStringLiteral("ribbonScrollLeft"));
+    scrollRight_->setObjectName(QStringLiteral("ribbonScrollRight"));
+    connect(scrollLeft_, &QAbstractButton::clicked, this, [this] { scrollBy(-1); });
+    connect(scrollRight_, &QAbstractButton::clicked, this, [this] { scrollBy(1); });
+}
+
+QSize RibbonPage::sizeHint() const { return content_->sizeHint(); }
+
+QSize RibbonPage::minimumSizeHint() const {
+    return {3 * kChevronWidth, content_->minimumSizeHint().height()};
 }
 
 RibbonGroup* RibbonPage::addGroup(const QString& caption, const QString& objectName) {
-    auto* group = new RibbonGroup(caption, this);
+    auto* group = new RibbonGroup(caption, content_);
     group->setObjectName(objectName);
     // Before the closing stretch: group, then its separator.
     const int at = layout_->count() - 1;
     layout_->insertWidget(at, group);
-    layout_->insertWidget(at + 1, new RibbonSeparator(this));
+    layout_->insertWidget(at + 1, new RibbonSeparator(content_));
     groups_ << group;
     return group;
+}
+
+void RibbonPage::resizeEvent(QResizeEvent*) { placeContent(); }
+
+bool RibbonPage::eventFilter(QObject* watched, QEvent* event) {
+    // Buttons shown, hidden or re-captioned change the width the groups need.
+    // The layout settles only after Qt has shown newly added widgets, so the
+    // placing waits for the event loop once.
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && !placePending_) {
+        placePending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                placePending_ = false;
+                updateGeometry();
+                placeContent();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RibbonPage::scrollBy(int direction) {
+    offset_ += direction * std::max(kChevronWidth, width() * 2 / 3);
+    placeContent();
+}
+
+void RibbonPage::placeContent() {
+    const int needed = content_->sizeHint().width();
+    const int contentWidth = std::max(needed, width());
+    offset_ = std::clamp(offset_, 0, contentWidth - width());
+    content_->setGeometry(-offset_, 0, contentWidth, height());
+    scrollLeft_->setGeometry(0, 0, kChevronWidth, height());
+    scrollRight_->setGeometry(width() - kChevronWidth, 0, kChevronWidth, height());
+    scrollLeft_->setVisible(offset_ > 0);
+    scrollRight_->setVisible(offset_ < contentWidth - width());
+    scrollLeft_->raise();
+    scrollRight_->raise();
 }
 
 // ---------------------------------------------------------------------------
@@ -239,7 +329,9 @@ RibbonPage* RibbonBar::page(int index) const {
     return index >= 0 && index < pages_.size() ? pages_.at(index) : nullptr;
 }
 
-QAbstractButton* RibbonBar::tabButton(int index) const { return tabs_->button(index); }
+QAbstractButton* RibbonBar::tabButton(int index) const {
+    return tabs_->button(index);
+}
 
 void RibbonBar::setCurrentPage(int index) {
     if (index < 0 || index >= pages_.size()) return;
@@ -309,8 +401,7 @@ void RibbonBar::paintEvent(QPaintEvent*) {
         // quick-access buttons.
         int x = (width() - textWidth) / 2;
         x = std::max(x, qaRight);
-        const QString shown =
-            fm.elidedText(title_, Qt::ElideRight, std::max(0, width() - x - 8));
+        const QString shown = fm.elidedText(title_, Qt::ElideRight, std::max(0, width() - x - 8));
         p.drawText(QRect(x, 0, width() - x - 8, kTopRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    shown);
     }

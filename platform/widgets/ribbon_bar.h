@@ -24,7 +24,7 @@ class QToolButton;
 // without a caption line.
 class RibbonGroup : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit RibbonGroup(const QString& caption, QWidget* parent = nullptr);
 
     QString caption() const;
@@ -33,32 +33,48 @@ public:
                                 const QIcon& icon);
     QList<QToolButton*> buttons() const { return buttons_; }
 
-private:
+  private:
     QHBoxLayout* row_;
     QLabel* caption_;
     QList<QToolButton*> buttons_;
 };
 
 // One page of the ribbon: groups from left to right, each followed by a thin
-// separator.
+// separator. When the window is narrower than the groups, the page clips them
+// and shows scroll arrows at its edges instead of squeezing the buttons.
 class RibbonPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit RibbonPage(const QString& caption, QWidget* parent = nullptr);
 
     QString caption() const { return caption_; }
     RibbonGroup* addGroup(const QString& caption, const QString& objectName = {});
     QList<RibbonGroup*> groups() const { return groups_; }
 
-private:
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void scrollBy(int direction);
+    void placeContent();
+
     QString caption_;
+    QWidget* content_;
     QHBoxLayout* layout_;
+    QAbstractButton* scrollLeft_;
+    QAbstractButton* scrollRight_;
+    int offset_ = 0;
+    bool placePending_ = false;
     QList<RibbonGroup*> groups_;
 };
 
 class RibbonBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit RibbonBar(QWidget* parent = nullptr);
 
     // Places a caller-made button (usually a RibbonApplicationButton) in the
@@ -87,14 +103,14 @@ public:
     void setTitle(const QString& title);
     QString title() const { return title_; }
 
-signals:
+  signals:
     void currentPageChanged(int index);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     QWidget* applicationArea_;
     QHBoxLayout* applicationLayout_;
     QWidget* quickAccess_;

@@ -25,7 +25,7 @@ constexpr int kTitleHeight = 28;
 // visible entries may share a letter ("&Enter Password", "&Exception Trail"),
 // which Qt's shortcut map would treat as ambiguous and drop.
 class MenuEntry : public QAbstractButton {
-public:
+  public:
     enum Kind { Item, SubItem, Exit };
 
     MenuEntry(Kind kind, const QString& caption, const QIcon& icon, QWidget* parent)
@@ -56,7 +56,7 @@ public:
         }
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -107,7 +107,7 @@ protected:
         }
     }
 
-private:
+  private:
     Kind kind_;
     bool highlighted_ = false;
 };
@@ -169,13 +169,18 @@ RibbonApplicationMenu::RibbonApplicationMenu(QWidget* parent) : QFrame(parent, Q
     footerLayout->addStretch(1);
     exit_ = new MenuEntry(MenuEntry::Exit, QStringLiteral("Exit"), QIcon(), footer_);
     exit_->setObjectName(QStringLiteral("ribbonMenuExit"));
+    exit_->installEventFilter(this);
     connect(exit_, &QAbstractButton::clicked, this, &RibbonApplicationMenu::chooseExit);
     footerLayout->addWidget(exit_);
     outer->addWidget(footer_);
 }
 
-void RibbonApplicationMenu::setTitle(const QString& title) { title_->setText(title); }
-QString RibbonApplicationMenu::title() const { return title_->text(); }
+void RibbonApplicationMenu::setTitle(const QString& title) {
+    title_->setText(title);
+}
+QString RibbonApplicationMenu::title() const {
+    return title_->text();
+}
 
 int RibbonApplicationMenu::addItem(const QString& caption, const QString& subItemCaption,
                                    const QIcon& icon) {
@@ -209,6 +214,7 @@ int RibbonApplicationMenu::addItem(const QString& caption, const QString& subIte
     paneLayout->addWidget(rule);
     auto* sub = new MenuEntry(MenuEntry::SubItem, subItemCaption, icon, pane);
     sub->setObjectName(QStringLiteral("ribbonMenuSubItem_%1").arg(index));
+    sub->installEventFilter(this);
     connect(sub, &QAbstractButton::clicked, this, [this, index] { choose(index); });
     paneLayout->addWidget(sub);
     paneLayout->addStretch(1);
@@ -224,7 +230,9 @@ void RibbonApplicationMenu::setExitCaption(const QString& caption) {
     exit_->setShortcut(QKeySequence());
 }
 
-void RibbonApplicationMenu::setExitIcon(const QIcon& icon) { exit_->setIcon(icon); }
+void RibbonApplicationMenu::setExitIcon(const QIcon& icon) {
+    exit_->setIcon(icon);
+}
 
 QAbstractButton* RibbonApplicationMenu::itemButton(int index) const {
     return index >= 0 && index < items_.size() ? items_.at(index).button : nullptr;
@@ -236,6 +244,8 @@ QAbstractButton* RibbonApplicationMenu::subItemButton(int index) const {
 
 void RibbonApplicationMenu::popupUnder(QWidget* anchor) {
     anchor_ = anchor;
+    // Each opening starts from the first item, as a menu does.
+    setCurrentItem(0);
     ensurePolished();
     adjustSize();
     QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos();
@@ -268,6 +278,9 @@ void RibbonApplicationMenu::setCurrentItem(int index) {
 }
 
 bool RibbonApplicationMenu::eventFilter(QObject* watched, QEvent* event) {
+    // Entries would otherwise use the arrow keys to walk the focus chain and
+    // swallow Return; the popup steers itself.
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) return true;
     if (event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) {
         for (int i = 0; i < items_.size(); ++i)
             if (items_[i].button == watched) setCurrentItem(i);
@@ -293,46 +306,53 @@ void RibbonApplicationMenu::mousePressEvent(QMouseEvent* event) {
 }
 
 void RibbonApplicationMenu::keyPressEvent(QKeyEvent* event) {
+    if (!handleKey(event)) QFrame::keyPressEvent(event);
+}
+
+bool RibbonApplicationMenu::handleKey(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Escape) {
         hide();
-        return;
+        return true;
     }
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && !items_.isEmpty()) {
         const int n = items_.size();
         const int next = (current_ + (key == Qt::Key_Down ? 1 : n - 1)) % n;
         setCurrentItem(next);
         items_[next].button->setFocus(Qt::TabFocusReason);
-        return;
+        return true;
     }
     if (key == Qt::Key_Right && current_ >= 0) {
         items_[current_].subItem->setFocus(Qt::TabFocusReason);
-        return;
+        return true;
     }
     if (key == Qt::Key_Left && current_ >= 0) {
         items_[current_].button->setFocus(Qt::TabFocusReason);
-        return;
+        return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (auto* b = qobject_cast<QAbstractButton*>(focusWidget())) {
             b->click();
-            return;
+            return true;
         }
     }
-    const QString typed = event->text().toLower();
+    // With Alt held some platforms deliver no text, so fall back on the key.
+    QString typed = event->text().toLower();
+    if (typed.isEmpty() && key >= Qt::Key_A && key <= Qt::Key_Z)
+        typed = QChar(u'a' + (key - Qt::Key_A));
     if (typed.size() == 1 && typed.at(0).isLetterOrNumber()) {
         for (int i = 0; i < items_.size(); ++i) {
             if (mnemonicLetter(items_[i].button->text()) == typed.at(0)) {
                 choose(i);
-                return;
+                return true;
             }
         }
         if (mnemonicLetter(exit_->text()) == typed.at(0)) {
             chooseExit();
-            return;
+            return true;
         }
     }
-    QFrame::keyPressEvent(event);
+    return false;
 }
 
 void RibbonApplicationMenu::paintEvent(QPaintEvent*) {

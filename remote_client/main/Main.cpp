@@ -4,11 +4,20 @@
 #include <QCloseEvent>
 #include <QLocale>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/os/system_info.h"
 #include "platform/widgets/dialog_service.h"
+#include "platform/widgets/icons.h"
 #include "platform/widgets/placement_store.h"
+#include "platform/widgets/ribbon_bar.h"
+#include "platform/widgets/ribbon_menu.h"
+#include "remote_client/main/About.h"
+#include "remote_client/main/AuditTrail.h"
+#include "remote_client/main/ExceptionTrail.h"
+#include "remote_client/main/Help.h"
+#include "remote_client/main/Password.h"
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
@@ -17,50 +26,212 @@
 #include "remote_client/startup/WorkTables.h"
 
 namespace {
+
 const int Panel_Widths[TfrmMain::Panel_Count] = {5, 20, 5, 200, 5, 110, 5, 200, 5, 0};
-}
+
+// Who may press a ribbon button.
+enum class Rule { Always, Hidden, EditLevels, LevelNine };
+
+struct Ribbon_Button {
+    const char* page;
+    const char* group;
+    const char* objectName;
+    const char* caption;
+    const char* window;  // the window class it opens, empty for none
+    const char* icon;
+    Rule rule;
+};
+
+const Ribbon_Button Ribbon_Buttons[] = {
+    {"Basic Reports", "Company", "AdvGlow_Most", "Most", "TfrmReport_Most", "report_most", Rule::Hidden},
+    {"Basic Reports", "Company", "AdvGlow_TopReport", "Top ", "TfrmReport_TopReport", "report_top", Rule::Always},
+    {"Basic Reports", "Company", "AdvGlow_CallDirectory", "Call Directory", "TfrmReport_CallDirectory",
+     "report_call_directory", Rule::Always},
+    {"Basic Reports", "Division / Department", "AdvGlow_DepSummary", "Department Summary", "TfrmReport_DepSummary",
+     "report_dep_summary", Rule::Always},
+    {"Basic Reports", "Division / Department", "AdvGlow_DepDetailed", "Department Detailed",
+     "TfrmReport_DepDetailed", "report_dep_detail", Rule::Always},
+    {"Basic Reports", "Division / Department", "AdvGlow_DepOverview", "Department Overview",
+     "TfrmReport_DepOverview", "report_dep_overview", Rule::Always},
+    {"Basic Reports", "Extension", "AdvGlow_ExtOverview", "Overview", "TfrmReport_ExtOverview",
+     "report_ext_overview", Rule::Always},
+    {"Basic Reports", "Extension", "AdvGlow_ExtDetail", "Detailed", "TfrmReport_ExtDetail", "report_ext_detail",
+     Rule::Always},
+    {"Basic Reports", "Extension", "AdvGlow_ExtSummary", "Top", "TfrmReport_ExtSummary", "report_ext_top",
+     Rule::Always},
+    {"Basic Reports", "Pin Number", "AdvGlow_PinOverview", "Overview", "TfrmReport_PinOverview",
+     "report_pin_overview", Rule::Always},
+    {"Basic Reports", "Pin Number", "AdvGlow_PinDetail", "Detailed", "TfrmReport_PinDetail", "report_pin_detail",
+     Rule::Always},
+    {"Basic Reports", "Pin Number", "AdvGlow_TopPin", "Top", "TfrmReport_TopPin", "report_pin_top", Rule::Always},
+    {"Basic Reports", "Trunk Line", "AdvGlow_TrunkUsage", "Usage", "TfrmReport_TrunkUsage", "report_trunk_usage",
+     Rule::Always},
+    {"Basic Reports", "Trunk Line", "AdvGlow_TrunkDetail", "Detailed", "TfrmReport_TrunkDetail",
+     "report_trunk_detail", Rule::Always},
+    {"Basic Reports", "Trunk Line", "AdvGlow_BusyHour", "Busy Hour", "TfrmReport_BusyHour", "report_busy_hour",
+     Rule::Always},
+    {"Basic Reports", "Account Code", "AdvGlow_AccOverview", "Overview", "TfrmReport_AccOverview",
+     "report_acc_overview", Rule::Always},
+    {"Basic Reports", "Account Code", "AdvGlow_AccDetail", "Detailed", "TfrmReport_AccDetail", "report_acc_detail",
+     Rule::Always},
+    {"Edit", "", "AdvGlow_CompanyInfo", "&Company Info", "TfrmCompany", "edit_company", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_Extensions", "&Extension", "TfrmExtensions", "edit_extension", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_Departments", "&Department", "TfrmDepartments", "edit_department", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_Division", "&Division", "TfrmDivision", "edit_division", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_TrunkGroups", "Trunk &Groups", "", "edit_trunk_groups", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_TrunkLines", "&Trunk Lines", "TfrmTrunkLines", "edit_trunk_lines", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_AccountCodes", "Account Code", "TfrmAccountCodes", "edit_account_code", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_PinNumbers", "Pin Number", "TfrmPinNumbers", "edit_pin_number", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_Destinations", "Call Directory", "TfrmDestinations", "edit_call_directory",
+     Rule::EditLevels},
+    {"Budgets", "", "AdvGlow_ExtBudgets", "Extension Budgets", "TfrmExtBudgets", "budget_extension", Rule::EditLevels},
+    {"Budgets", "", "AdvGlow_PinBudgets", "Pin Numbers Budgets", "TfrmAccBudgets", "budget_pin", Rule::LevelNine},
+    {"View", "", "AdvGlow_LiveView", " Live Call Records ", "TfrmView_LiveRecords", "view_live_records",
+     Rule::EditLevels},
+    {"Help", "", "AdvGlow_About", "About", "TfrmAbout", "help_about", Rule::Always},
+    {"Help", "", "AdvGlow_Support", "Support", "TfrmHelp", "help_support", Rule::Always},
+};
+
+QString text(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
 
 TfrmMain::TfrmMain(AppContext& context, const QString& appFolder, QWidget* parent)
     : QMainWindow(parent), context_(context) {
     setObjectName(QStringLiteral("frmMain"));
     context_.services = this;
-    resize(1200, 760);
+    resize(1280, 800);
+    setMinimumSize(760, 480);
 
-    dashboardArea_ = new QWidget(this);
+    // The two windows of this folder that the ribbon opens.
+    context_.Windows.add(QStringLiteral("TfrmAbout"), [](AppContext& c, QWidget* p) { return new TfrmAbout(c, p); });
+    context_.Windows.add(QStringLiteral("TfrmHelp"), [](AppContext& c, QWidget* p) { return new TfrmHelp(c, p); });
+
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    ribbon_ = new RibbonBar(central);
+    ribbon_->setObjectName(QStringLiteral("AdvToolBarPager1"));
+    centralLayout->addWidget(ribbon_);
+
+    dashboardArea_ = new QWidget(central);
     dashboardArea_->setObjectName(QStringLiteral("Panel_Dashboard"));
-    auto* layout = new QVBoxLayout(dashboardArea_);
+    dashboardArea_->setAutoFillBackground(true);
+    QPalette palette = dashboardArea_->palette();
+    palette.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xf9));
+    dashboardArea_->setPalette(palette);
+    auto* dashLayout = new QVBoxLayout(dashboardArea_);
+    dashLayout->setContentsMargins(0, 0, 0, 0);
     Image_TavikLogo = new QLabel(dashboardArea_);
     Image_TavikLogo->setObjectName(QStringLiteral("Image_TavikLogo"));
     Image_TavikLogo->setAlignment(Qt::AlignCenter);
-    Image_TavikLogo->setText(QStringLiteral("<span style='font-size:28pt; color:#1f4e79; font-weight:600'>Kalvo</span>"
-                                            "<span style='font-size:28pt; color:#7f7f7f'> Remote</span>"));
+    Image_TavikLogo->setPixmap(kalvoLogoPixmap(420, devicePixelRatioF()));
     Image_TavikLogo->setVisible(false);
-    layout->addWidget(Image_TavikLogo);
-    setCentralWidget(dashboardArea_);
+    dashLayout->addWidget(Image_TavikLogo, 1);
+    centralLayout->addWidget(dashboardArea_, 1);
+    setCentralWidget(central);
 
+    Build_Ribbon();
+    Build_Status_Bar();
+
+    System_Clock.setInterval(1000);
+    connect(&System_Clock, &QTimer::timeout, this, &TfrmMain::System_ClockTimer);
+    Timer_Refresh.setInterval(5000);
+    connect(&Timer_Refresh, &QTimer::timeout, this, &TfrmMain::Timer_RefreshTimer);
+
+    FormCreate(appFolder);
+}
+
+TfrmMain::~TfrmMain() {
+    Free_Live_Panel();
+    Free_Graph_Panel();
+    if (context_.services == this) context_.services = nullptr;
+}
+
+void TfrmMain::Build_Ribbon() {
+    auto makeRound = [this](const char* name, const char* icon) {
+        auto* button = new QToolButton(ribbon_);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setIcon(kalvoIcon(QString::fromLatin1(icon)));
+        button->setIconSize(QSize(30, 30));
+        button->setFixedSize(38, 38);
+        button->setAutoRaise(true);
+        button->setToolTip(QStringLiteral("Select Menu Item..."));
+        connect(button, &QToolButton::clicked, this, &TfrmMain::AdvPreviewMenuButtonClick);
+        ribbon_->addApplicationButton(button);
+        return button;
+    };
+    AdvButton_Closed = makeRound("AdvButton_Closed", "lock_closed");
+    AdvButton_Open = makeRound("AdvButton_Open", "lock_open");
+    AdvButton_Open->setVisible(false);
+
+    connect(ribbon_->addQuickAccessButton(QStringLiteral("AdvGlow_ShowLive"), QStringLiteral("Show"),
+                                          kalvoIcon(QStringLiteral("quick_show"))),
+            &QToolButton::clicked, this, &TfrmMain::AdvGlow_ShowLiveClick);
+    connect(ribbon_->addQuickAccessButton(QStringLiteral("AdvGlow_HideLive"), QStringLiteral("Hide"),
+                                          kalvoIcon(QStringLiteral("quick_hide"))),
+            &QToolButton::clicked, this, &TfrmMain::AdvGlow_HideLiveClick);
+    connect(ribbon_->addQuickAccessButton(QStringLiteral("AdvGlow_ShowGraphs"), QStringLiteral("Graph"),
+                                          kalvoIcon(QStringLiteral("quick_graph"))),
+            &QToolButton::clicked, this, &TfrmMain::AdvGlow_ShowGraphsClick);
+
+    RibbonPage* page = nullptr;
+    RibbonGroup* group = nullptr;
+    for (const Ribbon_Button& b : Ribbon_Buttons) {
+        if (!page || page->caption() != text(b.page)) {
+            page = ribbon_->addPage(text(b.page));
+            group = nullptr;
+        }
+        if (!group || group->caption() != text(b.group)) group = page->addGroup(text(b.group));
+        QToolButton* button =
+            group->addLargeButton(QString::fromLatin1(b.objectName), text(b.caption), kalvoIcon(text(b.icon)));
+        const QString window = text(b.window);
+        connect(button, &QToolButton::clicked, this, [this, window] {
+            if (!window.isEmpty()) context_.Windows.Open_Modal(context_, window, this);
+        });
+        switch (b.rule) {
+            case Rule::Hidden: button->setVisible(false); break;
+            case Rule::EditLevels: levelButtons_ << button; break;
+            case Rule::LevelNine:
+                levelButtons_ << button;
+                pinBudgetsButton_ = button;
+                break;
+            case Rule::Always: break;
+        }
+        if (QString::fromLatin1(b.objectName) == QLatin1String("AdvGlow_TrunkGroups")) trunkGroupsButton_ = button;
+    }
+    ribbon_->setCurrentPage(0);
+
+    menu_ = new RibbonApplicationMenu(this);
+    menu_->setObjectName(QStringLiteral("AdvPreviewMenu1"));
+    menu_->setTitle(QStringLiteral("Select Menu Item..."));
+    menu_->addItem(QStringLiteral("&Password"), QStringLiteral("&Enter Password"), kalvoIcon(QStringLiteral("menu_password")));
+    menu_->addItem(QStringLiteral("&Audit Trail"), QStringLiteral("View Audit Trail"),
+                   kalvoIcon(QStringLiteral("menu_audit_trail")));
+    menu_->addItem(QStringLiteral("&Exception Trail"), QStringLiteral("View Exceptions"),
+                   kalvoIcon(QStringLiteral("menu_exception_trail")));
+    menu_->setExitCaption(QStringLiteral("Exit"));
+    menu_->setExitIcon(kalvoIcon(QStringLiteral("menu_exit")));
+    connect(menu_, &RibbonApplicationMenu::itemChosen, this, &TfrmMain::AdvPreviewMenuSubMenuItemClick);
+    connect(menu_, &RibbonApplicationMenu::exitChosen, this, &QWidget::close);
+
+    Enable_Edit_Buttons(0);
+}
+
+void TfrmMain::Build_Status_Bar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     bar->setSizeGripEnabled(true);
     for (int i = 0; i < Panel_Count; ++i) {
         auto* label = new QLabel(bar);
         label->setObjectName(QStringLiteral("StatusBar_Panel%1").arg(i));
-        if (Panel_Widths[i] > 0) label->setFixedWidth(Panel_Widths[i]);
+        if (Panel_Widths[i] > 0) label->setFixedWidth(Panel_Widths[i] == 5 ? 5 : Panel_Widths[i]);
         if (i == 1 || i == 9) label->setAlignment(Qt::AlignCenter);
-        if (i == 9)
-            bar->addWidget(label, 1);
-        else
-            bar->addWidget(label);
+        if (i % 2 == 1) label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        bar->addWidget(label, i == 9 ? 1 : 0);
         panels_.append(label);
     }
-
-    System_Clock.setInterval(1000);
-    connect(&System_Clock, &QTimer::timeout, this, &TfrmMain::System_ClockTimer);
-
-    FormCreate(appFolder);
-}
-
-TfrmMain::~TfrmMain() {
-    if (context_.services == this) context_.services = nullptr;
 }
 
 void TfrmMain::FormCreate(const QString& appFolder) {
@@ -88,6 +259,7 @@ void TfrmMain::Terminate(int exitCode) {
 }
 
 void TfrmMain::FormShow() {
+    if (running_ || terminationRequested_) return;
     Session_Values& v = context_.values;
     if (v.Connect_Failed) {
         Terminate(1);
@@ -103,6 +275,7 @@ void TfrmMain::FormShow() {
     }
     Image_TavikLogo->setVisible(true);
     Set_Lock_Indicator(1);
+    if (trunkGroupsButton_) trunkGroupsButton_->setVisible(false);
     System_Clock.start();
     System_ClockTimer();
     v.Connected_User = startup::Get_User_Name() + QStringLiteral(", ") + startup::Get_Computer_Name();
@@ -127,17 +300,27 @@ void TfrmMain::FormClose() {
     if (!running_) return;
     running_ = false;
     System_Clock.stop();
+    Timer_Refresh.stop();
+    Free_Live_Panel();
+    Free_Graph_Panel();
     context_.logbook().Log_Remote_Session(2, QStringLiteral("Disconnect"));
     Report_CleanUp();
     PlacementStore(QStringLiteral("Screen_Main.ini")).save(this);
 }
 
-void TfrmMain::Set_Main_Title() { setWindowTitle(startup::Main_Title(context_)); }
+void TfrmMain::Set_Main_Title() {
+    setWindowTitle(startup::Main_Title(context_));
+    ribbon_->setTitle(windowTitle());
+}
 
 void TfrmMain::System_ClockTimer() {
     // English day and month names whatever the machine's language.
     static const QLocale english(QLocale::English, QLocale::UnitedKingdom);
     panels_[9]->setText(english.toString(context_.now(), QStringLiteral("ddd, dd MMM yyyy  HH:mm:ss")));
+}
+
+void TfrmMain::Timer_RefreshTimer() {
+    if (livePanel_) livePanel_->Populate_Live_Data_SQL(context_.values.LiveDisplay_Rows);
 }
 
 QString TfrmMain::panelText(int panel) const {
@@ -151,12 +334,12 @@ void TfrmMain::Set_StatusBar_Panel(int panel, const QString& text) {
 }
 
 void TfrmMain::Show_Progress_Delay(int mode, int captionMode, const QString& text) {
-    delete progress_;
-    progress_ = nullptr;
+    delete progress_.data();
     if (mode != 1) return;
     auto* progress = new TfrmProgressDelay(this);
     if (captionMode == 1) progress->setWindowTitle(QStringLiteral("Kalvo Remote: Building Report Data"));
     progress->setText(text);
+    progress->move(geometry().center() - progress->rect().center());
     progress->show();
     progress_ = progress;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -165,15 +348,125 @@ void TfrmMain::Show_Progress_Delay(int mode, int captionMode, const QString& tex
 void TfrmMain::Set_Lock_Indicator(int state) {
     if (state != 0 && state != 1) return;
     lockState_ = state;
+    AdvButton_Closed->setVisible(state == 1);
+    AdvButton_Open->setVisible(state == 0);
 }
+
+void TfrmMain::Free_Live_Panel() {
+    if (!livePanel_) return;
+    delete livePanel_.data();
+    Timer_Refresh.stop();
+}
+
+void TfrmMain::Free_Graph_Panel() { delete graphPanel_.data(); }
 
 void TfrmMain::Show_Dashboard_Panel(int live, int graph) {
-    // The embedded dashboards plug in here.
-    Q_UNUSED(live);
-    Q_UNUSED(graph);
+    auto* layout = static_cast<QVBoxLayout*>(dashboardArea_->layout());
+    if (live == 1) {
+        Free_Graph_Panel();
+        if (!livePanel_ && factories_.live) {
+            Live_Display_Panel* panel = factories_.live(context_, dashboardArea_);
+            if (panel) {
+                panel->setWindowFlags(Qt::Widget);
+                layout->addWidget(panel, 1);
+                Image_TavikLogo->setVisible(false);
+                panel->show();
+                livePanel_ = panel;
+                Apply_LiveDisplay_Columns();
+            }
+        }
+    } else {
+        Free_Live_Panel();
+    }
+    if (graph == 1) {
+        Free_Live_Panel();
+        if (!graphPanel_ && factories_.graph) {
+            Graph_Dashboard_Panel* panel = factories_.graph(context_, dashboardArea_);
+            if (panel) {
+                panel->setWindowFlags(Qt::Widget);
+                layout->addWidget(panel, 1);
+                Image_TavikLogo->setVisible(false);
+                panel->show();
+                graphPanel_ = panel;
+            }
+        }
+    } else {
+        Free_Graph_Panel();
+    }
+    Image_TavikLogo->setVisible(running_ && !livePanel_ && !graphPanel_);
 }
 
-void TfrmMain::Set_Refresh_Timer(bool enabled) { Q_UNUSED(enabled); }
+void TfrmMain::Set_Refresh_Timer(bool enabled) {
+    if (enabled)
+        Timer_Refresh.start();
+    else
+        Timer_Refresh.stop();
+}
+
+void TfrmMain::Switch_Dashboard(bool live, bool graph) {
+    // The dashboard switches need level 2 or more.
+    if (context_.values.Password_Level < 2) return;
+    context_.values.Dash_Config = {live, graph};
+    Show_Dashboard_Panel(live ? 1 : 0, graph ? 1 : 0);
+    settings_files::Save_Dash_Config(context_, live, graph);
+}
+
+void TfrmMain::AdvGlow_ShowLiveClick() { Switch_Dashboard(true, false); }
+void TfrmMain::AdvGlow_HideLiveClick() { Switch_Dashboard(false, false); }
+void TfrmMain::AdvGlow_ShowGraphsClick() { Switch_Dashboard(false, true); }
+
+void TfrmMain::Enable_Edit_Buttons(int level) {
+    for (QToolButton* b : levelButtons_) b->setEnabled(false);
+    if (level == 1 || level == 5) {
+        for (QToolButton* b : levelButtons_) b->setEnabled(b != pinBudgetsButton_);
+    } else if (level == 9) {
+        for (QToolButton* b : levelButtons_) b->setEnabled(true);
+    }
+}
+
+void TfrmMain::Apply_LiveDisplay_Columns() {
+    if (livePanel_) livePanel_->Apply_LiveDisplay_Columns();
+}
+
+void TfrmMain::Apply_Code_Masking() {
+    if (livePanel_) livePanel_->Apply_Code_Masking();
+}
+
+void TfrmMain::Update_Graph_Counters() {
+    if (graphPanel_) graphPanel_->Update_Graph_Counters();
+}
+
+void TfrmMain::Enter_Password() {
+    TfrmPassword window(context_, this);
+    context_.Show_Modal(window);
+    Enable_Edit_Buttons(context_.values.Password_Level);
+    Apply_Code_Masking();
+}
+
+void TfrmMain::AdvPreviewMenuButtonClick() {
+    QWidget* anchor = AdvButton_Closed->isVisible() ? AdvButton_Closed : AdvButton_Open;
+    menu_->popupUnder(anchor);
+}
+
+void TfrmMain::AdvPreviewMenuSubMenuItemClick(int index) {
+    const int level = context_.values.Password_Level;
+    switch (index) {
+        case 0: Enter_Password(); break;
+        case 1:
+            if (level == 5 || level == 9) {
+                TfrmAuditTrail window(context_, this);
+                context_.Show_Modal(window);
+            }
+            break;
+        case 2:
+            if (level == 9) {
+                TfrmExceptions window(context_, this);
+                context_.Show_Modal(window);
+            }
+            break;
+        default: break;
+    }
+}
 
 void TfrmMain::Report_CleanUp() { ::Report_CleanUp(context_); }
 

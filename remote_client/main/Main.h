@@ -3,15 +3,21 @@
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
+#include "remote_client/main/DashboardPanels.h"
 #include "remote_client/main/MainServices.h"
 
 class AppContext;
 class QStatusBar;
+class QToolButton;
+class RibbonApplicationMenu;
+class RibbonBar;
 
-// The shell of remote_client: dashboard area, status bar and clock, and the
-// services the other windows call.
+// The shell of remote_client: the ribbon that opens every other window, the
+// dashboard area, the status bar and clock, and the services the other
+// windows call.
 class TfrmMain : public QMainWindow, public MainServices {
     Q_OBJECT
 public:
@@ -22,17 +28,31 @@ public:
     TfrmMain(AppContext& context, const QString& appFolder, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // The status-bar panel's current text.
+    // How the two embedded dashboards are made (set by the program entry).
+    void setDashboardFactories(Dashboard_Factories factories) { factories_ = std::move(factories); }
+
     QString panelText(int panel) const;
     bool terminationRequested() const { return terminationRequested_; }
     int lockState() const { return lockState_; }
+    RibbonBar* ribbon() const { return ribbon_; }
+    RibbonApplicationMenu* applicationMenu() const { return menu_; }
+    Live_Display_Panel* livePanel() const { return livePanel_; }
+    Graph_Dashboard_Panel* graphPanel() const { return graphPanel_; }
+    bool refreshTimerActive() const { return Timer_Refresh.isActive(); }
 
+    // MainServices
     void Set_StatusBar_Panel(int panel, const QString& text) override;
     void Show_Progress_Delay(int mode, int captionMode, const QString& text) override;
     void Set_Lock_Indicator(int state) override;
     void Show_Dashboard_Panel(int live, int graph) override;
     void Set_Refresh_Timer(bool enabled) override;
     void Report_CleanUp() override;
+
+    void Enable_Edit_Buttons(int level);
+    void Apply_LiveDisplay_Columns();
+    void Apply_Code_Masking();
+    void Update_Graph_Counters();
+    void Enter_Password();
 
     // Brings the window forward when a second copy asks for it.
     void Bring_To_Front();
@@ -45,6 +65,12 @@ signals:
 public slots:
     void FormShow();
     void System_ClockTimer();
+    void Timer_RefreshTimer();
+    void AdvGlow_ShowLiveClick();
+    void AdvGlow_HideLiveClick();
+    void AdvGlow_ShowGraphsClick();
+    void AdvPreviewMenuButtonClick();
+    void AdvPreviewMenuSubMenuItemClick(int index);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,15 +79,31 @@ protected:
 private:
     void FormCreate(const QString& appFolder);
     void FormClose();
+    void Build_Ribbon();
+    void Build_Status_Bar();
     void Set_Main_Title();
     void Terminate(int exitCode);
+    void Switch_Dashboard(bool live, bool graph);
+    void Free_Live_Panel();
+    void Free_Graph_Panel();
 
     AppContext& context_;
+    Dashboard_Factories factories_;
+    RibbonBar* ribbon_ = nullptr;
+    RibbonApplicationMenu* menu_ = nullptr;
+    QToolButton* AdvButton_Closed = nullptr;
+    QToolButton* AdvButton_Open = nullptr;
+    QList<QToolButton*> levelButtons_;  // the buttons Enable_Edit_Buttons sets
+    QToolButton* pinBudgetsButton_ = nullptr;
+    QToolButton* trunkGroupsButton_ = nullptr;
     QList<QLabel*> panels_;
     QLabel* Image_TavikLogo = nullptr;
     QWidget* dashboardArea_ = nullptr;
+    QPointer<Live_Display_Panel> livePanel_;
+    QPointer<Graph_Dashboard_Panel> graphPanel_;
     QTimer System_Clock;
-    QWidget* progress_ = nullptr;
+    QTimer Timer_Refresh;
+    QPointer<QWidget> progress_;
     bool shown_ = false;
     bool running_ = false;
     bool terminationRequested_ = false;

@@ -35,6 +35,13 @@ struct Session_Values {
     int Password_Level = 0;
 };
 
+// The texts the report windows share for the run.
+struct Report_State {
+    QString DateTimeRange_Text;
+    QString Calendar_From_Value;
+    QString Calendar_To_Value;
+};
+
 // The process-wide state of remote_client: created in main(), passed by
 // reference to every window. There are no other globals.
 class AppContext {
@@ -58,6 +65,7 @@ public:
     Free_Block_Slots Free_Slots;
 
     Current_Records Records;
+    Report_State Reports;
     bool Edit_Mode = false;
 
     // The one database session of the run.

@@ -1,0 +1,71 @@
+#include "remote_client/report_windows/Calendar.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "remote_client/startup/AppContext.h"
+
+TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate& today, QWidget* parent)
+    : QDialog(parent), context_(context) {
+    setObjectName(QStringLiteral("frmCalendar"));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    Label_ToFrom = new QLabel(end, this);
+    Label_ToFrom->setObjectName(QStringLiteral("Label_ToFrom"));
+    Label_ToFrom->setVisible(false);
+    layout->addWidget(Label_ToFrom);
+    MonthCalendar1 = new QCalendarWidget(this);
+    MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
+    MonthCalendar1->setFirstDayOfWeek(Qt::Sunday);
+    MonthCalendar1->setSelectedDate(today);
+    MonthCalendar1->setGridVisible(true);
+    layout->addWidget(MonthCalendar1);
+
+    auto* heading = new QLabel(QStringLiteral("Time Selection"), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Hours"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Minutes"), this), 0, 1);
+    cmbHours = new QComboBox(this);
+    cmbHours->setObjectName(QStringLiteral("cmbHours"));
+    for (int h = 0; h < 24; ++h) cmbHours->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
+    cmbHours->setMaxVisibleItems(24);
+    cmbMinutes = new QComboBox(this);
+    cmbMinutes->setObjectName(QStringLiteral("cmbMinutes"));
+    for (int m = 0; m < 60; ++m) cmbMinutes->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    cmbMinutes->setMaxVisibleItems(20);
+    const bool to = end == QLatin1String("to");
+    cmbHours->setCurrentIndex(to ? 23 : 0);
+    cmbMinutes->setCurrentIndex(to ? 59 : 0);
+    grid->addWidget(cmbHours, 1, 0);
+    grid->addWidget(cmbMinutes, 1, 1);
+    btnRun = new QPushButton(QStringLiteral("OK"), this);
+    btnRun->setObjectName(QStringLiteral("btnRun"));
+    btnRun->setDefault(true);
+    grid->addWidget(btnRun, 1, 2);
+    layout->addLayout(grid);
+    connect(btnRun, &QPushButton::clicked, this, &TfrmCalendar::btnRunClick);
+}
+
+void TfrmCalendar::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    setWindowTitle(QStringLiteral("Kalvo Remote:  Select Date/Time"));
+    if (QWidget* main = window()->parentWidget() ? window()->parentWidget()->window() : nullptr)
+        move(main->geometry().center() - rect().center());
+}
+
+void TfrmCalendar::btnRunClick() {
+    const QString value = MonthCalendar1->selectedDate().toString(QStringLiteral("yyyy-MM-dd ")) +
+                          cmbHours->currentText() + QLatin1Char(':') + cmbMinutes->currentText();
+    if (Label_ToFrom->text() == QLatin1String("to")) context_.Reports.Calendar_To_Value = value;
+    if (Label_ToFrom->text() == QLatin1String("from")) context_.Reports.Calendar_From_Value = value;
+    accept();
+}

@@ -1,0 +1,208 @@
+// The main window by password level: which ribbon buttons work, what the
+// quick-access buttons do, which application-menu items open, and the
+// embedded dashboards.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/widgets/ribbon_bar.h"
+#include "platform/widgets/ribbon_menu.h"
+#include "remote_client/main/Main.h"
+#include "remote_client/startup/Datamodule.h"
+#include "tests/support/client_fixture.h"
+
+using testing_support::ClientFixture;
+
+namespace {
+
+struct FakeLive : Live_Display_Panel {
+    static inline int created = 0, alive = 0, columnsApplied = 0, masked = 0, refreshed = 0;
+    FakeLive(QWidget* parent) : Live_Display_Panel(parent) { ++created, ++alive; }
+    ~FakeLive() override { --alive; }
+    void Populate_Live_Data_SQL(int) override { ++refreshed; }
+    void Apply_LiveDisplay_Columns() override { ++columnsApplied; }
+    void Apply_Code_Masking() override { ++masked; }
+};
+
+struct FakeGraph : Graph_Dashboard_Panel {
+    static inline int alive = 0;
+    FakeGraph(QWidget* parent) : Graph_Dashboard_Panel(parent) { ++alive; }
+    ~FakeGraph() override { --alive; }
+    void Update_Graph_Counters() override {}
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FakeLive::created = FakeLive::alive = FakeLive::columnsApplied = FakeLive::masked = FakeLive::refreshed = 0;
+        FakeGraph::alive = 0;
+        window = std::make_unique<TfrmMain>(f.context, f.appFolder());
+        f.initGlobals();
+        dataModule = std::make_unique<TDataModule1>(f.context);
+        dataModule->DataModuleCreate();
+        window->setDashboardFactories({[](AppContext&, QWidget* p) { return new FakeLive(p); },
+                                       [](AppContext&, QWidget* p) { return new FakeGraph(p); }});
+        // Every modal window is recorded and closed at once.
+        f.context.Show_Modal = [this](QDialog& d) {
+            opened << d.objectName();
+            return 0;
+        };
+        for (const char* w : {"TfrmExtensions", "TfrmExtBudgets", "TfrmAccBudgets", "TfrmView_LiveRecords",
+                              "TfrmReport_ExtOverview", "TfrmCompany"}) {
+            const QString name = QString::fromLatin1(w);
+            f.context.Windows.add(name, [name](AppContext&, QWidget* p) {
+                auto* d = new QDialog(p);
+                d->setObjectName(name);
+                return d;
+            });
+        }
+        window->FormShow();
+    }
+    QToolButton* button(const char* name) { return window->findChild<QToolButton*>(QString::fromLatin1(name)); }
+    void setLevel(int level) {
+        f.context.values.Password_Level = level;
+        window->Enable_Edit_Buttons(level);
+    }
+
+    ClientFixture f;
+    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<TDataModule1> dataModule;
+    QStringList opened;
+};
+
+TEST_F(MainWindowTest, RibbonPagesAndCaptions) {
+    RibbonBar* ribbon = window->ribbon();
+    ASSERT_EQ(ribbon->pageCount(), 5);
+    const QStringList pages = {QStringLiteral("Basic Reports"), QStringLiteral("Edit"), QStringLiteral("Budgets"),
+                               QStringLiteral("View"), QStringLiteral("Help")};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ribbon->page(i)->caption(), pages[i]);
+    EXPECT_EQ(ribbon->currentIndex(), 0);
+    QStringList groups;
+    for (RibbonGroup* g : ribbon->page(0)->groups()) groups << g->caption();
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("Company"), QStringLiteral("Division / Department"),
+                                   QStringLiteral("Extension"), QStringLiteral("Pin Number"),
+                                   QStringLiteral("Trunk Line"), QStringLiteral("Account Code")}));
+    EXPECT_EQ(button("AdvGlow_TopReport")->text(), QStringLiteral("Top "));
+    EXPECT_EQ(button("AdvGlow_LiveView")->text(), QStringLiteral(" Live Call Records "));
+    EXPECT_EQ(button("AdvGlow_TrunkGroups")->text(), QStringLiteral("Trunk &Groups"));
+    EXPECT_FALSE(button("AdvGlow_Most")->isVisibleTo(window.get()));
+    EXPECT_FALSE(button("AdvGlow_TrunkGroups")->isVisibleTo(window.get())) << "hidden when the window is shown";
+    EXPECT_EQ(window->applicationMenu()->title(), QStringLiteral("Select Menu Item..."));
+}
+
+TEST_F(MainWindowTest, WhatEachLevelMayDo) {
+    struct Row {
+        int level;
+        bool edit, extBudgets, pinBudgets, liveRecords, quickAccess, audit, exceptions;
+    };
+    const Row rows[] = {
+        {0, false, false, false, false, false, false, false}, {1, true, true, false, true, false, false, false},
+        {5, true, true, false, true, true, true, false},      {9, true, true, true, true, true, true, true},
+        {99, false, false, false, false, true, false, false},
+    };
+    for (const Row& r : rows) {
+        setLevel(r.level);
+        opened.clear();
+        for (const char* edit : {"AdvGlow_CompanyInfo", "AdvGlow_Extensions", "AdvGlow_Departments", "AdvGlow_Division",
+                                 "AdvGlow_TrunkLines", "AdvGlow_AccountCodes", "AdvGlow_PinNumbers",
+                                 "AdvGlow_Destinations"})
+            EXPECT_EQ(button(edit)->isEnabled(), r.edit) << edit << " at " << r.level;
+        EXPECT_EQ(button("AdvGlow_ExtBudgets")->isEnabled(), r.extBudgets) << r.level;
+        EXPECT_EQ(button("AdvGlow_PinBudgets")->isEnabled(), r.pinBudgets) << r.level;
+        EXPECT_EQ(button("AdvGlow_LiveView")->isEnabled(), r.liveRecords) << r.level;
+        EXPECT_TRUE(button("AdvGlow_ExtOverview")->isEnabled()) << r.level;
+        EXPECT_TRUE(button("AdvGlow_About")->isEnabled()) << r.level;
+
+        // A click on a disabled button opens nothing; an enabled one opens its window.
+        QTest::mouseClick(button("AdvGlow_Extensions"), Qt::LeftButton);
+        QTest::mouseClick(button("AdvGlow_PinBudgets"), Qt::LeftButton);
+        QTest::mouseClick(button("AdvGlow_ExtOverview"), Qt::LeftButton);
+        QStringList expected;
+        if (r.edit) expected << QStringLiteral("TfrmExtensions");
+        if (r.pinBudgets) expected << QStringLiteral("TfrmAccBudgets");
+        expected << QStringLiteral("TfrmReport_ExtOverview");
+        EXPECT_EQ(opened, expected) << r.level;
+
+        // Quick access: Show, Graph, Hide.
+        f.context.values.Dash_Config = {};
+        QFile::remove(f.folder.filePath(QStringLiteral("w_dashconfig.kvx")));
+        QTest::mouseClick(button("AdvGlow_ShowLive"), Qt::LeftButton);
+        EXPECT_EQ(window->livePanel() != nullptr, r.quickAccess) << r.level;
+        EXPECT_EQ(f.context.values.Dash_Config.Live, r.quickAccess) << r.level;
+        EXPECT_EQ(QFile::exists(f.folder.filePath(QStringLiteral("w_dashconfig.kvx"))), r.quickAccess) << r.level;
+        QTest::mouseClick(button("AdvGlow_ShowGraphs"), Qt::LeftButton);
+        EXPECT_EQ(window->graphPanel() != nullptr, r.quickAccess) << r.level;
+        EXPECT_EQ(window->livePanel(), nullptr) << r.level;
+        QTest::mouseClick(button("AdvGlow_HideLive"), Qt::LeftButton);
+        EXPECT_EQ(window->graphPanel(), nullptr);
+        EXPECT_EQ(FakeLive::alive + FakeGraph::alive, 0);
+
+        // Application menu: audit trail and exception trail.
+        opened.clear();
+        window->AdvPreviewMenuSubMenuItemClick(1);
+        window->AdvPreviewMenuSubMenuItemClick(2);
+        QStringList menu;
+        if (r.audit) menu << QStringLiteral("frmAuditTrail");
+        if (r.exceptions) menu << QStringLiteral("frmExceptions");
+        EXPECT_EQ(opened, menu) << r.level;
+    }
+}
+
+TEST_F(MainWindowTest, ShowTwiceKeepsOnePanelAndRefreshDrivesIt) {
+    setLevel(5);
+    QTest::mouseClick(button("AdvGlow_ShowLive"), Qt::LeftButton);
+    Live_Display_Panel* first = window->livePanel();
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(button("AdvGlow_ShowLive"), Qt::LeftButton);
+    EXPECT_EQ(window->livePanel(), first);
+    EXPECT_EQ(FakeLive::created, 1);
+    EXPECT_EQ(FakeLive::columnsApplied, 1);
+    window->Set_Refresh_Timer(true);
+    EXPECT_TRUE(window->refreshTimerActive());
+    window->Timer_RefreshTimer();
+    EXPECT_EQ(FakeLive::refreshed, 1);
+    QTest::mouseClick(button("AdvGlow_HideLive"), Qt::LeftButton);
+    EXPECT_FALSE(window->refreshTimerActive()) << "no refresh without the panel";
+    EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("Image_TavikLogo"))->isHidden());
+}
+
+TEST_F(MainWindowTest, StoredChoiceRestoredAtStartGraphWinsOverLive) {
+    f.writeFile(QStringLiteral("w_dashconfig.kvx"), QByteArray("\x01\x01", 2));
+    TfrmMain second(f.context, f.appFolder());
+    f.initGlobals();
+    TDataModule1 dm(f.context);
+    dm.DataModuleCreate();
+    second.setDashboardFactories({[](AppContext&, QWidget* p) { return new FakeLive(p); },
+                                  [](AppContext&, QWidget* p) { return new FakeGraph(p); }});
+    second.FormShow();
+    EXPECT_EQ(second.livePanel(), nullptr);
+    EXPECT_NE(second.graphPanel(), nullptr) << "restored whatever the level";
+}
+
+TEST_F(MainWindowTest, EnterPasswordUnlocksAndMasks) {
+    f.database.admin().exec(QStringLiteral("INSERT INTO SecurityRole (SecurityRoleID, Password) VALUES "
+                                           "(9, crypt('nine', gen_salt('bf', 4)))"));
+    f.context.Show_Modal = [](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("OvcPassword"))->setText(QStringLiteral("nine"));
+        d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        return d.result();
+    };
+    f.context.values.Password_Level = 5;
+    window->Show_Dashboard_Panel(1, 0);
+    window->AdvPreviewMenuSubMenuItemClick(0);
+    EXPECT_EQ(f.context.values.Password_Level, 9);
+    EXPECT_EQ(window->panelText(1), QStringLiteral("9"));
+    EXPECT_EQ(window->lockState(), 0);
+    EXPECT_TRUE(button("AdvButton_Open")->isVisibleTo(window.get()));
+    EXPECT_FALSE(button("AdvButton_Closed")->isVisibleTo(window.get()));
+    EXPECT_TRUE(button("AdvGlow_PinBudgets")->isEnabled());
+    EXPECT_EQ(FakeLive::masked, 1);
+}
+
+}  // namespace
