@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <algorithm>
 
 // Resources of a static library must be registered by hand: nothing else
 // refers to their initialiser, so the linker would drop it.
@@ -25,15 +26,15 @@ namespace {
 // being deployed beside the program.
 class SvgIconEngine : public QIconEngine {
   public:
-    SvgIconEngine(QString key, QByteArray svg) : key_(std::move(key)), svg_(std::move(svg)) {}
+    SvgIconEngine(QString key, QByteArray svg, QSize natural)
+        : key_(std::move(key)), svg_(std::move(svg)), natural_(natural) {}
 
-    QIconEngine* clone() const override { return new SvgIconEngine(key_, svg_); }
+    QIconEngine* clone() const override { return new SvgIconEngine(key_, svg_, natural_); }
     QString key() const override { return QStringLiteral("KalvoSvgIconEngine"); }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-        const QSize natural = QSvgRenderer(svg_).defaultSize();
-        if (natural.isEmpty()) return size;
-        return natural.scaled(size, Qt::KeepAspectRatio);
+        if (natural_.isEmpty()) return size;
+        return natural_.scaled(size, Qt::KeepAspectRatio);
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
@@ -87,6 +88,7 @@ class SvgIconEngine : public QIconEngine {
 
     QString key_;
     QByteArray svg_;
+    QSize natural_;
 };
 
 }  // namespace
@@ -143,15 +145,26 @@ QStringList kalvoIconNames() {
 QIcon kalvoIcon(const QString& name) {
     static const bool registered = (initIconResources(), true);
     Q_UNUSED(registered);
+    // Grids ask for their call pictures once per painted cell, so each
+    // document is read and checked once. Unknown names are remembered too.
+    static QHash<QString, QIcon> known;
+    if (const auto it = known.constFind(name); it != known.constEnd()) return *it;
+
+    QIcon icon;
     // Names are plain words; anything else cannot be one of ours and must
     // not reach into other resource folders.
-    for (const QChar c : name)
-        if (!(c.isLower() || c.isDigit() || c == u'_')) return {};
+    const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || c.isDigit() || c == u'_';
+    });
     QFile file(QStringLiteral(":/kalvo/icons/%1.svg").arg(name));
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
-    QByteArray svg = file.readAll();
-    if (!QSvgRenderer(svg).isValid()) return {};
-    return QIcon(new SvgIconEngine(name, std::move(svg)));
+    if (plain && file.open(QIODevice::ReadOnly)) {
+        QByteArray svg = file.readAll();
+        const QSvgRenderer check(svg);
+        if (check.isValid())
+            icon = QIcon(new SvgIconEngine(name, std::move(svg), check.defaultSize()));
+    }
+    if (known.size() < 256) known.insert(name, icon);
+    return icon;
 }
 
 QPixmap kalvoLogoPixmap(int width, qreal devicePixelRatio) {

@@ -192,7 +192,9 @@ RibbonPage::RibbonPage(const QString& caption, QWidget* parent)
     connect(scrollRight_, &QAbstractButton::clicked, this, [this] { scrollBy(1); });
 }
 
-QSize RibbonPage::sizeHint() const { return content_->sizeHint(); }
+QSize RibbonPage::sizeHint() const {
+    return content_->sizeHint();
+}
 
 QSize RibbonPage::minimumSizeHint() const {
     return {3 * kChevronWidth, content_->minimumSizeHint().height()};
@@ -209,7 +211,9 @@ RibbonGroup* RibbonPage::addGroup(const QString& caption, const QString& objectN
     return group;
 }
 
-void RibbonPage::resizeEvent(QResizeEvent*) { placeContent(); }
+void RibbonPage::resizeEvent(QResizeEvent*) {
+    placeContent();
+}
 
 bool RibbonPage::eventFilter(QObject* watched, QEvent* event) {
     // Buttons shown, hidden or re-captioned change the width the groups need.

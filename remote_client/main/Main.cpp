@@ -12,6 +12,7 @@
 #include "platform/widgets/icons.h"
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/ribbon_bar.h"
+#include "platform/widgets/ribbon_button.h"
 #include "platform/widgets/ribbon_menu.h"
 #include "remote_client/main/About.h"
 #include "remote_client/main/AuditTrail.h"
@@ -151,12 +152,9 @@ TfrmMain::~TfrmMain() {
 
 void TfrmMain::Build_Ribbon() {
     auto makeRound = [this](const char* name, const char* icon) {
-        auto* button = new QToolButton(ribbon_);
+        auto* button = new RibbonApplicationButton(ribbon_);
         button->setObjectName(QString::fromLatin1(name));
         button->setIcon(kalvoIcon(QString::fromLatin1(icon)));
-        button->setIconSize(QSize(30, 30));
-        button->setFixedSize(38, 38);
-        button->setAutoRaise(true);
         button->setToolTip(QStringLiteral("Select Menu Item..."));
         connect(button, &QToolButton::clicked, this, &TfrmMain::AdvPreviewMenuButtonClick);
         ribbon_->addApplicationButton(button);

@@ -349,7 +349,12 @@ TEST(KalvoIcons, EveryDocumentedNameDrawsAndOthersGiveNothing) {
     EXPECT_NE(about.pixmap(QSize(32, 32), QIcon::Normal).toImage(),
               about.pixmap(QSize(32, 32), QIcon::Disabled).toImage());
 
+    // Sharp on high-density screens: drawn at the device size, not scaled up.
+    const QPixmap sharp = about.pixmap(QSize(32, 32), 2.0);
+    EXPECT_EQ(sharp.size(), QSize(64, 64));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
     EXPECT_EQ(kalvoLogoPixmap(360).size(), QSize(360, 120));
+    EXPECT_EQ(kalvoLogoPixmap(360, 2.0).size(), QSize(720, 240));
 
     for (const char* other : {"", "no_such_icon", "../icons/logo", "Logo", "logo.svg"})
         EXPECT_TRUE(kalvoIcon(QString::fromLatin1(other)).isNull()) << other;
