@@ -31,10 +31,20 @@ void PlacementStore::restore(QWidget* window, int properties) {
     const int state = settings_->value(QStringLiteral("WindowState"), 0).toInt();
     settings_->endGroup();
 
-    bool visible = false;
+    // Screens change between runs: keep the window on the screen it was on
+    // (or the primary one) and no larger than that screen.
+    const QScreen* target = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(rect)) visible = true;
-    if (!visible && (properties & (Left | Top))) rect.moveTopLeft(window->geometry().topLeft());
+        if (screen->availableGeometry().intersects(rect)) target = screen;
+    if (target) {
+        const QRect area = target->availableGeometry();
+        rect.setWidth(qMin(rect.width(), area.width()));
+        rect.setHeight(qMin(rect.height(), area.height()));
+        if (!area.contains(rect)) {
+            rect.moveLeft(qBound(area.left(), rect.left(), area.right() - rect.width() + 1));
+            rect.moveTop(qBound(area.top(), rect.top(), area.bottom() - rect.height() + 1));
+        }
+    }
     if (rect.width() > 0 && rect.height() > 0) window->setGeometry(rect);
     if ((properties & WindowState) && state == 1) window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
