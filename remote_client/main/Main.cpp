@@ -343,6 +343,8 @@ void TfrmMain::Show_Progress_Delay(int mode, int captionMode, const QString& tex
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+bool TfrmMain::Progress_Cancelled() const { return progress_ && progress_->cancelled(); }
+
 void TfrmMain::Set_Lock_Indicator(int state) {
     if (state != 0 && state != 1) return;
     lockState_ = state;

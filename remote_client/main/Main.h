@@ -14,6 +14,7 @@ class QStatusBar;
 class QToolButton;
 class RibbonApplicationMenu;
 class RibbonBar;
+class TfrmProgressDelay;
 
 // The shell of remote_client: the ribbon that opens every other window, the
 // dashboard area, the status bar and clock, and the services the other
@@ -44,6 +45,7 @@ public:
     void Set_StatusBar_Panel(int panel, const QString& text) override;
     void Show_Progress_Delay(int mode, int captionMode, const QString& text) override;
     void Set_Lock_Indicator(int state) override;
+    bool Progress_Cancelled() const override;
     void Show_Dashboard_Panel(int live, int graph) override;
     void Set_Refresh_Timer(bool enabled) override;
     void Report_CleanUp() override;
@@ -103,7 +105,7 @@ private:
     QPointer<Graph_Dashboard_Panel> graphPanel_;
     QTimer System_Clock;
     QTimer Timer_Refresh;
-    QPointer<QWidget> progress_;
+    QPointer<TfrmProgressDelay> progress_;
     bool shown_ = false;
     bool running_ = false;
     bool terminationRequested_ = false;

@@ -16,6 +16,9 @@ public:
     // caption) with `text`, without waiting; mode 0: close it.
     virtual void Show_Progress_Delay(int mode, int captionMode, const QString& text) = 0;
 
+    // True once the user pressed Cancel in the progress window shown now.
+    virtual bool Progress_Cancelled() const = 0;
+
     // 1: locked application-menu picture; 0: unlocked; other values: nothing.
     virtual void Set_Lock_Indicator(int state) = 0;
 

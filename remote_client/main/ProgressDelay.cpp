@@ -1,7 +1,9 @@
 #include "remote_client/main/ProgressDelay.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmProgressDelay::TfrmProgressDelay(QWidget* parent) : QDialog(parent) {
@@ -18,7 +20,18 @@ TfrmProgressDelay::TfrmProgressDelay(QWidget* parent) : QDialog(parent) {
     busy->setTextVisible(false);
     layout->addWidget(label_);
     layout->addWidget(busy);
-    resize(320, 110);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    connect(cancel, &QPushButton::clicked, this, [this, cancel] {
+        cancelled_ = true;
+        cancel->setEnabled(false);
+        label_->setText(QStringLiteral("Cancelling..."));
+    });
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    resize(340, 130);
 }
 
 void TfrmProgressDelay::setText(const QString& text) { label_->setText(text); }

@@ -10,7 +10,10 @@ class TfrmProgressDelay : public QDialog {
 public:
     explicit TfrmProgressDelay(QWidget* parent = nullptr);
     void setText(const QString& text);
+    // True once Cancel was pressed; the running statement is then stopped.
+    bool cancelled() const { return cancelled_; }
 
 private:
     QLabel* label_ = nullptr;
+    bool cancelled_ = false;
 };

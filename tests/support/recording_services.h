@@ -22,6 +22,8 @@ struct RecordingServices : MainServices {
     void Show_Progress_Delay(int mode, int, const QString& text) override {
         progress << QString::number(mode) + QLatin1Char(':') + (mode == 1 ? text : QString());
     }
+    bool cancelProgress = false;
+    bool Progress_Cancelled() const override { return cancelProgress; }
     void Set_Lock_Indicator(int state) override {
         if (state == 0 || state == 1) lock = state;
     }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "platform/report/report_template.h"
+
+class QIODevice;
+
+namespace report {
+
+// One positioned thing on a laid-out page, in millimetres from the page's
+// top-left corner. Lines run from (x, y) to (x + w, y + h).
+struct PageItem {
+    enum class Kind : quint8 { Text, Line, Box };
+    // How a spreadsheet writes a text: as it reads, or as the number behind it.
+    enum class Cell : quint8 { Text, Number, Duration, Money };
+
+    Kind kind = Kind::Text;
+    Cell cell = Cell::Text;
+    bool deferred = false;  // the text holds the total page count, filled in on reading
+    quint16 style = 0;      // into ReportDocument::styles
+    float x = 0, y = 0, w = 0, h = 0;
+    double number = 0;  // the value behind Number, Duration and Money cells
+    QString text;
+};
+
+struct Page {
+    int number = 0;  // 1-based
+    std::vector<PageItem> items;
+};
+
+// Stands for the total page count in texts until layout has finished.
+constexpr char16_t kTotalPagesMark = u'\uE000';
+
+// Laid-out pages, spooled to a temporary file as they are made so that a
+// report of ten thousand pages costs no more memory than one of ten; a few
+// recently read pages are kept for the preview.
+class PageStore {
+  public:
+    PageStore();
+    ~PageStore();
+    PageStore(const PageStore&) = delete;
+    PageStore& operator=(const PageStore&) = delete;
+
+    void append(const Page& page);
+    int count() const { return int(offsets_.size()); }
+    void setTotalPages(int total) { total_ = total; }
+    // 0-based. An index out of range gives an empty page.
+    Page page(int index) const;
+    qint64 bytes() const { return end_; }
+
+  private:
+    std::unique_ptr<QIODevice> device_;
+    std::vector<qint64> offsets_;
+    qint64 end_ = 0;
+    int total_ = 0;
+    mutable std::list<std::pair<int, Page>> cache_;
+};
+
+// The result of one layout: page setup, the styles the items refer to and
+// the pages themselves. Shared by the preview and the exporters.
+class ReportDocument {
+  public:
+    QString title;
+    PageSetup pageSetup;
+    std::vector<ObjectStyle> styles;
+    // Left edges (mm) of the spreadsheet columns: one per distinct left edge
+    // of the data band's texts.
+    std::vector<double> columns;
+
+    int pageCount() const { return store_.count(); }
+    Page page(int index) const { return store_.page(index); }
+    int columnOf(double x) const;
+
+    PageStore& store() { return store_; }
+
+    // One line per page and per item, for comparing layouts with committed
+    // reference files.
+    QString dump() const;
+    static QString dumpPage(const Page& page, const ReportDocument& document);
+
+  private:
+    PageStore store_;
+};
+
+}  // namespace report

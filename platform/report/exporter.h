@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "platform/report/document.h"
+
+namespace report {
+
+// Called after each page with the pages done and the total; false stops.
+using ExportProgress = std::function<bool(int done, int total)>;
+
+// A file format the laid-out pages stream into, one page at a time, so an
+// export of any length holds one page in memory.
+class Exporter {
+  public:
+    virtual ~Exporter() = default;
+    virtual bool begin(const ReportDocument& document, const QString& path) = 0;
+    virtual bool addPage(const Page& page) = 0;
+    virtual bool finish() = 0;
+    // Why the last call failed.
+    virtual QString errorString() const = 0;
+};
+
+enum class ExportResult { Done, Cancelled, Failed };
+
+// Streams the pages `from` to `to` (1-based, inclusive; 0 for all) into the
+// exporter. A cancelled or failed export removes the partial file.
+ExportResult exportDocument(const ReportDocument& document, Exporter& exporter, const QString& path,
+                            const ExportProgress& progress = {}, QString* error = nullptr,
+                            int from = 0, int to = 0);
+
+}  // namespace report

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include "platform/report/value.h"
+
+namespace report {
+
+// How values print when a template gives no formatter: the workstation's
+// number format for money and grouped numbers, fixed day-first date texts.
+struct Formatting {
+    QLocale locale = QLocale::system();
+    QString dateFormat = QStringLiteral("dd/mm/yyyy");
+    QString timeFormat = QStringLiteral("hh:nn:ss");
+    QString dateTimeFormat = QStringLiteral("dd/mm/yyyy hh:nn:ss");
+};
+
+// Seconds as hours:minutes:seconds, each at least two digits, hours keeping
+// all their digits; "00:00:00" for zero or less.
+QString durationText(qint64 seconds);
+
+// A value rounded to `decimals` places, half away from zero, as printed
+// figures are read (2.675 gives 2.68 although it is stored a hair below).
+double roundDecimals(double value, int decimals);
+
+// Two decimals, rounded half away from zero, in the locale's number format.
+QString moneyText(double amount, const QLocale& locale);
+
+// A number with the given decimals in the locale's number format.
+QString numberText(double value, int decimals, const QLocale& locale);
+
+// Date-time texts in the classic picture format: d dd ddd dddd, m mm mmm
+// mmmm (minutes when right after an hour), yy yyyy, h hh, n nn, s ss, z zzz,
+// am/pm and a/p (12-hour clock, case as written), text in quotes kept as
+// is. Day and month names are English whatever the workstation's language,
+// as the layouts print them.
+QString formatDateTime(const QString& format, const QDateTime& value);
+
+// An hour of the day as the busy-hour layout prints it: the number, a blank
+// and "am" up to 12, "pm" above.
+QString hourText(qint64 hour);
+
+// A confidential code: shown only to levels 5 and 9, otherwise "*****".
+QString maskedCode(const QString& code, const QString& level);
+
+// A value as a text object prints it without a formatter.
+QString displayText(const Value& value, const Formatting& formatting);
+
+}  // namespace report

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/db/result.h"
+#include "platform/report/data_cursor.h"
+
+namespace report {
+
+// A statement's rows as a report dataset. The result is shared, not copied.
+class ResultCursor final : public DataCursor {
+  public:
+    explicit ResultCursor(db::Result result) : result_(std::move(result)) {}
+
+    QStringList fieldNames() const override { return result_.columnNames(); }
+    int fieldIndex(const QString& name) const override { return result_.column(name); }
+    bool first() override;
+    bool next() override;
+    QVariant value(int field) const override { return result_.value(row_, field); }
+    qint64 rowCount() const override { return result_.rows(); }
+
+  private:
+    db::Result result_;
+    int row_ = -1;
+};
+
+}  // namespace report

@@ -1,0 +1,136 @@
+#include "platform/report/xlsx_exporter.h"
+
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <algorithm>
+#include <map>
+
+namespace report {
+
+namespace {
+// Roughly one character of the sheet's default font per 1.9 mm.
+constexpr double kMmPerCharacter = 1.9;
+constexpr int kMaxCellText = 32767;
+// Texts whose tops lie this close belong to one line of the page.
+constexpr float kRowTolerance = 1.0f;
+}  // namespace
+
+XlsxExporter::XlsxExporter() = default;
+
+XlsxExporter::~XlsxExporter() {
+    if (workbook_) workbook_close(workbook_);
+}
+
+bool XlsxExporter::check(int lxwError) {
+    if (lxwError == LXW_NO_ERROR) return true;
+    error_ = QStringLiteral("The spreadsheet cannot be written: %1")
+                 .arg(QString::fromUtf8(lxw_strerror(lxw_error(lxwError))));
+    return false;
+}
+
+bool XlsxExporter::begin(const ReportDocument& document, const QString& path) {
+    doc_ = &document;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    tmpdir_ = QDir::toNativeSeparators(QDir::tempPath()).toLocal8Bit();
+    options.tmpdir = tmpdir_.data();
+    workbook_ =
+        workbook_new_opt(QDir::toNativeSeparators(path).toLocal8Bit().constData(), &options);
+    if (!workbook_) {
+        error_ = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
+        return false;
+    }
+    if (!document.title.isEmpty()) {
+        const QByteArray title = document.title.toUtf8();
+        lxw_doc_properties properties{};
+        properties.title = const_cast<char*>(title.constData());
+        workbook_set_properties(workbook_, &properties);
+    }
+    return nextSheet();
+}
+
+bool XlsxExporter::nextSheet() {
+    ++sheets_;
+    const QByteArray name =
+        (sheets_ == 1 ? QStringLiteral("Report") : QStringLiteral("Report (%1)").arg(sheets_))
+            .toUtf8();
+    sheet_ = workbook_add_worksheet(workbook_, name.constData());
+    if (!sheet_) {
+        error_ = QStringLiteral("The spreadsheet cannot take another sheet.");
+        return false;
+    }
+    row_ = 0;
+    const auto& cols = doc_->columns;
+    const double right = doc_->pageSetup.width - doc_->pageSetup.marginRight;
+    for (size_t c = 0; c < cols.size(); ++c) {
+        const double next = c + 1 < cols.size() ? cols[c + 1] : right;
+        const double width = std::max(2.0, (next - cols[c]) / kMmPerCharacter);
+        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+    }
+    return true;
+}
+
+lxw_format* XlsxExporter::formatFor(const ObjectStyle& s, PageItem::Cell cell) {
+    const int h = s.align & Qt::AlignRight ? 2 : s.align & Qt::AlignHCenter ? 1 : 0;
+    const int key = (s.bold ? 1 : 0) | (h << 1) | (int(cell) << 3);
+    if (lxw_format* f = formats_.value(key)) return f;
+    lxw_format* f = workbook_add_format(workbook_);
+    if (s.bold) format_set_bold(f);
+    if (h == 2) format_set_align(f, LXW_ALIGN_RIGHT);
+    if (h == 1) format_set_align(f, LXW_ALIGN_CENTER);
+    if (cell == PageItem::Cell::Duration) format_set_num_format(f, "[hh]:mm:ss");
+    if (cell == PageItem::Cell::Money) format_set_num_format(f, "#,##0.00");
+    formats_.insert(key, f);
+    return f;
+}
+
+bool XlsxExporter::addPage(const Page& page) {
+    std::vector<const PageItem*> texts;
+    for (const PageItem& it : page.items)
+        if (it.kind == PageItem::Kind::Text && !it.text.isEmpty()) texts.push_back(&it);
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const PageItem* a, const PageItem* b) { return a->y < b->y; });
+
+    size_t i = 0;
+    while (i < texts.size()) {
+        const float top = texts[i]->y;
+        std::map<int, std::vector<const PageItem*>> cells;
+        for (; i < texts.size() && texts[i]->y - top <= kRowTolerance; ++i)
+            cells[doc_->columnOf(texts[i]->x)].push_back(texts[i]);
+        if (row_ >= rowLimit_ && !nextSheet()) return false;
+        for (auto& [column, items] : cells) {
+            std::sort(items.begin(), items.end(),
+                      [](const PageItem* a, const PageItem* b) { return a->x < b->x; });
+            const PageItem& it = *items.front();
+            const ObjectStyle& s = doc_->styles[it.style];
+            const auto col = lxw_col_t(column);
+            const auto row = lxw_row_t(row_);
+            if (items.size() == 1 && it.cell != PageItem::Cell::Text) {
+                const double v =
+                    it.cell == PageItem::Cell::Duration ? it.number / 86400.0 : it.number;
+                if (!check(worksheet_write_number(sheet_, row, col, v, formatFor(s, it.cell))))
+                    return false;
+                continue;
+            }
+            // Two texts starting within one column share its cell.
+            QStringList parts;
+            for (const PageItem* p : items) parts << p->text;
+            const QByteArray text = parts.join(QLatin1Char(' ')).left(kMaxCellText).toUtf8();
+            if (!check(worksheet_write_string(sheet_, row, col, text.constData(),
+                                              formatFor(s, PageItem::Cell::Text))))
+                return false;
+        }
+        ++row_;
+    }
+    return true;
+}
+
+bool XlsxExporter::finish() {
+    if (!workbook_) return true;
+    const lxw_error result = workbook_close(workbook_);
+    workbook_ = nullptr;
+    return check(result);
+}
+
+}  // namespace report

@@ -1,0 +1,213 @@
+#include "remote_client/report_windows/ReportWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "platform/report/page_painter.h"
+#include "platform/report/preview_dialog.h"
+#include "platform/report/preview_services.h"
+#include "platform/report/report.h"
+#include "platform/report/result_cursor.h"
+#include "platform/widgets/dialog_service.h"
+#include "platform/widgets/placement_store.h"
+#include "remote_client/main/MainServices.h"
+#include "remote_client/report_windows/DateRange.h"
+#include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/WorkTables.h"
+
+namespace {
+
+// The hourglass for as long as the object lives.
+struct Busy_Cursor {
+    Busy_Cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Busy_Cursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Puts this run's work-table names into a statement.
+QString With_Work_Tables(AppContext& context, QString sql) {
+    static const QRegularExpression marker(QStringLiteral("\\{WORK:([A-Za-z0-9_]+)\\}"));
+    QRegularExpressionMatch m;
+    while ((m = marker.match(sql)).hasMatch())
+        sql.replace(m.capturedStart(), m.capturedLength(), Work_Table_Name(context, m.captured(1)));
+    return sql;
+}
+
+}  // namespace
+
+QString Report_Template_Path(const AppContext& context, const QString& templateFile) {
+    return context.appFile(QStringLiteral("reports/") + templateFile);
+}
+
+TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWidget* parent)
+    : QDialog(parent), context_(context), info_(std::move(info)) {
+    setObjectName(info_.objectName);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(info_.heading, this);
+    heading->setObjectName(QStringLiteral("lblHeading"));
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setStyleSheet(QStringLiteral("color: #1f4e79;"));
+    layout->addWidget(heading);
+
+    dateRange_ = new Report_Date_Range_Box(context_, this);
+    layout->addWidget(dateRange_);
+    if (info_.pageBreakBox) {
+        chkBoxPageBreak = new QCheckBox(QStringLiteral("Insert Report Page Breaks"), this);
+        chkBoxPageBreak->setObjectName(QStringLiteral("chkBoxPageBreak"));
+        layout->addWidget(chkBoxPageBreak);
+    }
+    filters_ = new QVBoxLayout;
+    layout->addLayout(filters_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnRun = new QPushButton(QStringLiteral("Run Report"), this);
+    btnRun->setObjectName(QStringLiteral("btnRun"));
+    btnRun->setDefault(true);
+    cmdClose = new QPushButton(QStringLiteral("Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    buttons->addWidget(btnRun);
+    buttons->addWidget(cmdClose);
+    layout->addLayout(buttons);
+    connect(btnRun, &QPushButton::clicked, this, &TReport_Window::btnRunClick);
+    connect(cmdClose, &QPushButton::clicked, this, &TReport_Window::cmdCloseClick);
+
+    Restore_Settings();
+}
+
+TReport_Window::~TReport_Window() { Save_Settings(); }
+
+void TReport_Window::Restore_Settings() {
+    if (info_.settingsFile.isEmpty()) return;
+    PlacementStore store(info_.settingsFile);
+    if (info_.keepsPlacement) store.restore(this);
+    if (info_.keepsFromTo) {
+        Report_Date_Range range = dateRange_->range();
+        range.From = store.value(QStringLiteral("Range/From"), range.From).toString();
+        range.To = store.value(QStringLiteral("Range/To"), range.To).toString();
+        dateRange_->setRange(range);
+    }
+    if (info_.keepsPageBreak && chkBoxPageBreak)
+        chkBoxPageBreak->setChecked(store.value(QStringLiteral("Options/PageBreak"), false).toBool());
+}
+
+void TReport_Window::Save_Settings() {
+    if (info_.settingsFile.isEmpty()) return;
+    PlacementStore store(info_.settingsFile);
+    if (info_.keepsPlacement) store.save(this);
+    if (info_.keepsFromTo) {
+        store.setValue(QStringLiteral("Range/From"), dateRange_->range().From);
+        store.setValue(QStringLiteral("Range/To"), dateRange_->range().To);
+    }
+    if (info_.keepsPageBreak && chkBoxPageBreak)
+        store.setValue(QStringLiteral("Options/PageBreak"), chkBoxPageBreak->isChecked());
+    store.sync();
+}
+
+void TReport_Window::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_ || event->spontaneous()) return;
+    shown_ = true;
+    if (!info_.title.isEmpty()) setWindowTitle(info_.title);
+    if (info_.toTodayOnShow) dateRange_->Set_To_Today();
+}
+
+void TReport_Window::cmdCloseClick() { close(); }
+
+QString TReport_Window::Range_Condition(db::Params& params) const {
+    const Report_Date_Range range = dateRange_->range();
+    params << range.From_Seconds() << range.To_Seconds();
+    const int n = static_cast<int>(params.size());
+    return QStringLiteral("CallDateTime BETWEEN $%1::timestamp AND $%2::timestamp").arg(n - 1).arg(n);
+}
+
+QVariant TReport_Window::Window_Variable(const QString& name) const {
+    if (name == QLatin1String("options")) return QString();
+    return {};
+}
+
+QVariant TReport_Window::Report_Variable(const QString& name) const {
+    const QString key = name.trimmed().toLower();
+    if (!info_.variables.contains(key)) return {};
+    if (key == QLatin1String("datetimerange")) return context_.Reports.DateTimeRange_Text;
+    if (key == QLatin1String("companyname")) return context_.Company_Record.CompanyName;
+    if (key == QLatin1String("vatvalue")) return context_.values.VAT_Percent;
+    if (key == QLatin1String("page_split"))
+        return chkBoxPageBreak && chkBoxPageBreak->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (key == QLatin1String("level")) return QString::number(context_.values.Password_Level);
+    return Window_Variable(key);
+}
+
+void TReport_Window::btnRunClick() {
+    Busy_Cursor busy;
+    context_.Reports.DateTimeRange_Text = dateRange_->range().Heading();
+    if (!QFileInfo::exists(Report_Template_Path(context_, info_.templateFile))) {
+        if (context_.dialogs)
+            context_.dialogs->warning(
+                QStringLiteral("Missing report files.\r\rPlease reinstall required report files"), this);
+        return;
+    }
+    Run_Report();
+}
+
+void TReport_Window::Run_Report() {
+    MainServices* services = context_.services;
+    bool progressShown = false;
+    try {
+        const QList<Report_Statement> script = Build_Script();
+        if (services) {
+            services->Show_Progress_Delay(1, 1, QStringLiteral("Please be patient..."));
+            progressShown = true;
+        }
+        const auto cancelled = [services] { return services && services->Progress_Cancelled(); };
+        db::Session& session = context_.session();
+        db::Result rows;
+        for (const Report_Statement& s : script)
+            rows = session.execWaiting(With_Work_Tables(context_, s.sql), s.params, Statement_Timeout_Ms, cancelled);
+        if (services) services->Show_Progress_Delay(0, 0, {});
+        progressShown = false;
+
+        report::Report rpt;
+        rpt.load(Report_Template_Path(context_, info_.templateFile));
+        rpt.setVariables([this](const QString& name) { return Report_Variable(name); });
+        report::LayoutOptions options = rpt.options();
+        options.now = context_.now();
+        rpt.setOptions(options);
+        report::ResultCursor cursor(rows);
+        rpt.prepare(cursor);
+        lastDocument_ = rpt.document();
+        report::installFontSubstitutes();
+        report::DesktopPreviewServices desktop;
+        report::PreviewOptions previewOptions;
+        previewOptions.windowTitle = rpt.reportTemplate().title;
+        report::PreviewDialog preview(rpt.document(), &cursor, previewServices_ ? *previewServices_ : desktop,
+                                      previewOptions, this);
+        context_.Show_Modal(preview);
+        context_.logbook().Parse_AuditTrail_Table(0, info_.okItemID, info_.okItemName, info_.okSource);
+    } catch (const std::exception& e) {
+        if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
+        const auto* dbError = dynamic_cast<const db::Error*>(&e);
+        const auto* templateError = dynamic_cast<const report::TemplateError*>(&e);
+        const QString message =
+            dbError ? dbError->message() : templateError ? templateError->message() : QString::fromUtf8(e.what());
+        context_.logbook().Parse_AuditTrail_Table(0, info_.failItemID, info_.failItemName, info_.failSource);
+        Run_Failed(message);
+        // A template the engine cannot read is the one failure the user can act on.
+        if (templateError && context_.dialogs) context_.dialogs->error(message, this);
+    } catch (const Report_Build_Error& e) {
+        if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
+        context_.logbook().Parse_AuditTrail_Table(0, info_.failItemID, info_.failItemName, info_.failSource);
+        Run_Failed(e.message);
+    }
+}

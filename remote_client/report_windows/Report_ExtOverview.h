@@ -1,0 +1,13 @@
+#pragma once
+
+#include "remote_client/report_windows/ReportWindow.h"
+
+// One line per extension: calls by direction, total duration and cost.
+class TfrmReport_ExtOverview : public TReport_Window {
+    Q_OBJECT
+public:
+    explicit TfrmReport_ExtOverview(AppContext& context, QWidget* parent = nullptr);
+
+protected:
+    QList<Report_Statement> Build_Script() override;
+};

@@ -1,0 +1,351 @@
+// Exports read back with the tools a user's programs would use: the PDF
+// through poppler's pdfinfo and pdftotext, the XLSX by unzipping its sheet,
+// the CSV as text, printing through a PDF printer, a page as a picture.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "platform/report/csv_export.h"
+#include "platform/report/layout.h"
+#include "platform/report/page_painter.h"
+#include "platform/report/pdf_exporter.h"
+#include "platform/report/printing.h"
+#include "platform/report/xlsx_exporter.h"
+
+using namespace report;
+
+namespace {
+
+QString fixture(const QString& name) {
+    return QStringLiteral(KALVO_SOURCE_DIR "/tests/platform_report/fixtures/") + name;
+}
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+LayoutOptions fixedOptions() {
+    LayoutOptions o;
+    o.formatting.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    o.now = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+    return o;
+}
+
+VariableSource variables(const QString& split = QStringLiteral("0")) {
+    return [=](const QString& name) -> QVariant {
+        if (name.compare(QLatin1String("CompanyName"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Acme Ltd");
+        if (name.compare(QLatin1String("Page_Split"), Qt::CaseInsensitive) == 0) return split;
+        if (name.compare(QLatin1String("DateTimeRange"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Date Range Between 01/03/2024 00:00 and 31/03/2024 23:59");
+        return {};
+    };
+}
+
+MemoryCursor overviewRows() {
+    MemoryCursor rows({"Extension", "ExtensionName", "OutBound", "InBound", "Unanswered",
+                       "COUNT(Extension)", "SUM(Duration)", "SUM(CallCost)", "SUM(CallCost_VAT)"});
+    rows.addRow({"2001", "Anna Botha", 12, 3, 1, 16, 3661, 48.25, 55.49});
+    rows.addRow({"2002", "Ben Cele", 0, 7, 2, 9, 620, 0.0, 0.0});
+    rows.addRow({"2003", "Carla du Toit", 40, 22, 0, 62, 360000, 1234.5, 1419.68});
+    return rows;
+}
+
+MemoryCursor detailRows(int perGroup) {
+    MemoryCursor rows({"CallDateTime", "CallType", "Extension", "ExtensionName", "NumberOut",
+                       "DestinationName", "PinCode", "Duration", "CallCost", "CallCost_VAT"});
+    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
+    for (int g = 0; g < 3; ++g)
+        for (int i = 0; i < perGroup; ++i)
+            rows.addRow({start.addSecs(i * 600), i % 2 ? "I" : "O", QString::number(2001 + g),
+                         "Name", QStringLiteral("0821%1").arg(i), "Cape Town", "", 61 * i, 1.5 * i,
+                         1.725 * i});
+    return rows;
+}
+
+std::shared_ptr<ReportDocument> layOut(const QString& file, DataCursor& rows,
+                                       const QString& split = "0") {
+    ReportTemplate tpl = ReportTemplate::load(fixture(file));
+    return LayoutEngine(tpl, fixedOptions(), variables(split)).run(rows);
+}
+
+// One sheet's cells by reference ("C4"), with their type, value and style.
+struct Cell {
+    QString type, value;
+    int style = 0;
+};
+
+QMap<QString, Cell> readSheet(const QString& xlsx,
+                              const QString& sheet = QStringLiteral("sheet1")) {
+    QStringList shared;
+    {
+        QXmlStreamReader r(run(QStringLiteral("unzip"), {"-p", xlsx, "xl/sharedStrings.xml"}));
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("t"))
+                shared << r.readElementText();
+    }
+    QMap<QString, Cell> cells;
+    QXmlStreamReader r(run(QStringLiteral("unzip"),
+                           {"-p", xlsx, QStringLiteral("xl/worksheets/%1.xml").arg(sheet)}));
+    QString ref;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement) continue;
+        if (r.name() == QLatin1String("c")) {
+            ref = r.attributes().value("r").toString();
+            cells[ref].type = r.attributes().value("t").toString();
+            cells[ref].style = r.attributes().value("s").toInt();
+        } else if (r.name() == QLatin1String("v") || r.name() == QLatin1String("t")) {
+            Cell& c = cells[ref];
+            c.value = r.readElementText();
+            if (c.type == QLatin1String("s")) c.value = shared.value(c.value.toInt());
+        }
+    }
+    return cells;
+}
+
+// The number format of each cell style, by style index.
+QStringList cellFormats(const QString& xlsx) {
+    QMap<int, QString> codes = {{0, "General"}, {2, "0.00"}, {4, "#,##0.00"}};
+    QStringList formats;
+    QXmlStreamReader r(run(QStringLiteral("unzip"), {"-p", xlsx, "xl/styles.xml"}));
+    bool inXfs = false;
+    while (!r.atEnd()) {
+        const auto t = r.readNext();
+        if (t == QXmlStreamReader::StartElement && r.name() == QLatin1String("numFmt"))
+            codes[r.attributes().value("numFmtId").toInt()] =
+                r.attributes().value("formatCode").toString();
+        if (t == QXmlStreamReader::StartElement && r.name() == QLatin1String("cellXfs"))
+            inXfs = true;
+        if (t == QXmlStreamReader::EndElement && r.name() == QLatin1String("cellXfs"))
+            inXfs = false;
+        if (t == QXmlStreamReader::StartElement && inXfs && r.name() == QLatin1String("xf"))
+            formats << codes.value(r.attributes().value("numFmtId").toInt());
+    }
+    return formats;
+}
+
+}  // namespace
+
+TEST(ReportExport, PdfCarriesCreatorTitlePagesAndText) {
+    QTemporaryDir dir;
+    MemoryCursor rows = detailRows(30);
+    const auto doc = layOut(QStringLiteral("call_detail.fr3"), rows, QStringLiteral("1"));
+    ASSERT_EQ(doc->pageCount(), 3);
+    const QString path = dir.filePath(QStringLiteral("detail.pdf"));
+    PdfExporter pdf(QStringLiteral("Mirvo Pro®"), doc->title);
+    QString error;
+    ASSERT_EQ(exportDocument(*doc, pdf, path, {}, &error), ExportResult::Done)
+        << error.toStdString();
+
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Mirvo Pro®"))))
+        << info.toStdString();
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Title:\\s+Extension Detail Report"))));
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))));
+    EXPECT_TRUE(info.contains(QRegularExpression(
+        QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
+        << info.toStdString();
+
+    const QString text = run(QStringLiteral("pdftotext"), {"-layout", path, "-"});
+    for (const char* expected :
+         {"Extension Detail Report", "Acme Ltd", "Extension:", "2002", "07:22:15", "PAGE BREAK",
+          "Kalvo: Extension Detailed Report on 05/03/2024 14:07:09", "3 of 3"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    // The date-time keeps its picture (pdftotext evens out the double blank).
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("01/03/2024 +08:10:00 am"))));
+    // Page 2 holds the second group only.
+    const QString page2 =
+        run(QStringLiteral("pdftotext"), {"-f", "2", "-l", "2", "-layout", path, "-"});
+    EXPECT_TRUE(page2.contains(QStringLiteral("2002")));
+    EXPECT_FALSE(page2.contains(QStringLiteral("2003")));
+}
+
+TEST(ReportExport, LandscapePagesStayLandscape) {
+    QByteArray xml = R"(<report title="Wide"><page size="A4" orientation="landscape"/>
+        <data height="5"><text x="0" y="0" width="200" height="5">[Name]</text></data></report>)";
+    ReportTemplate tpl = ReportTemplate::parse(xml, QStringLiteral("wide.fr3"));
+    MemoryCursor rows({"Name"}, {{"one"}, {"two"}});
+    const auto doc = LayoutEngine(tpl, fixedOptions(), {}).run(rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+    PdfExporter pdf(QStringLiteral("Mirvo Pro®"), doc->title);
+    ASSERT_EQ(exportDocument(*doc, pdf, path), ExportResult::Done);
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(info.contains(QRegularExpression(
+        QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))))
+        << info.toStdString();
+}
+
+TEST(ReportExport, CancelledOrFailedExportLeavesNoFile) {
+    MemoryCursor rows = detailRows(30);
+    const auto doc = layOut(QStringLiteral("call_detail.fr3"), rows, QStringLiteral("1"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stopped.pdf"));
+    PdfExporter pdf(QStringLiteral("Mirvo Pro®"), doc->title);
+    int pages = 0;
+    EXPECT_EQ(exportDocument(*doc, pdf, path, [&](int, int) { return ++pages < 2; }),
+              ExportResult::Cancelled);
+    EXPECT_EQ(pages, 2);
+    EXPECT_FALSE(QFile::exists(path));
+
+    QString error;
+    PdfExporter nowhere(QStringLiteral("Mirvo Pro®"), doc->title);
+    EXPECT_EQ(exportDocument(*doc, nowhere, dir.filePath(QStringLiteral("no/such/folder/x.pdf")),
+                             {}, &error),
+              ExportResult::Failed);
+    EXPECT_TRUE(error.contains(QStringLiteral("cannot be written"))) << error.toStdString();
+    XlsxExporter sheet;
+    EXPECT_EQ(exportDocument(*doc, sheet, dir.filePath(QStringLiteral("no/such/folder/x.xlsx")), {},
+                             &error),
+              ExportResult::Failed);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ReportExport, XlsxHasTheReportLinesAsRowsWithNumbersAsNumbers) {
+    MemoryCursor rows = overviewRows();
+    const auto doc = layOut(QStringLiteral("extension_overview.fr3"), rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("overview.xlsx"));
+    XlsxExporter xlsx;
+    QString error;
+    ASSERT_EQ(exportDocument(*doc, xlsx, path, {}, &error), ExportResult::Done)
+        << error.toStdString();
+
+    const QString workbook = run(QStringLiteral("unzip"), {"-p", path, "xl/workbook.xml"});
+    EXPECT_EQ(workbook.count(QStringLiteral("<sheet ")), 1) << workbook.toStdString();
+    const QMap<QString, Cell> cells = readSheet(path);
+    const QStringList formats = cellFormats(path);
+    const auto formatOf = [&](const QString& ref) { return formats.value(cells.value(ref).style); };
+
+    // Row 1 the title with the company name beside it, row 3 the headings.
+    EXPECT_EQ(cells.value("A1").value, QStringLiteral("Extension Overview Report"));
+    EXPECT_EQ(cells.value("D1").value, QStringLiteral("Acme Ltd"));
+    EXPECT_EQ(cells.value("A2").value,
+              QStringLiteral("Date Range Between 01/03/2024 00:00 and 31/03/2024 23:59"));
+    const QStringList headings = {"Extension",  "Extension Name", "In Bound", "Out Bound",
+                                  "Unanswered", "Total",          "Duration", "Cost"};
+    for (int c = 0; c < headings.size(); ++c)
+        EXPECT_EQ(cells.value(QString(QChar('A' + c)) + "3").value, headings[c]);
+    // The first extension's line: text stays text, counts are numbers,
+    // the duration a time of day fraction, the cost a number with two decimals.
+    EXPECT_EQ(cells.value("A4").value, QStringLiteral("2001"));
+    EXPECT_NE(cells.value("A4").type, QString());  // a string cell
+    EXPECT_EQ(cells.value("C4").type, QString());  // a number cell
+    EXPECT_EQ(cells.value("C4").value, QStringLiteral("3"));
+    EXPECT_EQ(cells.value("F4").value, QStringLiteral("16"));
+    EXPECT_NEAR(cells.value("G4").value.toDouble(), 3661.0 / 86400.0, 1e-12);
+    EXPECT_EQ(formatOf("G4"), QStringLiteral("[hh]:mm:ss"));
+    EXPECT_EQ(cells.value("H4").value.toDouble(), 48.25);
+    EXPECT_EQ(formatOf("H4"), QStringLiteral("#,##0.00"));
+    EXPECT_NEAR(cells.value("G6").value.toDouble(), 360000.0 / 86400.0, 1e-12);  // 100 hours
+    // The totals line after the three extensions.
+    EXPECT_EQ(cells.value("B7").value, QStringLiteral("Totals"));
+    EXPECT_EQ(cells.value("C7").value, QStringLiteral("32"));
+    EXPECT_EQ(cells.value("H7").value.toDouble(), 1282.75);
+    EXPECT_EQ(cells.value("H9").value.toDouble(), 1475.17);
+    EXPECT_EQ(formatOf("H9"), QStringLiteral("#,##0.00"));
+    // The page footer is the last line.
+    EXPECT_EQ(cells.value("A10").value,
+              QStringLiteral("Kalvo: Extension Overview Report on 05/03/2024 14:07:09"));
+    EXPECT_EQ(cells.value("G10").value, QStringLiteral("1 of 1"));
+}
+
+TEST(ReportExport, XlsxStartsAnotherSheetPastTheRowLimit) {
+    MemoryCursor rows = detailRows(30);
+    const auto doc = layOut(QStringLiteral("call_detail.fr3"), rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    XlsxExporter xlsx;
+    xlsx.setRowLimit(50);
+    ASSERT_EQ(exportDocument(*doc, xlsx, path), ExportResult::Done);
+    const QString workbook = run(QStringLiteral("unzip"), {"-p", path, "xl/workbook.xml"});
+    EXPECT_GE(workbook.count(QStringLiteral("<sheet ")), 2);
+    EXPECT_TRUE(workbook.contains(QStringLiteral("Report (2)")));
+    const QMap<QString, Cell> second = readSheet(path, QStringLiteral("sheet2"));
+    EXPECT_TRUE(second.contains(QStringLiteral("A1")));
+    EXPECT_FALSE(second.contains(QStringLiteral("A51")));
+}
+
+TEST(ReportExport, CsvHoldsTheDatasetQuotedWhereNeeded) {
+    MemoryCursor rows({"Name", "When", "Cost", "Count", "Note"});
+    rows.addRow({"Botha, Anna", QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7)), 12.5, 3, QVariant()});
+    rows.addRow({"Say \"hi\"", QDate(2024, 2, 29), 0.1, -1, "two\nlines"});
+    rows.addRow({" padded", QVariant(), 1e-3, 0, "Ünïcode"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.csv"));
+    QString error;
+    ASSERT_TRUE(exportCsv(rows, path, &error)) << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)),
+              QStringLiteral("Name,When,Cost,Count,Note\r\n"
+                             "\"Botha, Anna\",2024-03-05 09:08:07,12.5,3,\r\n"
+                             "\"Say \"\"hi\"\"\",2024-02-29,0.1,-1,\"two\nlines\"\r\n"
+                             "\" padded\",,0.001,0,Ünïcode\r\n"));
+    EXPECT_FALSE(exportCsv(rows, dir.filePath(QStringLiteral("no/folder/data.csv")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("cannot be written")));
+}
+
+TEST(ReportExport, PrintingPrintsTheChosenPages) {
+    MemoryCursor rows = detailRows(30);
+    const auto doc = layOut(QStringLiteral("call_detail.fr3"), rows, QStringLiteral("1"));
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, *doc);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    ASSERT_EQ(printDocument(*doc, printer), ExportResult::Done);
+    const QString info = run(QStringLiteral("pdfinfo"), {printer.outputFileName()});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("(A4)")));
+    const QString text = run(QStringLiteral("pdftotext"), {printer.outputFileName(), "-"});
+    EXPECT_FALSE(text.contains(QStringLiteral("2001")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2003")));
+}
+
+TEST(ReportExport, PagePaintsHeadingsOnBlueAndTextInBlack) {
+    MemoryCursor rows = overviewRows();
+    const auto doc = layOut(QStringLiteral("extension_overview.fr3"), rows);
+    const double ppm = 150 / 25.4;
+    QImage image(QSize(int(210 * ppm), int(297 * ppm)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        paintPage(p, *doc, doc->page(0), ppm);
+    }
+    const QString out = qEnvironmentVariable("KALVO_REPORT_PNG");
+    if (!out.isEmpty()) image.save(out);
+    // Inside the "Extension" heading box (5..25 mm, 27..33 mm) but left of its caption.
+    EXPECT_EQ(image.pixelColor(int(6 * ppm), int(28 * ppm)), QColor(0, 82, 164));
+    // The red company name on the right of the title band.
+    bool red = false, dark = false;
+    for (int x = int(150 * ppm); x < int(206 * ppm); ++x)
+        for (int y = int(6 * ppm); y < int(12 * ppm); ++y)
+            red = red || image.pixelColor(x, y) == QColor(255, 0, 0);
+    for (int x = int(5 * ppm); x < int(60 * ppm); ++x)
+        for (int y = int(5 * ppm); y < int(14 * ppm); ++y)
+            dark = dark || qGray(image.pixel(x, y)) < 40;
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(dark);
+    // Below the report summary the page is blank down to the footer rule.
+    for (int y = int(90 * ppm); y < int(284 * ppm); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255));
+}

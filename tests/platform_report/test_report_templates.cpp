@@ -1,0 +1,223 @@
+// Reading templates: every fault is one error naming the file, the line and
+// what is wrong, and the documented example is a working template.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "platform/report/data_cursor.h"
+#include "platform/report/report.h"
+
+using namespace report;
+
+namespace {
+
+struct BadTemplate {
+    const char* what;
+    const char* xml;
+    int line;
+    const char* reason;  // a part of the reason
+};
+
+// A valid report around a body, the body starting on line 3.
+QByteArray wrap(const char* body) {
+    return QByteArray("<report title=\"T\">\n<page size=\"A4\"/>\n") + body + "\n</report>\n";
+}
+
+}  // namespace
+
+TEST(ReportTemplates, FaultsNameFileLineAndReason) {
+    const BadTemplate cases[] = {
+        {"not XML", "this is not a template", 1, "not a readable template"},
+        {"empty file", "", 1, "not a readable template"},
+        {"other root", "<?xml version=\"1.0\"?>\n<invoice/>", 2,
+         "the first element is <invoice>, not <report>"},
+        {"broken XML",
+         "<report>\n<page size=\"A4\"/>\n<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" "
+         "height=\"5\"></data>\n</report>",
+         4, "not a readable template"},
+        {"unknown band", "<report>\n<page/>\n<detailBand height=\"5\"/>\n</report>", 3,
+         "unknown band <detailBand>"},
+        {"unknown band in a group",
+         "<report>\n<group condition=\"A\">\n<header height=\"5\"/>\n</group>\n</report>", 3,
+         "unknown band <header> in <group>"},
+        {"unknown object", "<report>\n<data height=\"5\">\n<picture x=\"0\"/>\n</data>\n</report>",
+         3, "unknown object <picture>"},
+        {"second page element", "<report>\n<page/>\n<page/>\n</report>", 3, "a second <page>"},
+        {"two data bands", "<report>\n<data height=\"5\"/>\n<data height=\"5\"/>\n</report>", 3,
+         "a second <data> band"},
+        {"version from the future", "<report version=\"2\"/>", 1, "version \"2\" is not supported"},
+        {"unknown paper", "<report>\n<page size=\"B7\"/>\n</report>", 2,
+         "unknown page size \"B7\""},
+    };
+    const BadTemplate inBody[] = {
+        {"unknown function",
+         "<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" "
+         "height=\"5\">[FOO(Name)]</text>\n</data>",
+         4, "unknown function \"FOO\""},
+        {"bad expression in text",
+         "<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" height=\"5\">Total: [1 "
+         "+]</text>\n</data>",
+         4, "bad expression \"1 +\" in text: unexpected end of expression"},
+        {"expression on a later line of the text",
+         "<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" height=\"5\" "
+         "wordWrap=\"true\">first\nsecond [Trim(]</text>\n</data>",
+         5, "bad expression \"Trim(\""},
+        {"bad visibility",
+         "<data height=\"5\">\n<line x=\"0\" y=\"0\" width=\"9\" visible=\"Level = \"/>\n</data>",
+         4, "in visible"},
+        {"bad group condition", "<group condition=\"Extension +\">\n</group>", 3, "in condition"},
+        {"group without condition", "<group>\n</group>", 3, "a <group> needs a condition"},
+        {"unclosed bracket",
+         "<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" "
+         "height=\"5\">[Name</text>\n</data>",
+         4, "\"[\" without \"]\""},
+        {"stray bracket",
+         "<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" "
+         "height=\"5\">Name]</text>\n</data>",
+         4, "\"]\" without \"[\""},
+        {"misspelt attribute",
+         "<data height=\"5\">\n<text x=\"0\" y=\"0\" widht=\"9\" height=\"5\">a</text>\n</data>", 4,
+         "unknown attribute \"widht\" on <text>"},
+        {"not a number",
+         "<data height=\"5\">\n<text x=\"abc\" y=\"0\" width=\"9\" height=\"5\">a</text>\n</data>",
+         4, "x=\"abc\" is not a number"},
+        {"negative size", "<data height=\"-5\">\n</data>", 3, "height=\"-5\" is negative"},
+        {"band without height", "<pageFooter>\n</pageFooter>", 3, "<pageFooter> needs a height"},
+        {"object without size", "<data height=\"5\">\n<text x=\"0\" y=\"0\">a</text>\n</data>", 4,
+         "a <text> needs a width and a height"},
+        {"unknown style",
+         "<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" height=\"5\" "
+         "style=\"huge\">a</text>\n</data>",
+         4, "unknown style \"huge\""},
+        {"unknown colour",
+         "<data height=\"5\">\n<box x=\"0\" y=\"0\" width=\"9\" height=\"5\" "
+         "fill=\"blurple\"/>\n</data>",
+         4, "fill=\"blurple\" is not a colour"},
+        {"bad alignment",
+         "<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" height=\"5\" "
+         "align=\"middle\">a</text>\n</data>",
+         4, "align=\"middle\" is not left, center or right"},
+        {"bad flag", "<pageHeader height=\"5\" printOnFirstPage=\"sometimes\">\n</pageHeader>", 3,
+         "printOnFirstPage=\"sometimes\" is neither true nor false"},
+        {"total pages in arithmetic",
+         "<pageFooter height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" height=\"5\">[TotalPages# - "
+         "1]</text>\n</pageFooter>",
+         4, "[TotalPages#] can only be printed on its own"},
+        {"band taller than a page", "<data height=\"400\">\n</data>", 3,
+         "the band is 400 mm high but a page has room for 277 mm"},
+        {"text outside objects", "<data height=\"5\">\nstray words\n</data>", 4,
+         "unexpected text \"stray words\""},
+    };
+    const auto check = [](const char* what, const QByteArray& xml, int line, const char* reason) {
+        try {
+            ReportTemplate::parse(xml, QStringLiteral("reports/Broken.fr3"));
+            ADD_FAILURE() << what << ": accepted";
+        } catch (const TemplateError& e) {
+            EXPECT_EQ(e.file(), QStringLiteral("reports/Broken.fr3")) << what;
+            EXPECT_EQ(e.line(), line) << what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.reason().contains(QString::fromUtf8(reason)))
+                << what << ": " << e.message().toStdString();
+            EXPECT_TRUE(
+                e.message().startsWith(QStringLiteral("reports/Broken.fr3, line %1: ").arg(line)));
+        }
+    };
+    for (const BadTemplate& c : cases) check(c.what, QByteArray(c.xml), c.line, c.reason);
+    for (const BadTemplate& c : inBody) check(c.what, wrap(c.xml), c.line, c.reason);
+}
+
+TEST(ReportTemplates, MissingFileIsOneErrorWithoutALine) {
+    Report rpt;
+    try {
+        rpt.load(QStringLiteral("/no/such/folder/reports/Report_ExtOverview.fr3"));
+        FAIL() << "a missing template loaded";
+    } catch (const TemplateError& e) {
+        EXPECT_EQ(e.line(), 0);
+        EXPECT_EQ(e.message(), QStringLiteral("/no/such/folder/reports/Report_ExtOverview.fr3: the "
+                                              "template file does not exist"));
+    }
+    EXPECT_FALSE(rpt.isLoaded());
+}
+
+TEST(ReportTemplates, NamesTheDatasetCannotResolveFailWhenLaidOut) {
+    // An aggregate where no total can run only shows once the dataset is
+    // known: a field of that name would have made it a plain field.
+    const QByteArray xml = wrap(
+        "<pageHeader height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" "
+        "height=\"5\">[SUM(Cost)]</text>\n</pageHeader>");
+    Report rpt;
+    rpt.loadFromData(xml, QStringLiteral("reports/Header.fr3"));
+    MemoryCursor withField({"SUM(Cost)"}, {{5}});
+    EXPECT_NO_THROW(rpt.prepare(withField));
+    MemoryCursor withoutField({"Cost"}, {{5}});
+    try {
+        rpt.loadFromData(xml, QStringLiteral("reports/Header.fr3"));
+        rpt.prepare(withoutField);
+        FAIL() << "an aggregate in a page header was laid out";
+    } catch (const TemplateError& e) {
+        EXPECT_EQ(e.line(), 4);
+        EXPECT_TRUE(e.reason().contains(
+            QStringLiteral("totals can only be used in data, group footer and report")))
+            << e.message().toStdString();
+    }
+}
+
+TEST(ReportTemplates, ReadsPageStylesAndBands) {
+    const QByteArray xml =
+        R"(<report title="Call Directory Detail Report" dataset="frxDBDataset_DestDetail">
+  <page size="A4" orientation="landscape" marginLeft="5" marginRight="4" marginTop="5" marginBottom="5"/>
+  <styles>
+    <style name="default" font="Arial" size="10"/>
+    <style name="heading" bold="true" color="white" fill="10768896" align="center"/>
+  </styles>
+  <reportTitle height="20"><text x="0" y="0" width="50" height="8" size="18" bold="true">Title</text></reportTitle>
+  <group condition="[Extension]" startNewPage="Trim([Page_Split]) = '1'">
+    <groupHeader height="10" reprintOnNewPage="true">
+      <text x="0" y="0" width="30" height="6" style="heading" align="left" valign="top">Date Time</text>
+    </groupHeader>
+    <groupFooter height="8"><line x="0" y="4" width="288" lineStyle="dash" thickness="0.4" color="#808080"/></groupFooter>
+  </group>
+  <data height="5"><box x="0" y="0" width="288" height="5" border="black" borderWidth="0.3"/></data>
+  <pageFooter height="6" printOnFirstPage="false"/>
+</report>)";
+    const ReportTemplate t = ReportTemplate::parse(xml, QStringLiteral("x.fr3"));
+    EXPECT_EQ(t.title, QStringLiteral("Call Directory Detail Report"));
+    EXPECT_EQ(t.datasetName, QStringLiteral("frxDBDataset_DestDetail"));
+    EXPECT_EQ(t.page.width, 297);
+    EXPECT_EQ(t.page.height, 210);
+    EXPECT_TRUE(t.page.landscape);
+    EXPECT_EQ(t.page.bodyWidth(), 288);
+    ASSERT_EQ(t.groups.size(), 1u);
+    ASSERT_TRUE(t.groups[0].header && t.groups[0].footer);
+    EXPECT_TRUE(t.groups[0].header->reprintOnNewPage);
+    EXPECT_FALSE(t.pageFooter->printOnFirstPage);
+    const ReportObject& heading = t.groups[0].header->objects.at(0);
+    const ObjectStyle& s = t.styles.at(size_t(heading.style));
+    EXPECT_EQ(s.family, QStringLiteral("Arial"));
+    EXPECT_TRUE(s.bold);
+    EXPECT_EQ(s.color, QColor(Qt::white));
+    EXPECT_EQ(s.fill, QColor(0, 82, 164));  // the design tool's colour value 10768896
+    EXPECT_EQ(s.align, Qt::AlignLeft | Qt::AlignTop);
+    const ObjectStyle& rule = t.styles.at(size_t(t.groups[0].footer->objects.at(0).style));
+    EXPECT_EQ(rule.lineStyle, Qt::DashLine);
+    EXPECT_DOUBLE_EQ(rule.lineWidth, 0.4);
+    const ObjectStyle& frame = t.styles.at(size_t(t.data->objects.at(0).style));
+    EXPECT_EQ(frame.border, QColor(Qt::black));
+    EXPECT_FALSE(frame.fill.isValid());
+}
+
+TEST(ReportTemplates, TheDocumentedExampleIsTheOverviewFixture) {
+    QFile readme(QStringLiteral(KALVO_SOURCE_DIR "/reports/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QRegularExpression block(QStringLiteral("```xml\\n(.*?)```"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = block.match(text);
+    ASSERT_TRUE(m.hasMatch()) << "README.md has no xml example";
+    QFile fixture(
+        QStringLiteral(KALVO_SOURCE_DIR "/tests/platform_report/fixtures/extension_overview.fr3"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(m.captured(1), QString::fromUtf8(fixture.readAll()));
+    EXPECT_NO_THROW(ReportTemplate::parse(m.captured(1).toUtf8(), QStringLiteral("README.md")));
+}
