@@ -6,6 +6,7 @@
 #include "platform/widgets/message_dialogs.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/ProgressDelay.h"
+#include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
 #include "remote_client/startup/Startup.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     AppContext context;
     context.dialogs = &dialogs;
     TfrmMain mainWindow(context, QCoreApplication::applicationDirPath());
+    Register_Report_Windows(context);
     TDataModule1 dataModule(context);
     dataModule.DataModuleCreate();
     TfrmProgressDelay progress(&mainWindow);
