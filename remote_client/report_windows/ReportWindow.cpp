@@ -68,7 +68,8 @@ TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWi
         layout->addWidget(chkBoxPageBreak);
     }
     filters_ = new QVBoxLayout;
-    layout->addLayout(filters_, 1);
+    layout->addLayout(filters_);
+    layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
