@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -10,24 +12,57 @@ namespace report {
 namespace {
 constexpr size_t kCachedPages = 16;
 
-// A cursor over a buffer sized in advance, so encoding a page costs one
-// allocation.
+// Pages are stored compactly, since a long report spools hundreds of
+// megabytes otherwise: one byte of flags, positions in hundredths of a
+// millimetre, texts in UTF-8.
+constexpr double kStoreUnits = 100.0;
+
+quint16 toUnits(float mm) {
+    return quint16(std::clamp(std::lround(double(mm) * kStoreUnits), 0L, 65535L));
+}
+float fromUnits(quint16 u) {
+    return float(u / kStoreUnits);
+}
+
+// Writes into a buffer sized for the worst case, then trims it.
 class Writer {
   public:
-    explicit Writer(qsizetype size) : bytes_(size, Qt::Uninitialized), p_(bytes_.data()) {}
+    explicit Writer(qsizetype capacity) : bytes_(capacity, Qt::Uninitialized), p_(bytes_.data()) {}
     template <typename T>
     void put(T v) {
         std::memcpy(p_, &v, sizeof v);
         p_ += sizeof v;
     }
-    void put(const QString& s) {
-        put<quint32>(quint32(s.size()));
-        std::memcpy(p_, s.constData(), size_t(s.size()) * 2);
-        p_ += s.size() * 2;
+    void putText(const QString& s) {
+        const QChar* c = s.constData();
+        bool ascii = true;
+        for (qsizetype i = 0; i < s.size() && ascii; ++i) ascii = c[i].unicode() < 0x80;
+        if (ascii) {
+            putLength(s.size());
+            for (qsizetype i = 0; i < s.size(); ++i) *p_++ = char(c[i].unicode());
+            return;
+        }
+        const QByteArray utf8 = s.toUtf8();
+        putLength(utf8.size());
+        std::memcpy(p_, utf8.constData(), size_t(utf8.size()));
+        p_ += utf8.size();
     }
-    QByteArray take() { return std::move(bytes_); }
+    QByteArray finish() {
+        bytes_.truncate(p_ - bytes_.data());
+        const quint32 size = quint32(bytes_.size() - 4);
+        std::memcpy(bytes_.data(), &size, sizeof size);
+        return std::move(bytes_);
+    }
 
   private:
+    void putLength(qsizetype n) {
+        if (n < 255) {
+            put<quint8>(quint8(n));
+        } else {
+            put<quint8>(255);
+            put<quint32>(quint32(n));
+        }
+    }
     QByteArray bytes_;
     char* p_;
 };
@@ -40,33 +75,30 @@ T take(const char*& p) {
     return v;
 }
 
-constexpr qsizetype kItemBytes = 3 + 2 + 4 * 4;
+constexpr qsizetype kItemBytes = 1 + 2 + 4 * 2;
 
 // The frame: its size, then the page.
 QByteArray encode(const Page& page) {
-    qsizetype size = 4 + 4 + 4;
+    qsizetype capacity = 4 + 4 + 4;
     for (const PageItem& it : page.items) {
-        size += kItemBytes;
-        if (it.cell != PageItem::Cell::Text) size += 8;
-        if (it.kind == PageItem::Kind::Text) size += 4 + it.text.size() * 2;
+        capacity += kItemBytes + 8;
+        if (it.kind == PageItem::Kind::Text) capacity += 5 + it.text.size() * 3;
     }
-    Writer w(size);
-    w.put<quint32>(quint32(size - 4));
+    Writer w(capacity);
+    w.put<quint32>(0);  // the size, filled in by finish()
     w.put<qint32>(page.number);
     w.put<quint32>(quint32(page.items.size()));
     for (const PageItem& it : page.items) {
-        w.put<quint8>(quint8(it.kind));
-        w.put<quint8>(quint8(it.cell));
-        w.put<quint8>(it.deferred ? 1 : 0);
+        w.put<quint8>(quint8(quint8(it.kind) | quint8(it.cell) << 2 | (it.deferred ? 0x10 : 0)));
         w.put<quint16>(it.style);
-        w.put<float>(it.x);
-        w.put<float>(it.y);
-        w.put<float>(it.w);
-        w.put<float>(it.h);
+        w.put<quint16>(toUnits(it.x));
+        w.put<quint16>(toUnits(it.y));
+        w.put<quint16>(toUnits(it.w));
+        w.put<quint16>(toUnits(it.h));
         if (it.cell != PageItem::Cell::Text) w.put<double>(it.number);
-        if (it.kind == PageItem::Kind::Text) w.put(it.text);
+        if (it.kind == PageItem::Kind::Text) w.putText(it.text);
     }
-    return w.take();
+    return w.finish();
 }
 
 Page decode(const QByteArray& bytes, int total) {
@@ -77,19 +109,21 @@ Page decode(const QByteArray& bytes, int total) {
     page.items.resize(n);
     const QString totalText = QString::number(total);
     for (PageItem& it : page.items) {
-        it.kind = PageItem::Kind(take<quint8>(p));
-        it.cell = PageItem::Cell(take<quint8>(p));
-        it.deferred = take<quint8>(p) != 0;
+        const quint8 flags = take<quint8>(p);
+        it.kind = PageItem::Kind(flags & 0x3);
+        it.cell = PageItem::Cell((flags >> 2) & 0x3);
+        it.deferred = flags & 0x10;
         it.style = take<quint16>(p);
-        it.x = take<float>(p);
-        it.y = take<float>(p);
-        it.w = take<float>(p);
-        it.h = take<float>(p);
+        it.x = fromUnits(take<quint16>(p));
+        it.y = fromUnits(take<quint16>(p));
+        it.w = fromUnits(take<quint16>(p));
+        it.h = fromUnits(take<quint16>(p));
         if (it.cell != PageItem::Cell::Text) it.number = take<double>(p);
         if (it.kind == PageItem::Kind::Text) {
-            const quint32 len = take<quint32>(p);
-            it.text = QString(reinterpret_cast<const QChar*>(p), qsizetype(len));
-            p += len * 2;
+            quint32 len = take<quint8>(p);
+            if (len == 255) len = take<quint32>(p);
+            it.text = QString::fromUtf8(p, qsizetype(len));
+            p += len;
             if (it.deferred) {
                 it.text.replace(QChar(kTotalPagesMark), totalText);
                 if (it.cell == PageItem::Cell::Number) it.number = total;

@@ -376,7 +376,20 @@ class Parser {
         return parsePrimary();
     }
 
+    // Deep nesting would only come from a damaged file; refuse it before
+    // the parser's recursion runs out of stack.
+    struct Nesting {
+        explicit Nesting(int& depth) : depth_(depth) {
+            if (++depth_ > kMaxNesting)
+                throw ExpressionError(QStringLiteral("the expression is nested too deeply"));
+        }
+        ~Nesting() { --depth_; }
+        int& depth_;
+    };
+    static constexpr int kMaxNesting = 100;
+
     std::unique_ptr<Node> parsePrimary() {
+        const Nesting nesting(depth_);
         switch (tok_.type) {
             case Token::Type::Number:
             case Token::Type::String: {
@@ -459,6 +472,7 @@ class Parser {
 
     Lexer lexer_;
     Token tok_;
+    int depth_ = 0;
 };
 
 // ---- binding -------------------------------------------------------------
@@ -555,11 +569,12 @@ Value arithmetic(Node::Op op, const Value& a, const Value& b, const Formatting& 
         }
         case Node::Op::IntDiv: {
             const qint64 d = b.toInt();
+            if (d == -1) return Value(-a.toInt());  // the one quotient that overflows
             return Value(d == 0 ? qint64(0) : a.toInt() / d);
         }
         case Node::Op::Mod: {
             const qint64 d = b.toInt();
-            return Value(d == 0 ? qint64(0) : a.toInt() % d);
+            return Value(d == 0 || d == -1 ? qint64(0) : a.toInt() % d);
         }
         default:
             break;

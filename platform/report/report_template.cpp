@@ -100,10 +100,18 @@ class Loader {
         return false;
     }
 
-    void checkAttributes(std::initializer_list<const char*> allowed) const {
+    // Unknown attributes are refused, so that a misspelt one is not
+    // silently ignored. `styled` also allows the style attributes.
+    void checkAttributes(std::initializer_list<const char*> allowed, bool styled = false) const {
+        static const char* const kStyle[] = {"font",        "size",    "bold",     "italic",
+                                             "underline",   "color",   "fill",     "border",
+                                             "borderWidth", "padding", "wordWrap", "thickness",
+                                             "align",       "valign",  "lineStyle"};
         for (const QXmlStreamAttribute& a : reader_->attributes()) {
             bool ok = false;
             for (const char* name : allowed) ok = ok || a.name() == QLatin1String(name);
+            if (styled)
+                for (const char* name : kStyle) ok = ok || a.name() == QLatin1String(name);
             if (!ok)
                 fail(QStringLiteral("unknown attribute \"%1\" on <%2>")
                          .arg(a.name(), reader_->name()));
@@ -231,10 +239,6 @@ class Loader {
         return s;
     }
 
-#define STYLE_ATTRIBUTES                                                                     \
-    "font", "size", "bold", "italic", "underline", "color", "fill", "border", "borderWidth", \
-        "padding", "wordWrap", "thickness", "align", "valign", "lineStyle"
-
     void readReport() {
         checkAttributes({"title", "dataset", "version"});
         t_.fileName = file_;
@@ -313,6 +317,8 @@ class Loader {
         p.marginRight = number("marginRight", p.marginRight);
         p.marginTop = number("marginTop", p.marginTop);
         p.marginBottom = number("marginBottom", p.marginBottom);
+        if (p.width > 600 || p.height > 600)
+            fail(QStringLiteral("pages larger than 600 mm are not supported"));
         if (p.bodyWidth() <= 0 || p.height - p.marginTop - p.marginBottom <= 0)
             fail(QStringLiteral("the margins leave no room on the page"));
         skipToEnd();
@@ -323,7 +329,7 @@ class Loader {
         while (nextElement()) {
             if (reader_->name() != QLatin1String("style"))
                 fail(QStringLiteral("unexpected <%1> in <styles>").arg(reader_->name()));
-            checkAttributes({"name", STYLE_ATTRIBUTES});
+            checkAttributes({"name"}, true);
             const QString name = text("name").trimmed();
             if (name.isEmpty()) fail(QStringLiteral("a <style> without a name"));
             // A style named "default" is the base of every other style and object.
@@ -399,7 +405,7 @@ class Loader {
             o.kind = ReportObject::Kind::Box;
         else
             fail(QStringLiteral("unknown object <%1>").arg(name));
-        checkAttributes({"x", "y", "width", "height", "style", "visible", STYLE_ATTRIBUTES});
+        checkAttributes({"x", "y", "width", "height", "style", "visible"}, true);
         o.x = number("x", 0);
         o.y = number("y", 0);
         o.width = number("width", 0);

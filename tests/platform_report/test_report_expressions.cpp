@@ -256,6 +256,9 @@ TEST(ReportExpressions, FaultsAreReportedWithWhatIsWrong) {
         {"1 2", "unexpected \"2\" at column 3"},
         {"", "empty expression"},
         {"SUM(SUM(Duration) + 1)", "an aggregate cannot contain another"},
+        {"((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+         "(((((((((((((1",
+         "nested too deeply"},
     };
     for (const Case& c : cases) {
         Scope scope;

@@ -348,3 +348,60 @@ TEST(ReportLayout, ReportsProgressAndStopsWhenAsked) {
     EXPECT_EQ(calls, 3);
     EXPECT_FALSE(rpt.document());
 }
+
+TEST(ReportLayout, SpooledPagesReadBackAsTheyWereLaidOut) {
+    PageStore store;
+    Page page;
+    page.number = 7;
+    const QString longText = QString(300, QLatin1Char('x')) + QStringLiteral("ü");
+    const auto text = [](QString s, float x, PageItem::Cell cell = PageItem::Cell::Text,
+                         double number = 0) {
+        PageItem it;
+        it.text = std::move(s);
+        it.x = x;
+        it.y = 296.99f;
+        it.w = 12.34f;
+        it.h = 5;
+        it.cell = cell;
+        it.number = number;
+        it.style = 3;
+        return it;
+    };
+    page.items.push_back(text(QStringLiteral("Mirvo Pro® – Ünïcode"), 5));
+    page.items.push_back(text(longText, 6));
+    page.items.push_back(text(QStringLiteral("01:01:01"), 7, PageItem::Cell::Duration, 3661));
+    page.items.push_back(text(QStringLiteral("1,234.57"), 8, PageItem::Cell::Money, 1234.57));
+    PageItem total = text(QStringLiteral("%1 of ").arg(7) + QChar(kTotalPagesMark), 9);
+    total.deferred = true;
+    page.items.push_back(total);
+    PageItem line;
+    line.kind = PageItem::Kind::Line;
+    line.x = 5;
+    line.y = 420;
+    line.w = 287;
+    page.items.push_back(line);
+    store.append(Page{1, {}});
+    store.append(page);
+    store.setTotalPages(12);
+
+    const Page back = store.page(1);
+    EXPECT_EQ(back.number, 7);
+    ASSERT_EQ(back.items.size(), page.items.size());
+    for (size_t i = 0; i < page.items.size(); ++i) {
+        const PageItem &a = page.items[i], &b = back.items[i];
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.cell, b.cell);
+        EXPECT_EQ(a.style, b.style);
+        EXPECT_NEAR(a.x, b.x, 0.005);
+        EXPECT_NEAR(a.y, b.y, 0.005);
+        EXPECT_NEAR(a.w, b.w, 0.005);
+        EXPECT_EQ(a.number, b.number);
+        if (!a.deferred) {
+            EXPECT_EQ(a.text, b.text) << i;
+        }
+    }
+    EXPECT_EQ(back.items[4].text, QStringLiteral("7 of 12"));
+    EXPECT_TRUE(store.page(0).items.empty());
+    EXPECT_TRUE(store.page(2).items.empty());  // past the end
+    EXPECT_EQ(store.count(), 2);
+}

@@ -48,6 +48,8 @@ TEST(ReportTemplates, FaultsNameFileLineAndReason) {
         {"two data bands", "<report>\n<data height=\"5\"/>\n<data height=\"5\"/>\n</report>", 3,
          "a second <data> band"},
         {"version from the future", "<report version=\"2\"/>", 1, "version \"2\" is not supported"},
+        {"huge paper", "<report>\n<page width=\"900\" height=\"900\"/>\n</report>", 2,
+         "pages larger than 600 mm are not supported"},
         {"unknown paper", "<report>\n<page size=\"B7\"/>\n</report>", 2,
          "unknown page size \"B7\""},
     };
