@@ -5,6 +5,7 @@
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
 #include "remote_client/main/Main.h"
+#include "remote_client/live/LiveWindows.h"
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/startup/AppContext.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     context.dialogs = &dialogs;
     TfrmMain mainWindow(context, QCoreApplication::applicationDirPath());
     Register_Report_Windows(context);
+    Dashboard_Factories dashboards;
+    Register_Live_Windows(context, dashboards);
+    mainWindow.setDashboardFactories(dashboards);
     TDataModule1 dataModule(context);
     dataModule.DataModuleCreate();
     TfrmProgressDelay progress(&mainWindow);

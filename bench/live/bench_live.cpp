@@ -1,0 +1,146 @@
+// The live display panel's refresh against a seeded server: the statement
+// plus the model update, timed from the request to the rows in the grid.
+// Once over an unchanged table, once with a new call written (by another
+// session, untimed) before each refresh so every refresh drops a row and
+// adds one; after those the grid's full repaint is timed on its own. Then
+// the process's resident memory before and after 10 000 further refreshes.
+//
+// Prints one line of medians: refresh ms, refresh ms with a new call,
+// repaint ms, then resident KiB before and after the long run.
+// Run by scripts/bench: bench_live PORT DATABASE USER [REFRESHES] [MEMORY_REFRESHES]
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "remote_client/live/LiveDisplay.h"
+#include "remote_client/startup/AppContext.h"
+
+namespace {
+
+// Resident set size in KiB where the system reports it, else -1.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+bool refresh(TfrmLiveDisplay& panel, int rows) {
+    // One guard timer for the whole run: a timer per refresh would itself
+    // pile up for its 30 seconds and show as growth.
+    static QTimer guard;
+    guard.setSingleShot(true);
+    QEventLoop loop;
+    QObject::connect(&panel, &TfrmLiveDisplay::Live_Data_Refreshed, &loop, &QEventLoop::quit);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(30000);
+    panel.Populate_Live_Data_SQL(rows);
+    if (panel.busy()) loop.exec();
+    guard.stop();
+    return !panel.busy();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: bench_live PORT DATABASE USER [REFRESHES] [MEMORY_REFRESHES]\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    db::ConnectOptions options;
+    options.port = QByteArray(argv[1]).toInt();
+    options.database = QString::fromLocal8Bit(argv[2]);
+    options.user = QString::fromLocal8Bit(argv[3]);
+    const int refreshes = argc > 4 ? QByteArray(argv[4]).toInt() : 200;
+    const int memoryRefreshes = argc > 5 ? QByteArray(argv[5]).toInt() : 10000;
+
+    AppContext context;
+    context.values.Currency_Symbol = QStringLiteral("R");
+    context.LiveDisplay_Settings.Highlight_Cost = 25;
+    context.LiveDisplay_Settings.Highlight_Duration = 900;
+    context.LiveDisplay_Settings.Highlight_Ring = 20;
+    db::Session writer;
+    try {
+        context.session().open(options);
+        writer.open(options);
+    } catch (const db::Error& e) {
+        std::fprintf(stderr, "bench_live: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    int written = 0;
+    const auto newCall = [&] {
+        writer.exec(
+            QStringLiteral(
+                "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, "
+                "Show_CallDateTime, Show_Duration, Show_RingTime, Show_CallCost, Show_CallCostVAT) "
+                "SELECT t, 'O', '7001', 'Bench', to_char(t, 'DD/MM/YYYY HH24:MI:SS'), '1:05', "
+                "'0:04', "
+                "'R1,20', 'R1,38' FROM (SELECT localtimestamp(0) + $1::integer * interval '1 "
+                "second' AS t) n"),
+            {++written + 86400});
+    };
+
+    // The panel as the main window embeds it: 30 rows.
+    TfrmLiveDisplay panel(context);
+    panel.resize(1400, 22 + 30 * 18);
+    panel.show();
+    const int rows = 30;
+    for (int i = 0; i < 20; ++i)
+        if (!refresh(panel, rows)) return 1;
+    if (panel.model().rowCount() != rows) {
+        std::fprintf(stderr, "bench_live: %d rows instead of %d\n", panel.model().rowCount(), rows);
+        return 1;
+    }
+
+    // Pending paints of the previous refresh are done before the clock
+    // starts: what is timed is the statement and the model update.
+    const auto timedRefresh = [&] {
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        if (!refresh(panel, rows)) return -1.0;
+        return clock.nsecsElapsed() / 1e6;
+    };
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> unchanged, withCall, paint;
+    for (int i = 0; i < refreshes; ++i) unchanged.push_back(timedRefresh());
+    for (int i = 0; i < refreshes; ++i) {
+        newCall();
+        withCall.push_back(timedRefresh());
+        // The whole grid drawn again, as it is after rows have moved.
+        QElapsedTimer clock;
+        clock.start();
+        panel.grid()->viewport()->repaint();
+        paint.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    if (std::find(unchanged.begin(), unchanged.end(), -1.0) != unchanged.end() ||
+        std::find(withCall.begin(), withCall.end(), -1.0) != withCall.end())
+        return 1;
+
+    for (int i = 0; i < 200; ++i) refresh(panel, rows);
+    const long before = residentKiB();
+    for (int i = 0; i < memoryRefreshes; ++i) {
+        if (i % 10 == 0) newCall();
+        if (!refresh(panel, rows)) return 1;
+        if (qEnvironmentVariableIsSet("BENCH_RSS_TRACE") && i % 5000 == 0)
+            std::fprintf(stderr, "%d %ld\n", i, residentKiB());
+    }
+    QCoreApplication::processEvents();
+    const long after = residentKiB();
+    std::printf("%.3f %.3f %.3f %ld %ld\n", median(unchanged), median(withCall), median(paint),
+                before, after);
+    return 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+#include "remote_client/live/LiveColumns.h"
+
+namespace db {
+class Result;
+}
+
+// The statement of the live grids: the `count` newest calls through the
+// CallDateTime index, returned oldest first. The record number breaks ties
+// of calls in the same second, so consecutive reads agree on which calls
+// are the newest and in what order. $1 is the count.
+QString Live_Data_Statement(const QString& alias);
+
+// The calls of a live grid. A new read replaces the rows in place: rows of
+// calls still present stay (and keep their selection), calls gone are
+// removed, new ones inserted, so a refresh does not reset the view.
+// Highlights are worked out once per call as it arrives, not at every paint.
+class Live_Calls_Model : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    // Decides whether a cell of a highlighted column is drawn in its colour.
+    using Highlight_Test = std::function<bool(Live_Highlight kind, const QString& text)>;
+
+    explicit Live_Calls_Model(QList<Live_Column> columns, QObject* parent = nullptr);
+    ~Live_Calls_Model() override;
+
+    const QList<Live_Column>& columns() const { return columns_; }
+
+    // Cells of columns with a highlight kind are tested as rows arrive and
+    // drawn in that kind's colour when the test says so.
+    void setHighlighting(Highlight_Test test, QColor cost, QColor duration, QColor ring);
+
+    // Takes the rows of a read of whole call records.
+    void Replace_Rows(const db::Result& result);
+    void clear();
+
+    // The shown text of a cell (the call type for the picture column).
+    QString text(int row, int column) const;
+    bool highlighted(int row, int column) const;
+    qint64 callId(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  private:
+    struct Row {
+        qint64 id = -1;
+        QStringList texts;
+        quint32 highlights = 0;  // bit per column
+    };
+
+    Row makeRow(const db::Result& result, int row, const QList<int>& fields, int idField) const;
+    void applyHighlights(Row& row) const;
+    QColor colourFor(Live_Highlight kind) const;
+
+    QList<Live_Column> columns_;
+    QList<Row> rows_;
+    Highlight_Test test_;
+    QColor costColour_, durationColour_, ringColour_;
+    QIcon out_, in_, unanswered_;
+};
