@@ -1,5 +1,7 @@
 #include "remote_client/live/View_LiveRecords.h"
 
+#include "remote_client/main/TrailGrid.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +15,7 @@
 
 #include "platform/widgets/placement_store.h"
 #include "remote_client/live/LiveGrid.h"
+#include "remote_client/main/TrailGrid.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
@@ -30,14 +33,7 @@ TfrmView_LiveRecords::TfrmView_LiveRecords(AppContext& context, QWidget* parent)
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
 
-    auto* heading = new QLabel(QStringLiteral("View Live Records"), this);
-    heading->setObjectName(QStringLiteral("lblHeading"));
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color: #1f4e79;"));
-    layout->addWidget(heading);
+    layout->addWidget(Window_Heading(QStringLiteral("View Live Records"), this));
 
     auto* entry = new QHBoxLayout;
     entry->addWidget(new QLabel(QStringLiteral("Display Last Records "), this));

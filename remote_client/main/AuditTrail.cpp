@@ -22,7 +22,7 @@ const char* const Placement_File = "Screen_Audit.ini";
 TfrmAuditTrail::TfrmAuditTrail(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("frmAuditTrail"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Trail_Heading(QStringLiteral("Audit Trail"), this));
+    layout->addWidget(Window_Heading(QStringLiteral("Audit Trail"), this));
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Dates:"), this));

@@ -19,7 +19,7 @@ constexpr int Placement = PlacementStore::Height | PlacementStore::Left | Placem
 TfrmExceptions::TfrmExceptions(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("frmExceptions"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Trail_Heading(QStringLiteral("Exception Trail"), this));
+    layout->addWidget(Window_Heading(QStringLiteral("Exception Trail"), this));
     cxGrid_Exceptions = Trail_Grid(QStringLiteral("cxGrid_Exceptions"), &model_, this);
     layout->addWidget(cxGrid_Exceptions, 1);
     cmdClose = Trail_Close_Button(this, layout);

@@ -360,17 +360,20 @@ void TfrmMain::Free_Live_Panel() {
 
 void TfrmMain::Free_Graph_Panel() { delete graphPanel_.data(); }
 
+void TfrmMain::Embed_Panel(QWidget* panel) {
+    panel->setWindowFlags(Qt::Widget);
+    dashboardArea_->layout()->addWidget(panel);
+    static_cast<QVBoxLayout*>(dashboardArea_->layout())->setStretchFactor(panel, 1);
+    Image_TavikLogo->setVisible(false);
+    panel->show();
+}
+
 void TfrmMain::Show_Dashboard_Panel(int live, int graph) {
-    auto* layout = static_cast<QVBoxLayout*>(dashboardArea_->layout());
     if (live == 1) {
         Free_Graph_Panel();
         if (!livePanel_ && factories_.live) {
-            Live_Display_Panel* panel = factories_.live(context_, dashboardArea_);
-            if (panel) {
-                panel->setWindowFlags(Qt::Widget);
-                layout->addWidget(panel, 1);
-                Image_TavikLogo->setVisible(false);
-                panel->show();
+            if (Live_Display_Panel* panel = factories_.live(context_, dashboardArea_)) {
+                Embed_Panel(panel);
                 livePanel_ = panel;
                 Apply_LiveDisplay_Columns();
             }
@@ -381,12 +384,8 @@ void TfrmMain::Show_Dashboard_Panel(int live, int graph) {
     if (graph == 1) {
         Free_Live_Panel();
         if (!graphPanel_ && factories_.graph) {
-            Graph_Dashboard_Panel* panel = factories_.graph(context_, dashboardArea_);
-            if (panel) {
-                panel->setWindowFlags(Qt::Widget);
-                layout->addWidget(panel, 1);
-                Image_TavikLogo->setVisible(false);
-                panel->show();
+            if (Graph_Dashboard_Panel* panel = factories_.graph(context_, dashboardArea_)) {
+                Embed_Panel(panel);
                 graphPanel_ = panel;
             }
         }

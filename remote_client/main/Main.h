@@ -88,6 +88,7 @@ private:
     void Switch_Dashboard(bool live, bool graph);
     void Free_Live_Panel();
     void Free_Graph_Panel();
+    void Embed_Panel(QWidget* panel);
 
     AppContext& context_;
     Dashboard_Factories factories_;

@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-QLabel* Trail_Heading(const QString& text, QWidget* parent) {
+QLabel* Window_Heading(const QString& text, QWidget* parent) {
     auto* heading = new QLabel(text, parent);
     heading->setObjectName(QStringLiteral("lblHeading"));
     QFont font = heading->font();

@@ -9,9 +9,11 @@ class QTableView;
 class QVBoxLayout;
 class QWidget;
 
-// The look the two log windows share: a heading, a read-only grid with
-// whole-row selection, and a Close button at the bottom right.
-QLabel* Trail_Heading(const QString& text, QWidget* parent);
+// The large blue heading at the top of the program's windows.
+QLabel* Window_Heading(const QString& text, QWidget* parent);
+
+// The look the two log windows share: a read-only grid with whole-row
+// selection, and a Close button at the bottom right.
 QTableView* Trail_Grid(const QString& objectName, QAbstractItemModel* model, QWidget* parent);
 QPushButton* Trail_Close_Button(QWidget* parent, QVBoxLayout* layout);
 void Trail_Fit_Columns(QTableView* grid);

@@ -19,6 +19,7 @@
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
 #include "remote_client/main/MainServices.h"
+#include "remote_client/main/TrailGrid.h"
 #include "remote_client/report_windows/DateRange.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/WorkTables.h"
@@ -51,14 +52,7 @@ TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWi
     setObjectName(info_.objectName);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(info_.heading, this);
-    heading->setObjectName(QStringLiteral("lblHeading"));
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color: #1f4e79;"));
-    layout->addWidget(heading);
+    layout->addWidget(Window_Heading(info_.heading, this));
 
     dateRange_ = new Report_Date_Range_Box(context_, this);
     layout->addWidget(dateRange_);
