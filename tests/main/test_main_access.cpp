@@ -4,12 +4,15 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
+#include "remote_client/main/About.h"
 #include "remote_client/main/AuditTrail.h"
 #include "remote_client/main/ExceptionTrail.h"
 #include "remote_client/main/Help.h"
@@ -288,6 +291,23 @@ TEST(SharedRoutines, ExtensionNumberCheckIsExactAndIgnoresCase) {
                   .exec(QStringLiteral("SELECT ExceptionType FROM Exceptions"))
                   .text(0, 0),
               QStringLiteral("SQL Query Failed: Check_Extension_Number_Valid"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AboutWindow, VersionAndTheYearOfTheDay) {
+    AppContext context;
+    context.now = [] { return QDateTime(QDate(2031, 5, 4), QTime(12, 0)); };
+    TfrmAbout window(context);
+    EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("lblWebAddress"))->isVisibleTo(&window)) << "hidden until shown";
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Kalvo Remote:  About"));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Y2020.06-1 {16}"));
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("lblCopyright"))->text().contains(QStringLiteral("2031")));
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("lblWebAddress"))->isVisibleTo(&window));
+    EXPECT_FALSE(window.findChild<QPlainTextEdit*>(QStringLiteral("memLicence"))->toPlainText().isEmpty());
 }
 
 }  // namespace
