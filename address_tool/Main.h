@@ -18,7 +18,7 @@ class CEditIPAddr;
 class TfrmMain : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     // folder holds server_info.kvx (the program's folder in real runs).
     TfrmMain(QString folder, DialogService& dialogs, QWidget* parent = nullptr);
     ~TfrmMain() override;
@@ -26,17 +26,17 @@ class TfrmMain : public QWidget {
     // The address read when the window was shown; No restores it.
     QString Server_IP;
 
-  public slots:
+public slots:
     void FormShow();
     void edtIPAddressEnter();
     void btnApplyClick();
     void btnExitClick();
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     // Puts text into the address control; when it is refused, empties the
     // fields and returns the reason.
     QString showAddress(const QString& text);

@@ -21,12 +21,12 @@ inline constexpr const char* ServerKey = "IP_Address";
 // A settings file that could not be written; message() names the file and
 // the reason.
 class EIniFileError : public std::exception {
-  public:
+public:
     explicit EIniFileError(QString message);
     const QString& message() const { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 
-  private:
+private:
     QString message_;
     QByteArray utf8_;
 };

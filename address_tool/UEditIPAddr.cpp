@@ -26,10 +26,10 @@ bool isDigitText(const QString& text) {
 
 // One of the four fields; its keys go through the control's rules first.
 class TIPAddrField final : public QLineEdit {
-  public:
+public:
     TIPAddrField(CEditIPAddr& owner, int index) : QLineEdit(&owner), owner_(owner), index_(index) {}
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override {
         bool refuse = false;
         if (owner_.fieldKeyDown(index_, event, &refuse)) {
@@ -47,7 +47,7 @@ class TIPAddrField final : public QLineEdit {
         setReadOnly(false);
     }
 
-  private:
+private:
     CEditIPAddr& owner_;
     int index_;
 };

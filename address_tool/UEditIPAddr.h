@@ -22,7 +22,7 @@ class CEditIPAddr : public QFrame {
     Q_PROPERTY(QString Text READ text WRITE setText)
     Q_PROPERTY(bool Octal READ octal WRITE setOctal)
 
-  public:
+public:
     explicit CEditIPAddr(DialogService& dialogs, QWidget* parent = nullptr);
     ~CEditIPAddr() override;
 
@@ -50,19 +50,19 @@ class CEditIPAddr : public QFrame {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-  signals:
+signals:
     // The focus came into the control from outside it.
     void entered();
     // The focus went from the control to somewhere else.
     void exited();
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     friend class TIPAddrField;
 
     // The key rules of a field: true when the key was dealt with here; false

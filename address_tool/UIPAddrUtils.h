@@ -10,12 +10,12 @@ namespace address_tool {
 
 // A refused address text; message() is the text shown to the user.
 class EIPAddrError : public std::exception {
-  public:
+public:
     explicit EIPAddrError(QString message);
     const QString& message() const { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 
-  private:
+private:
     QString message_;
     QByteArray utf8_;
 };

@@ -4,8 +4,8 @@
 
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
-#include "remote_client/main/Main.h"
 #include "remote_client/live/LiveWindows.h"
+#include "remote_client/main/Main.h"
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/startup/AppContext.h"
@@ -38,9 +38,11 @@ int main(int argc, char** argv) {
     TfrmProgressDelay progress(&mainWindow);
     progress.hide();
 
-    QObject::connect(&guard, &os::SingleInstanceGuard::activationRequested, &mainWindow, &TfrmMain::Bring_To_Front);
-    QObject::connect(&mainWindow, &TfrmMain::terminateRequested, &app, [](int code) { QCoreApplication::exit(code); },
-                     Qt::QueuedConnection);
+    QObject::connect(&guard, &os::SingleInstanceGuard::activationRequested, &mainWindow,
+                     &TfrmMain::Bring_To_Front);
+    QObject::connect(
+        &mainWindow, &TfrmMain::terminateRequested, &app,
+        [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     mainWindow.show();
     return app.exec();
 }

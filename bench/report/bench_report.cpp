@@ -26,7 +26,7 @@ namespace {
 
 // Calls of extensions 400 at a time, made up from the row number.
 class GeneratedCursor final : public DataCursor {
-  public:
+public:
     explicit GeneratedCursor(qint64 rows) : rows_(rows) {}
     QStringList fieldNames() const override {
         return {"CallDateTime",    "CallType", "Extension", "ExtensionName", "NumberOut",
@@ -67,7 +67,7 @@ class GeneratedCursor final : public DataCursor {
     }
     qint64 rowCount() const override { return rows_; }
 
-  private:
+private:
     qint64 rows_;
     qint64 row_ = 0;
 };

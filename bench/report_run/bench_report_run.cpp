@@ -51,15 +51,16 @@ int main(int argc, char** argv) {
     };
     for (int i = 0; i < runs; ++i) {
         TfrmReport_ExtOverview window(context);
-        window.dateRange()->setRange({QStringLiteral("2009-01-01 00:00"), QStringLiteral("2099-12-31 23:59")});
+        window.dateRange()->setRange(
+            {QStringLiteral("2009-01-01 00:00"), QStringLiteral("2099-12-31 23:59")});
         clock.start();
         window.btnRunClick();
         auto document = window.lastDocument();
         if (!document) return 1;
         report::PdfExporter exporter(QStringLiteral("Mirvo Pro®"), document->title);
-        const QString path = argc > 6 ? QString::fromLocal8Bit(argv[6]) : out.filePath(QStringLiteral("r.pdf"));
-        if (report::exportDocument(*document, exporter, path) !=
-            report::ExportResult::Done)
+        const QString path =
+            argc > 6 ? QString::fromLocal8Bit(argv[6]) : out.filePath(QStringLiteral("r.pdf"));
+        if (report::exportDocument(*document, exporter, path) != report::ExportResult::Done)
             return 1;
         pdf.push_back(clock.nsecsElapsed() / 1e6);
     }

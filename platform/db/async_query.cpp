@@ -33,7 +33,8 @@ AsyncQuery::~AsyncQuery() {
 
 void AsyncQuery::start() {
     PGconn* conn = session_.handle();
-    notifier_ = new QSocketNotifier(static_cast<qintptr>(PQsocket(conn)), QSocketNotifier::Read, this);
+    notifier_ =
+        new QSocketNotifier(static_cast<qintptr>(PQsocket(conn)), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &AsyncQuery::readable);
     // The answer may already be waiting.
     QMetaObject::invokeMethod(this, &AsyncQuery::readable, Qt::QueuedConnection);
@@ -92,7 +93,8 @@ void AsyncQuery::readable() {
         } else if (!error_) {
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            if (timedOut_) message = QStringLiteral("The statement took too long and was stopped. ") + message;
+            if (timedOut_)
+                message = QStringLiteral("The statement took too long and was stopped. ") + message;
             error_ = Error(message, state ? QString::fromLatin1(state) : QString());
             PQclear(r);
         } else {

@@ -14,7 +14,10 @@ public:
     enum class Stage { None, Address, Transport, Authentication, Database, Other };
 
     explicit Error(const QString& message, QString sqlState = {}, Stage stage = Stage::None)
-        : std::runtime_error(message.toStdString()), message_(message), sqlState_(std::move(sqlState)), stage_(stage) {}
+        : std::runtime_error(message.toStdString()),
+          message_(message),
+          sqlState_(std::move(sqlState)),
+          stage_(stage) {}
 
     const QString& message() const { return message_; }
     const QString& sqlState() const { return sqlState_; }

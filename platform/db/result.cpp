@@ -8,8 +8,8 @@ namespace db {
 
 namespace {
 // Type OIDs of the server's built-in types that the program reads.
-constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700,
-              kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kOid = 26;
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kOid = 26;
 
 QDateTime parseTimestamp(const char* text) {
     // The server's ISO output: "YYYY-MM-DD HH:MM:SS[.ffffff][+zz]".
@@ -17,7 +17,8 @@ QDateTime parseTimestamp(const char* text) {
     const int zone = value.indexOf(QLatin1Char('+'), 19);
     if (zone > 0) value.truncate(zone);
     QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
-    if (!parsed.isValid()) parsed = QDateTime::fromString(value.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(value.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return parsed;
 }
 }  // namespace
@@ -31,8 +32,12 @@ Result::Result(pg_result* result) : result_(result, PQclear) {
     }
 }
 
-int Result::rows() const { return result_ ? PQntuples(result_.get()) : 0; }
-int Result::columns() const { return result_ ? PQnfields(result_.get()) : 0; }
+int Result::rows() const {
+    return result_ ? PQntuples(result_.get()) : 0;
+}
+int Result::columns() const {
+    return result_ ? PQnfields(result_.get()) : 0;
+}
 
 qint64 Result::affectedRows() const {
     if (!result_) return 0;
@@ -40,7 +45,9 @@ qint64 Result::affectedRows() const {
     return count && *count ? QByteArray(count).toLongLong() : 0;
 }
 
-int Result::column(const QString& name) const { return columnsByName_.value(name.toLower(), -1); }
+int Result::column(const QString& name) const {
+    return columnsByName_.value(name.toLower(), -1);
+}
 
 QString Result::columnName(int column) const {
     return result_ ? QString::fromUtf8(PQfname(result_.get(), column)) : QString();
@@ -65,7 +72,8 @@ bool Result::isNull(int row, int column) const {
 
 QString Result::text(int row, int column) const {
     if (isNull(row, column)) return {};
-    return QString::fromUtf8(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
+    return QString::fromUtf8(PQgetvalue(result_.get(), row, column),
+                             PQgetlength(result_.get(), row, column));
 }
 
 qint64 Result::toInt64(int row, int column, qint64 fallback) const {
@@ -100,26 +108,47 @@ QDateTime Result::toDateTime(int row, int column) const {
 
 QDate Result::toDate(int row, int column) const {
     if (isNull(row, column)) return {};
-    return QDate::fromString(QString::fromLatin1(PQgetvalue(result_.get(), row, column)).left(10), Qt::ISODate);
+    return QDate::fromString(QString::fromLatin1(PQgetvalue(result_.get(), row, column)).left(10),
+                             Qt::ISODate);
 }
 
 bool Result::isNumeric(int column) const {
     if (!result_ || column < 0 || column >= columns()) return false;
     switch (PQftype(result_.get(), column)) {
-        case kInt2: case kInt4: case kInt8: case kOid: case kFloat4: case kFloat8: case kNumeric: return true;
-        default: return false;
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return true;
+        default:
+            return false;
     }
 }
 
 QVariant Result::value(int row, int column) const {
     if (isNull(row, column)) return {};
     switch (PQftype(result_.get(), column)) {
-        case kBool: return toBool(row, column);
-        case kInt2: case kInt4: case kInt8: case kOid: return toInt64(row, column);
-        case kFloat4: case kFloat8: case kNumeric: return toDouble(row, column);
-        case kDate: return toDate(row, column);
-        case kTimestamp: case kTimestampTz: return toDateTime(row, column);
-        default: return text(row, column);
+        case kBool:
+            return toBool(row, column);
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return toInt64(row, column);
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return toDouble(row, column);
+        case kDate:
+            return toDate(row, column);
+        case kTimestamp:
+        case kTimestampTz:
+            return toDateTime(row, column);
+        default:
+            return text(row, column);
     }
 }
 

@@ -36,16 +36,26 @@ public:
     QString text(int row, const QString& name) const { return text(row, need(name)); }
 
     qint64 toInt64(int row, int column, qint64 fallback = 0) const;
-    int toInt(int row, int column, int fallback = 0) const { return static_cast<int>(toInt64(row, column, fallback)); }
+    int toInt(int row, int column, int fallback = 0) const {
+        return static_cast<int>(toInt64(row, column, fallback));
+    }
     double toDouble(int row, int column, double fallback = 0) const;
     bool toBool(int row, int column, bool fallback = false) const;
     QDateTime toDateTime(int row, int column) const;
     QDate toDate(int row, int column) const;
 
-    int toInt(int row, const QString& name, int fallback = 0) const { return toInt(row, need(name), fallback); }
-    qint64 toInt64(int row, const QString& name, qint64 fallback = 0) const { return toInt64(row, need(name), fallback); }
-    double toDouble(int row, const QString& name, double fallback = 0) const { return toDouble(row, need(name), fallback); }
-    bool toBool(int row, const QString& name, bool fallback = false) const { return toBool(row, need(name), fallback); }
+    int toInt(int row, const QString& name, int fallback = 0) const {
+        return toInt(row, need(name), fallback);
+    }
+    qint64 toInt64(int row, const QString& name, qint64 fallback = 0) const {
+        return toInt64(row, need(name), fallback);
+    }
+    double toDouble(int row, const QString& name, double fallback = 0) const {
+        return toDouble(row, need(name), fallback);
+    }
+    bool toBool(int row, const QString& name, bool fallback = false) const {
+        return toBool(row, need(name), fallback);
+    }
     QDateTime toDateTime(int row, const QString& name) const { return toDateTime(row, need(name)); }
 
     // The value converted by the column's server type: integers, floating

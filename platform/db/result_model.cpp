@@ -13,19 +13,26 @@ void ResultModel::setCaptions(const QStringList& captions) {
     if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : result_.rows(); }
+int ResultModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : result_.rows();
+}
 
-int ResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : result_.columns(); }
+int ResultModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : result_.columns();
+}
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     switch (role) {
-        case Qt::DisplayRole: return result_.text(index.row(), index.column());
-        case Qt::EditRole: return result_.value(index.row(), index.column());
+        case Qt::DisplayRole:
+            return result_.text(index.row(), index.column());
+        case Qt::EditRole:
+            return result_.value(index.row(), index.column());
         case Qt::TextAlignmentRole:
             return result_.isNumeric(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                      : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-        default: return {};
+        default:
+            return {};
     }
 }
 

@@ -21,7 +21,9 @@ QString sqlState(const PGresult* result) {
     return state ? QString::fromLatin1(state) : QString();
 }
 
-QString trimmedMessage(const char* text) { return QString::fromUtf8(text ? text : "").trimmed(); }
+QString trimmedMessage(const char* text) {
+    return QString::fromUtf8(text ? text : "").trimmed();
+}
 
 // Quotes one element of an array literal.
 QByteArray arrayElement(const QString& value) {
@@ -54,13 +56,15 @@ struct ConnectAttempt {
 };
 
 ConnectAttempt connectTo(const ConnectOptions& o, const QString& database) {
-    const QByteArray host = o.host.toUtf8(), port = QByteArray::number(o.port), db = database.toUtf8(),
-                     user = o.user.toUtf8(), pass = o.passFile.toUtf8(),
-                     timeout = QByteArray::number(o.connectTimeoutSeconds), app = o.applicationName.toUtf8();
-    std::vector<const char*> keys{"host", "port", "dbname", "user", "connect_timeout", "application_name",
-                                  "client_encoding"};
-    std::vector<const char*> values{host.constData(), port.constData(), db.constData(), user.constData(),
-                                    timeout.constData(), app.constData(), "UTF8"};
+    const QByteArray host = o.host.toUtf8(), port = QByteArray::number(o.port),
+                     db = database.toUtf8(), user = o.user.toUtf8(), pass = o.passFile.toUtf8(),
+                     timeout = QByteArray::number(o.connectTimeoutSeconds),
+                     app = o.applicationName.toUtf8();
+    std::vector<const char*> keys{
+        "host", "port", "dbname", "user", "connect_timeout", "application_name", "client_encoding"};
+    std::vector<const char*> values{
+        host.constData(),    port.constData(), db.constData(), user.constData(),
+        timeout.constData(), app.constData(),  "UTF8"};
     if (!pass.isEmpty()) {
         keys.push_back("passfile");
         values.push_back(pass.constData());
@@ -83,27 +87,34 @@ ConnectAttempt connectTo(const ConnectOptions& o, const QString& database) {
 
 Session::Session(QObject* parent) : QObject(parent) {}
 
-Session::~Session() { close(); }
+Session::~Session() {
+    close();
+}
 
 void Session::open(const ConnectOptions& options) {
     close();
     if (!hostUsable(options.host))
-        throw Error(QStringLiteral("The server address \"%1\" cannot be used.").arg(options.host), {},
-                    Error::Stage::Address);
+        throw Error(QStringLiteral("The server address \"%1\" cannot be used.").arg(options.host),
+                    {}, Error::Stage::Address);
     if (options.port <= 0 || options.port > 65535)
-        throw Error(QStringLiteral("The server port %1 cannot be used.").arg(options.port), {}, Error::Stage::Address);
+        throw Error(QStringLiteral("The server port %1 cannot be used.").arg(options.port), {},
+                    Error::Stage::Address);
     if (!portAnswers(options.host, options.port, options.connectTimeoutSeconds * 1000))
-        throw Error(QStringLiteral("No database server answers at %1 port %2.").arg(options.host).arg(options.port), {},
-                    Error::Stage::Transport);
+        throw Error(QStringLiteral("No database server answers at %1 port %2.")
+                        .arg(options.host)
+                        .arg(options.port),
+                    {}, Error::Stage::Transport);
 
     ConnectAttempt attempt = connectTo(options, options.database);
     if (!attempt.conn) {
         const QString& m = attempt.message;
         Error::Stage stage = Error::Stage::Other;
-        if (m.startsWith(QLatin1String("[password required]")) || m.contains(QLatin1String("authentication")) ||
-            m.contains(QLatin1String("password")) || m.contains(QLatin1String("no pg_hba.conf entry")))
+        if (m.startsWith(QLatin1String("[password required]")) ||
+            m.contains(QLatin1String("authentication")) || m.contains(QLatin1String("password")) ||
+            m.contains(QLatin1String("no pg_hba.conf entry")))
             stage = Error::Stage::Authentication;
-        else if (m.contains(QLatin1String("does not exist")) && m.contains(QLatin1String("database")))
+        else if (m.contains(QLatin1String("does not exist")) &&
+                 m.contains(QLatin1String("database")))
             stage = Error::Stage::Database;
         else if (m.contains(QLatin1String("role")) && m.contains(QLatin1String("does not exist")))
             stage = Error::Stage::Authentication;
@@ -120,10 +131,13 @@ void Session::open(const ConnectOptions& options) {
     }
     conn_ = attempt.conn;
     options_ = options;
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
 }
 
-bool Session::connectionLost() const { return conn_ && PQstatus(conn_) == CONNECTION_BAD; }
+bool Session::connectionLost() const {
+    return conn_ && PQstatus(conn_) == CONNECTION_BAD;
+}
 
 void Session::prepareForStatement() {
     if (!conn_) throw Error(QStringLiteral("Not connected to the database server."));
@@ -139,10 +153,13 @@ void Session::prepareForStatement() {
     ConnectOptions quick = options_;
     quick.connectTimeoutSeconds = qMin(quick.connectTimeoutSeconds, 5);
     ConnectAttempt attempt = connectTo(quick, quick.database);
-    if (!attempt.conn) throw Error(QStringLiteral("The connection to the database server was lost. ") + attempt.message);
+    if (!attempt.conn)
+        throw Error(QStringLiteral("The connection to the database server was lost. ") +
+                    attempt.message);
     PQfinish(conn_);
     conn_ = attempt.conn;
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     emit reconnected();
 }
 
@@ -156,18 +173,25 @@ void Session::close() {
     conn_ = nullptr;
 }
 
-bool Session::isOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+bool Session::isOpen() const {
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
 
 QByteArray Session::paramText(const QVariant& value, bool* isNull) {
     *isNull = !value.isValid() || value.isNull();
     if (*isNull) return {};
     switch (value.metaType().id()) {
-        case QMetaType::Bool: return value.toBool() ? "t" : "f";
-        case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-        case QMetaType::QDate: return value.toDate().toString(Qt::ISODate).toLatin1();
-        case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        case QMetaType::Bool:
+            return value.toBool() ? "t" : "f";
+        case QMetaType::QDateTime:
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        case QMetaType::QDate:
+            return value.toDate().toString(Qt::ISODate).toLatin1();
+        case QMetaType::QTime:
+            return value.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1();
         case QMetaType::Double:
-        case QMetaType::Float: return QByteArray::number(value.toDouble(), 'g', 17);
+        case QMetaType::Float:
+            return QByteArray::number(value.toDouble(), 'g', 17);
         case QMetaType::QStringList: {
             QByteArray out = "{";
             const QStringList items = value.toStringList();
@@ -177,16 +201,19 @@ QByteArray Session::paramText(const QVariant& value, bool* isNull) {
             }
             return out + '}';
         }
-        default: return value.toString().toUtf8();
+        default:
+            return value.toString().toUtf8();
     }
 }
 
 void Session::raise(PGresult* result) const {
-    const QString message = result && *PQresultErrorMessage(result) ? trimmedMessage(PQresultErrorMessage(result))
-                                                                     : trimmedMessage(PQerrorMessage(conn_));
+    const QString message = result && *PQresultErrorMessage(result)
+                                ? trimmedMessage(PQresultErrorMessage(result))
+                                : trimmedMessage(PQerrorMessage(conn_));
     const QString state = sqlState(result);
     if (result) PQclear(result);
-    throw Error(message.isEmpty() ? QStringLiteral("The database server did not answer.") : message, state);
+    throw Error(message.isEmpty() ? QStringLiteral("The database server did not answer.") : message,
+                state);
 }
 
 Result Session::exec(const QString& sql, const Params& params) {
@@ -199,8 +226,8 @@ Result Session::exec(const QString& sql, const Params& params) {
         values[i] = null ? nullptr : texts[i].constData();
     }
     const QByteArray statement = sql.toUtf8();
-    PGresult* result = PQexecParams(conn_, statement.constData(), static_cast<int>(params.size()), nullptr,
-                                    values.data(), nullptr, nullptr, 0);
+    PGresult* result = PQexecParams(conn_, statement.constData(), static_cast<int>(params.size()),
+                                    nullptr, values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) raise(result);
     return Result(result);
@@ -223,8 +250,8 @@ AsyncQuery* Session::execAsync(const QString& sql, const Params& params, int tim
         texts[i] = paramText(params[i], &null);
         values[i] = null ? nullptr : texts[i].constData();
     }
-    if (!PQsendQueryParams(conn_, sql.toUtf8().constData(), static_cast<int>(params.size()), nullptr, values.data(),
-                           nullptr, nullptr, 0))
+    if (!PQsendQueryParams(conn_, sql.toUtf8().constData(), static_cast<int>(params.size()),
+                           nullptr, values.data(), nullptr, nullptr, 0))
         throw Error(trimmedMessage(PQerrorMessage(conn_)));
     auto* query = new AsyncQuery(*this, timeoutMs);
     running_ = query;
@@ -257,9 +284,15 @@ void Session::finished(AsyncQuery* query) {
     if (running_ == query) running_ = nullptr;
 }
 
-void Session::begin() { exec(QStringLiteral("BEGIN")); }
-void Session::commit() { exec(QStringLiteral("COMMIT")); }
-void Session::rollback() { exec(QStringLiteral("ROLLBACK")); }
+void Session::begin() {
+    exec(QStringLiteral("BEGIN"));
+}
+void Session::commit() {
+    exec(QStringLiteral("COMMIT"));
+}
+void Session::rollback() {
+    exec(QStringLiteral("ROLLBACK"));
+}
 
 QString Session::quoteIdentifier(const QString& identifier) const {
     if (conn_) {
@@ -275,7 +308,9 @@ QString Session::quoteIdentifier(const QString& identifier) const {
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-QString Session::serverVersion() const { return conn_ ? QString::number(PQserverVersion(conn_)) : QString(); }
+QString Session::serverVersion() const {
+    return conn_ ? QString::number(PQserverVersion(conn_)) : QString();
+}
 
 Transaction::~Transaction() {
     if (done_) return;

@@ -79,7 +79,6 @@ signals:
     void reconnected();
 
 public:
-
     void begin();
     void commit();
     void rollback();

@@ -27,7 +27,8 @@ QString scopedName(const QString& name) {
 
 QString socketName(const QString& name) {
     // Local socket names become file names on Linux: keep them short and plain.
-    const QByteArray digest = QCryptographicHash::hash(scopedName(name).toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray digest =
+        QCryptographicHash::hash(scopedName(name).toUtf8(), QCryptographicHash::Sha1);
     return QStringLiteral("kalvo-guard-") + QString::fromLatin1(digest.toHex().left(16));
 }
 
@@ -50,7 +51,8 @@ struct SingleInstanceGuard::Lock {
 struct SingleInstanceGuard::Lock {
     std::unique_ptr<QLockFile> file;
     bool acquire(const QString& name) {
-        file = std::make_unique<QLockFile>(QDir::temp().filePath(socketName(name) + QStringLiteral(".lock")));
+        file = std::make_unique<QLockFile>(
+            QDir::temp().filePath(socketName(name) + QStringLiteral(".lock")));
         file->setStaleLockTime(0);  // held for the whole run: never stale while its owner lives
         if (file->tryLock(0)) return true;
         if (file->error() == QLockFile::LockFailedError) return false;

@@ -20,7 +20,9 @@ std::optional<std::uint32_t> volumeSerial(const QString& rootPath) {
     return static_cast<std::uint32_t>(serial);
 }
 
-QString systemRoot() { return QStringLiteral("C:\\"); }
+QString systemRoot() {
+    return QStringLiteral("C:\\");
+}
 
 QString userName() {
     wchar_t buffer[256];
@@ -49,10 +51,13 @@ std::optional<std::uint32_t> volumeSerial(const QString& rootPath) {
     return folded;
 }
 
-QString systemRoot() { return QStringLiteral("/"); }
+QString systemRoot() {
+    return QStringLiteral("/");
+}
 
 QString userName() {
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
     return {};
 }
 

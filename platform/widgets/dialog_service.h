@@ -14,13 +14,23 @@ public:
     virtual ~DialogService() = default;
 
     // A box with the single button OK.
-    virtual void message(Kind kind, const QString& text, const QString& title = {}, QWidget* parent = nullptr) = 0;
+    virtual void message(Kind kind, const QString& text, const QString& title = {},
+                         QWidget* parent = nullptr) = 0;
 
     // A box with Yes and No; true for Yes.
-    virtual bool confirm(Kind kind, const QString& text, const QString& title = {}, QWidget* parent = nullptr) = 0;
+    virtual bool confirm(Kind kind, const QString& text, const QString& title = {},
+                         QWidget* parent = nullptr) = 0;
 
-    void error(const QString& text, QWidget* parent = nullptr) { message(Kind::Error, text, {}, parent); }
-    void warning(const QString& text, QWidget* parent = nullptr) { message(Kind::Warning, text, {}, parent); }
-    void information(const QString& text, QWidget* parent = nullptr) { message(Kind::Information, text, {}, parent); }
-    bool askYesNo(const QString& text, QWidget* parent = nullptr) { return confirm(Kind::Confirmation, text, {}, parent); }
+    void error(const QString& text, QWidget* parent = nullptr) {
+        message(Kind::Error, text, {}, parent);
+    }
+    void warning(const QString& text, QWidget* parent = nullptr) {
+        message(Kind::Warning, text, {}, parent);
+    }
+    void information(const QString& text, QWidget* parent = nullptr) {
+        message(Kind::Information, text, {}, parent);
+    }
+    bool askYesNo(const QString& text, QWidget* parent = nullptr) {
+        return confirm(Kind::Confirmation, text, {}, parent);
+    }
 };

@@ -25,7 +25,7 @@ namespace {
 // on the SVG icon-engine plugin, so the pictures do not depend on a plugin
 // being deployed beside the program.
 class SvgIconEngine : public QIconEngine {
-  public:
+public:
     SvgIconEngine(QString key, QByteArray svg, QSize natural)
         : key_(std::move(key)), svg_(std::move(svg)), natural_(natural) {}
 
@@ -56,7 +56,7 @@ class SvgIconEngine : public QIconEngine {
         return render(actualSize(size, mode, state), mode);
     }
 
-  private:
+private:
     QPixmap render(const QSize& device, QIcon::Mode mode) const {
         if (device.isEmpty()) return {};
         const QString cacheKey = QStringLiteral("kalvo-icon:%1:%2x%3:%4")

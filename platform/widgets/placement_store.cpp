@@ -8,7 +8,8 @@
 #include <QWidget>
 
 PlacementStore::PlacementStore(const QString& fileName)
-    : settings_(std::make_unique<QSettings>(QDir(folder()).filePath(fileName), QSettings::IniFormat)) {}
+    : settings_(
+          std::make_unique<QSettings>(QDir(folder()).filePath(fileName), QSettings::IniFormat)) {}
 
 PlacementStore::~PlacementStore() = default;
 
@@ -19,15 +20,20 @@ QString PlacementStore::folder() {
     return path;
 }
 
-QString PlacementStore::filePath() const { return settings_->fileName(); }
+QString PlacementStore::filePath() const {
+    return settings_->fileName();
+}
 
 void PlacementStore::restore(QWidget* window, int properties) {
     settings_->beginGroup(QStringLiteral("Placement"));
     QRect rect = window->geometry();
-    if (properties & Left) rect.moveLeft(settings_->value(QStringLiteral("Left"), rect.left()).toInt());
+    if (properties & Left)
+        rect.moveLeft(settings_->value(QStringLiteral("Left"), rect.left()).toInt());
     if (properties & Top) rect.moveTop(settings_->value(QStringLiteral("Top"), rect.top()).toInt());
-    if (properties & Width) rect.setWidth(settings_->value(QStringLiteral("Width"), rect.width()).toInt());
-    if (properties & Height) rect.setHeight(settings_->value(QStringLiteral("Height"), rect.height()).toInt());
+    if (properties & Width)
+        rect.setWidth(settings_->value(QStringLiteral("Width"), rect.width()).toInt());
+    if (properties & Height)
+        rect.setHeight(settings_->value(QStringLiteral("Height"), rect.height()).toInt());
     const int state = settings_->value(QStringLiteral("WindowState"), 0).toInt();
     settings_->endGroup();
 
@@ -46,7 +52,8 @@ void PlacementStore::restore(QWidget* window, int properties) {
         }
     }
     if (rect.width() > 0 && rect.height() > 0) window->setGeometry(rect);
-    if ((properties & WindowState) && state == 1) window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    if ((properties & WindowState) && state == 1)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 void PlacementStore::save(const QWidget* window, int properties) {
@@ -58,7 +65,8 @@ void PlacementStore::save(const QWidget* window, int properties) {
     if (properties & Top) settings_->setValue(QStringLiteral("Top"), rect.top());
     if (properties & Width) settings_->setValue(QStringLiteral("Width"), rect.width());
     if (properties & Height) settings_->setValue(QStringLiteral("Height"), rect.height());
-    if (properties & WindowState) settings_->setValue(QStringLiteral("WindowState"), maximised ? 1 : 0);
+    if (properties & WindowState)
+        settings_->setValue(QStringLiteral("WindowState"), maximised ? 1 : 0);
     settings_->endGroup();
     settings_->sync();
 }
@@ -67,6 +75,10 @@ QVariant PlacementStore::value(const QString& key, const QVariant& fallback) con
     return settings_->value(key, fallback);
 }
 
-void PlacementStore::setValue(const QString& key, const QVariant& value) { settings_->setValue(key, value); }
+void PlacementStore::setValue(const QString& key, const QVariant& value) {
+    settings_->setValue(key, value);
+}
 
-void PlacementStore::sync() { settings_->sync(); }
+void PlacementStore::sync() {
+    settings_->sync();
+}

@@ -27,7 +27,7 @@ constexpr int kChevronWidth = 14;
 // A page tab: plain text until hovered; the current tab is a raised sheet
 // that runs into the page panel below it.
 class RibbonTab : public QAbstractButton {
-  public:
+public:
     explicit RibbonTab(const QString& caption, QWidget* parent) : QAbstractButton(parent) {
         setText(caption);
         setCheckable(true);
@@ -41,7 +41,7 @@ class RibbonTab : public QAbstractButton {
         return {QFontMetrics(font()).horizontalAdvance(withoutMnemonic(text())) + 26, kTabHeight};
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -80,13 +80,13 @@ class RibbonTab : public QAbstractButton {
 
 // The thin line after each group, fading out at both ends.
 class RibbonSeparator : public QWidget {
-  public:
+public:
     explicit RibbonSeparator(QWidget* parent) : QWidget(parent) {
         setFixedWidth(7);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QLinearGradient line(0, 0, 0, height());
@@ -102,7 +102,7 @@ class RibbonSeparator : public QWidget {
 
 // The arrow at a page edge when the page's groups do not fit.
 class ScrollChevron : public QAbstractButton {
-  public:
+public:
     ScrollChevron(Qt::ArrowType direction, QWidget* parent)
         : QAbstractButton(parent), direction_(direction) {
         setAttribute(Qt::WA_Hover);
@@ -111,7 +111,7 @@ class ScrollChevron : public QAbstractButton {
         hide();
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -129,7 +129,7 @@ class ScrollChevron : public QAbstractButton {
         p.drawPolyline(QPolygonF{{cx - d, cy - 4}, {cx + d, cy}, {cx - d, cy + 4}});
     }
 
-  private:
+private:
     Qt::ArrowType direction_;
 };
 

@@ -24,7 +24,7 @@ class QToolButton;
 // without a caption line.
 class RibbonGroup : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit RibbonGroup(const QString& caption, QWidget* parent = nullptr);
 
     QString caption() const;
@@ -33,7 +33,7 @@ class RibbonGroup : public QWidget {
                                 const QIcon& icon);
     QList<QToolButton*> buttons() const { return buttons_; }
 
-  private:
+private:
     QHBoxLayout* row_;
     QLabel* caption_;
     QList<QToolButton*> buttons_;
@@ -44,7 +44,7 @@ class RibbonGroup : public QWidget {
 // and shows scroll arrows at its edges instead of squeezing the buttons.
 class RibbonPage : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit RibbonPage(const QString& caption, QWidget* parent = nullptr);
 
     QString caption() const { return caption_; }
@@ -54,11 +54,11 @@ class RibbonPage : public QWidget {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void scrollBy(int direction);
     void placeContent();
 
@@ -74,7 +74,7 @@ class RibbonPage : public QWidget {
 
 class RibbonBar : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit RibbonBar(QWidget* parent = nullptr);
 
     // Places a caller-made button (usually a RibbonApplicationButton) in the
@@ -103,14 +103,14 @@ class RibbonBar : public QWidget {
     void setTitle(const QString& title);
     QString title() const { return title_; }
 
-  signals:
+signals:
     void currentPageChanged(int index);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-  private:
+private:
     QWidget* applicationArea_;
     QHBoxLayout* applicationLayout_;
     QWidget* quickAccess_;

@@ -10,7 +10,7 @@
 // Large icon over a caption of at most two lines, as in a ribbon group.
 class RibbonButton : public QToolButton {
     Q_OBJECT
-  public:
+public:
     explicit RibbonButton(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
@@ -20,20 +20,20 @@ class RibbonButton : public QToolButton {
     // that gives the narrowest button.
     QStringList captionLines() const;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
 // Small icon beside its caption, as in the quick-access tool bar.
 class RibbonSmallButton : public QToolButton {
     Q_OBJECT
-  public:
+public:
     explicit RibbonSmallButton(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -41,13 +41,13 @@ class RibbonSmallButton : public QToolButton {
 // reacts to the mouse, so a click in its corners falls through to nothing.
 class RibbonApplicationButton : public QToolButton {
     Q_OBJECT
-  public:
+public:
     explicit RibbonApplicationButton(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 };

@@ -25,7 +25,7 @@ constexpr int kTitleHeight = 28;
 // visible entries may share a letter ("&Enter Password", "&Exception Trail"),
 // which Qt's shortcut map would treat as ambiguous and drop.
 class MenuEntry : public QAbstractButton {
-  public:
+public:
     enum Kind { Item, SubItem, Exit };
 
     MenuEntry(Kind kind, const QString& caption, const QIcon& icon, QWidget* parent)
@@ -56,7 +56,7 @@ class MenuEntry : public QAbstractButton {
         }
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -107,7 +107,7 @@ class MenuEntry : public QAbstractButton {
         }
     }
 
-  private:
+private:
     Kind kind_;
     bool highlighted_ = false;
 };

@@ -19,7 +19,7 @@ class QVBoxLayout;
 // Alt) chooses the item whose "&" marks it.
 class RibbonApplicationMenu : public QFrame {
     Q_OBJECT
-  public:
+public:
     explicit RibbonApplicationMenu(QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
@@ -41,18 +41,18 @@ class RibbonApplicationMenu : public QFrame {
     // the anchor's screen. A click on the anchor while open only closes it.
     void popupUnder(QWidget* anchor);
 
-  signals:
+signals:
     void itemChosen(int index);
     void exitChosen();
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     bool handleKey(QKeyEvent* event);
     void choose(int index);
     void chooseExit();

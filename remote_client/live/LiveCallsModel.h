@@ -25,7 +25,7 @@ QString Live_Data_Statement(const QString& alias);
 // Highlights are worked out once per call as it arrives, not at every paint.
 class Live_Calls_Model : public QAbstractTableModel {
     Q_OBJECT
-  public:
+public:
     // Decides whether a cell of a highlighted column is drawn in its colour.
     using Highlight_Test = std::function<bool(Live_Highlight kind, const QString& text)>;
 
@@ -54,7 +54,7 @@ class Live_Calls_Model : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  private:
+private:
     struct Row {
         qint64 id = -1;
         QStringList texts;

@@ -23,7 +23,7 @@ class AsyncQuery;
 // refresh succeeds.
 class TfrmLiveDisplay : public Live_Display_Panel {
     Q_OBJECT
-  public:
+public:
     explicit TfrmLiveDisplay(AppContext& context, QWidget* parent = nullptr);
     ~TfrmLiveDisplay() override;
 
@@ -54,11 +54,11 @@ class TfrmLiveDisplay : public Live_Display_Panel {
     // True while a read is running.
     bool busy() const;
 
-  signals:
+signals:
     // A read ended: rows replaced, or the grid emptied after a failure.
     void Live_Data_Refreshed();
 
-  public slots:
+public slots:
     void FormShow();
     void FormResize();
     void FormClose();
@@ -66,13 +66,13 @@ class TfrmLiveDisplay : public Live_Display_Panel {
     // A column the user resized: `column` is its position.
     void cxGridDBTableView1ColumnSizeChanged(int column, int width);
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void startRead(int count);
     void readSucceeded(const db::Result& result);
     void readFailed(const QString& message);

@@ -59,10 +59,10 @@ namespace {
 // Highlight colours stay on the selected row too: the newest call is always
 // the selected one, and it is the call staff watch.
 class Live_Grid_Delegate : public QStyledItemDelegate {
-  public:
+public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-  protected:
+protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         const QVariant foreground = index.data(Qt::ForegroundRole);

@@ -18,11 +18,11 @@ constexpr int Indicator_Width = 14;
 // narrow blank column with a marker at the current row.
 class Live_Grid_Header : public QHeaderView {
     Q_OBJECT
-  public:
+public:
     explicit Live_Grid_Header(Qt::Orientation orientation, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
-  protected:
+protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 

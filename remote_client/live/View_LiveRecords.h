@@ -14,7 +14,7 @@ class QTableView;
 // highlighting and no stored widths.
 class TfrmView_LiveRecords : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit TfrmView_LiveRecords(AppContext& context, QWidget* parent = nullptr);
     ~TfrmView_LiveRecords() override;
 
@@ -27,19 +27,19 @@ class TfrmView_LiveRecords : public QDialog {
     int column(const QString& objectName) const;
     bool columnVisible(const QString& objectName) const;
 
-  public slots:
+public slots:
     void FormShow();
     void btnOKClick();
     void cmdCloseClick();
     void FormClose();
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Every way of closing ends here.
     void done(int result) override;
 
-  private:
+private:
     void Apply_Column_Switches();
 
     AppContext& context_;

@@ -15,23 +15,35 @@ namespace {
 
 const char* const Licence_Text =
     "KALVO REMOTE END-USER LICENCE AGREEMENT\n\n"
-    "This agreement is between you (the licensee) and Tavik Systems (the maker) for the Kalvo Remote "
-    "call-accounting workstation software, its report templates and its documentation (the software).\n\n"
-    "1. Licence. The maker grants the licensee a non-exclusive, non-transferable right to install and use the "
-    "software on the number of workstations for which licence fees have been paid, for the licensee's own "
+    "This agreement is between you (the licensee) and Tavik Systems (the maker) for the Kalvo "
+    "Remote "
+    "call-accounting workstation software, its report templates and its documentation (the "
+    "software).\n\n"
+    "1. Licence. The maker grants the licensee a non-exclusive, non-transferable right to install "
+    "and use the "
+    "software on the number of workstations for which licence fees have been paid, for the "
+    "licensee's own "
     "internal business purposes.\n\n"
-    "2. Restrictions. The licensee may not sell, rent, lend or sub-license the software, nor reverse engineer, "
+    "2. Restrictions. The licensee may not sell, rent, lend or sub-license the software, nor "
+    "reverse engineer, "
     "decompile or disassemble it except as far as the law expressly allows.\n\n"
-    "3. Ownership. The software is licensed, not sold. The maker keeps all rights, title and interest in it.\n\n"
-    "4. Data. Call records, reference data and reports produced with the software belong to the licensee. "
+    "3. Ownership. The software is licensed, not sold. The maker keeps all rights, title and "
+    "interest in it.\n\n"
+    "4. Data. Call records, reference data and reports produced with the software belong to the "
+    "licensee. "
     "The licensee is responsible for lawful processing of personal data in those records.\n\n"
-    "5. Warranty. The maker warrants that the software will perform substantially as documented for ninety "
-    "days from delivery. Otherwise the software is provided as is, without further warranty of any kind.\n\n"
-    "6. Liability. The maker's liability is limited to the licence fees paid. The maker is not liable for "
+    "5. Warranty. The maker warrants that the software will perform substantially as documented "
+    "for ninety "
+    "days from delivery. Otherwise the software is provided as is, without further warranty of any "
+    "kind.\n\n"
+    "6. Liability. The maker's liability is limited to the licence fees paid. The maker is not "
+    "liable for "
     "indirect or consequential loss, including loss of profit, data or business.\n\n"
-    "7. Termination. This licence ends automatically if the licensee breaks its terms; the licensee must then "
+    "7. Termination. This licence ends automatically if the licensee breaks its terms; the "
+    "licensee must then "
     "remove all copies of the software.\n\n"
-    "8. Law. This agreement is governed by the law of the country in which the licence was purchased.";
+    "8. Law. This agreement is governed by the law of the country in which the licence was "
+    "purchased.";
 
 }  // namespace
 
@@ -43,8 +55,9 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent) : QDialog(parent), co
     auto* top = new QHBoxLayout;
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("Image_MakerLogo"));
-    logo->setText(QStringLiteral("<span style='font-size:22pt; color:#1f4e79; font-weight:600'>Tavik</span>"
-                                 "<span style='font-size:22pt; color:#7f7f7f'> Systems</span>"));
+    logo->setText(
+        QStringLiteral("<span style='font-size:22pt; color:#1f4e79; font-weight:600'>Tavik</span>"
+                       "<span style='font-size:22pt; color:#7f7f7f'> Systems</span>"));
     top->addWidget(logo);
     top->addStretch(1);
     auto* facts = new QGridLayout;
@@ -89,7 +102,8 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent) : QDialog(parent), co
 }
 
 QString TfrmAbout::Version_Text() {
-    return QStringLiteral("Y2020.06-1 {") + QString::number(TDataModule1::Minimum_Release) + QLatin1Char('}');
+    return QStringLiteral("Y2020.06-1 {") + QString::number(TDataModule1::Minimum_Release) +
+           QLatin1Char('}');
 }
 
 void TfrmAbout::showEvent(QShowEvent* event) {
@@ -100,8 +114,11 @@ void TfrmAbout::showEvent(QShowEvent* event) {
 void TfrmAbout::FormShow() {
     setWindowTitle(QStringLiteral("Kalvo Remote:  About"));
     findChild<QLabel*>(QStringLiteral("lblCopyright"))
-        ->setText(QStringLiteral("Copyright \u00A9 2015-%1 Tavik Systems. All rights reserved.").arg(context_.now().date().year()));
+        ->setText(QStringLiteral("Copyright \u00A9 2015-%1 Tavik Systems. All rights reserved.")
+                      .arg(context_.now().date().year()));
     for (QWidget* w : makerDetails_) w->setVisible(true);
 }
 
-void TfrmAbout::cmdCloseClick() { close(); }
+void TfrmAbout::cmdCloseClick() {
+    close();
+}

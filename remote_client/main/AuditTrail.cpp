@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
@@ -19,7 +18,8 @@ constexpr int Source_Column = 4;
 const char* const Placement_File = "Screen_Audit.ini";
 }  // namespace
 
-TfrmAuditTrail::TfrmAuditTrail(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
+TfrmAuditTrail::TfrmAuditTrail(AppContext& context, QWidget* parent)
+    : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("frmAuditTrail"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Window_Heading(QStringLiteral("Audit Trail"), this));
@@ -28,8 +28,8 @@ TfrmAuditTrail::TfrmAuditTrail(AppContext& context, QWidget* parent) : QDialog(p
     row->addWidget(new QLabel(QStringLiteral("Dates:"), this));
     cmbLeadsByView = new QComboBox(this);
     cmbLeadsByView->setObjectName(QStringLiteral("cmbLeadsByView"));
-    cmbLeadsByView->addItems({QStringLiteral("All"), QStringLiteral("Today"), QStringLiteral("This Month"),
-                              QStringLiteral("This Year")});
+    cmbLeadsByView->addItems({QStringLiteral("All"), QStringLiteral("Today"),
+                              QStringLiteral("This Month"), QStringLiteral("This Year")});
     cmbLeadsByView->setCurrentIndex(1);
     row->addWidget(cmbLeadsByView);
     row->addStretch(1);
@@ -40,16 +40,19 @@ TfrmAuditTrail::TfrmAuditTrail(AppContext& context, QWidget* parent) : QDialog(p
 
     cmdClose = Trail_Close_Button(this, layout);
     connect(cmdClose, &QPushButton::clicked, this, &TfrmAuditTrail::cmdCloseClick);
-    connect(cmbLeadsByView, &QComboBox::currentIndexChanged, this, &TfrmAuditTrail::cmbLeadsByViewChange);
+    connect(cmbLeadsByView, &QComboBox::currentIndexChanged, this,
+            &TfrmAuditTrail::cmbLeadsByViewChange);
 
     resize(900, 560);
     PlacementStore(QString::fromLatin1(Placement_File))
-        .restore(this, PlacementStore::Height | PlacementStore::Left | PlacementStore::Top | PlacementStore::Width);
+        .restore(this, PlacementStore::Height | PlacementStore::Left | PlacementStore::Top |
+                           PlacementStore::Width);
 }
 
 TfrmAuditTrail::~TfrmAuditTrail() {
     PlacementStore(QString::fromLatin1(Placement_File))
-        .save(this, PlacementStore::Height | PlacementStore::Left | PlacementStore::Top | PlacementStore::Width);
+        .save(this, PlacementStore::Height | PlacementStore::Left | PlacementStore::Top |
+                        PlacementStore::Width);
 }
 
 void TfrmAuditTrail::showEvent(QShowEvent* event) {
@@ -62,9 +65,13 @@ void TfrmAuditTrail::FormShow() {
     Populate_AuditTrail_List_SQL(cmbLeadsByView->currentIndex());
 }
 
-void TfrmAuditTrail::cmbLeadsByViewChange() { Populate_AuditTrail_List_SQL(cmbLeadsByView->currentIndex()); }
+void TfrmAuditTrail::cmbLeadsByViewChange() {
+    Populate_AuditTrail_List_SQL(cmbLeadsByView->currentIndex());
+}
 
-void TfrmAuditTrail::cmdCloseClick() { close(); }
+void TfrmAuditTrail::cmdCloseClick() {
+    close();
+}
 
 std::pair<QDateTime, QDateTime> TfrmAuditTrail::Date_Bounds(int choice, const QDateTime& now) {
     const QDate today = now.date();
@@ -83,26 +90,31 @@ std::pair<QDateTime, QDateTime> TfrmAuditTrail::Date_Bounds(int choice, const QD
 
 void TfrmAuditTrail::Populate_AuditTrail_List_SQL(int choice) {
     const QString columns = QStringLiteral(
-        "SELECT AuditTrailID, to_char(AuditDateTime, 'DD/MM/YYYY HH24:MI:SS') AS AuditDateTime, ItemID, ItemName, "
+        "SELECT AuditTrailID, to_char(AuditDateTime, 'DD/MM/YYYY HH24:MI:SS') AS AuditDateTime, "
+        "ItemID, ItemName, "
         "AuditSource, Archived FROM AuditTrails ");
     try {
         const auto [from, to] = Date_Bounds(choice, context_.now());
         // The upper bound covers the whole last second, fractions included.
-        db::Result rows = from.isValid()
-                              ? context_.session().exec(
-                                    columns + QStringLiteral("WHERE AuditDateTime >= $1::timestamp AND AuditDateTime < "
-                                                             "$2::timestamp + interval '1 second' "
-                                                             "ORDER BY AuditTrailID DESC"),
-                                    {from, to})
-                              : context_.session().exec(columns + QStringLiteral("ORDER BY AuditTrailID DESC"));
+        db::Result rows =
+            from.isValid()
+                ? context_.session().exec(
+                      columns +
+                          QStringLiteral("WHERE AuditDateTime >= $1::timestamp AND AuditDateTime < "
+                                         "$2::timestamp + interval '1 second' "
+                                         "ORDER BY AuditTrailID DESC"),
+                      {from, to})
+                : context_.session().exec(columns + QStringLiteral("ORDER BY AuditTrailID DESC"));
         model_.setResult(std::move(rows));
     } catch (const db::Error& e) {
         model_.setResult({});
-        context_.logbook().Log_Exception(QStringLiteral("frmAuditTrail"), e.message(),
-                                         QStringLiteral("SQL Query Failed: Populate_AuditTrail_List_SQL"));
+        context_.logbook().Log_Exception(
+            QStringLiteral("frmAuditTrail"), e.message(),
+            QStringLiteral("SQL Query Failed: Populate_AuditTrail_List_SQL"));
     }
-    model_.setCaptions({QStringLiteral("#"), QStringLiteral("Date Time"), QStringLiteral("Audit ID"),
-                        QStringLiteral("Audit Entry"), QStringLiteral("Audit Source")});
+    model_.setCaptions({QStringLiteral("#"), QStringLiteral("Date Time"),
+                        QStringLiteral("Audit ID"), QStringLiteral("Audit Entry"),
+                        QStringLiteral("Audit Source")});
     Trail_Fit_Columns(cxGrid_AuditTrail);
     cxGrid_AuditTrail->setColumnHidden(5, true);  // Archived is read, not shown
     cxGrid_AuditTrail->setColumnHidden(Source_Column, context_.values.Password_Level != 9);

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -13,10 +12,12 @@
 
 namespace {
 const char* const Placement_File = "Screen_Exception.ini";
-constexpr int Placement = PlacementStore::Height | PlacementStore::Left | PlacementStore::Top | PlacementStore::Width;
+constexpr int Placement =
+    PlacementStore::Height | PlacementStore::Left | PlacementStore::Top | PlacementStore::Width;
 }  // namespace
 
-TfrmExceptions::TfrmExceptions(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
+TfrmExceptions::TfrmExceptions(AppContext& context, QWidget* parent)
+    : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("frmExceptions"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Window_Heading(QStringLiteral("Exception Trail"), this));
@@ -28,7 +29,9 @@ TfrmExceptions::TfrmExceptions(AppContext& context, QWidget* parent) : QDialog(p
     PlacementStore(QString::fromLatin1(Placement_File)).restore(this, Placement);
 }
 
-TfrmExceptions::~TfrmExceptions() { PlacementStore(QString::fromLatin1(Placement_File)).save(this, Placement); }
+TfrmExceptions::~TfrmExceptions() {
+    PlacementStore(QString::fromLatin1(Placement_File)).save(this, Placement);
+}
 
 void TfrmExceptions::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -40,17 +43,21 @@ void TfrmExceptions::FormShow() {
     Populate_Excpetion_List_SQL();
 }
 
-void TfrmExceptions::cmdCloseClick() { close(); }
+void TfrmExceptions::cmdCloseClick() {
+    close();
+}
 
 void TfrmExceptions::Populate_Excpetion_List_SQL() {
     try {
-        model_.setResult(context_.session().exec(QStringLiteral(
-            "SELECT ExceptionID, to_char(CreatedDateTime, 'DD/MM/YYYY HH24:MI:SS') AS CreatedDateTime, Source, "
-            "Message, ExceptionType FROM Exceptions ORDER BY ExceptionID DESC")));
+        model_.setResult(context_.session().exec(
+            QStringLiteral("SELECT ExceptionID, to_char(CreatedDateTime, 'DD/MM/YYYY HH24:MI:SS') "
+                           "AS CreatedDateTime, Source, "
+                           "Message, ExceptionType FROM Exceptions ORDER BY ExceptionID DESC")));
     } catch (const db::Error& e) {
         model_.setResult({});
-        context_.logbook().Log_Exception(QStringLiteral("frmExceptions"), e.message(),
-                                         QStringLiteral("SQL Query Failed: Populate_Excpetion_List_SQL"));
+        context_.logbook().Log_Exception(
+            QStringLiteral("frmExceptions"), e.message(),
+            QStringLiteral("SQL Query Failed: Populate_Excpetion_List_SQL"));
     }
     model_.setCaptions({QStringLiteral("#"), QStringLiteral("Date Time"), QStringLiteral("Source"),
                         QStringLiteral("Exception Message"), QStringLiteral("Exception Type")});

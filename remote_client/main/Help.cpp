@@ -15,8 +15,12 @@ struct Field {
     int length;
 };
 const Field Fields[] = {
-    {"Support Dealer:", "edtSupportName", 50}, {"Contact:", "edtContact", 50}, {"Mobile:", "edtMobile", 30},
-    {"Tel:", "edtTelephone", 30},               {"Fax:", "edtFax", 30},         {"Email:", "edteMail", 50},
+    {"Support Dealer:", "edtSupportName", 50},
+    {"Contact:", "edtContact", 50},
+    {"Mobile:", "edtMobile", 30},
+    {"Tel:", "edtTelephone", 30},
+    {"Fax:", "edtFax", 30},
+    {"Email:", "edteMail", 50},
     {"Web Site:", "edtWebSite", 50},
 };
 }  // namespace
@@ -54,8 +58,11 @@ void TfrmHelp::showEvent(QShowEvent* event) {
 void TfrmHelp::FormShow() {
     setWindowTitle(QStringLiteral("Kalvo Remote:  Help Details"));
     const HelpInfo_Record& r = context_.Support_Record;
-    const QString values[] = {r.SupportName, r.Contact, r.Mobile, r.Telephone, r.Fax, r.eMail, r.WebSite};
+    const QString values[] = {r.SupportName, r.Contact, r.Mobile, r.Telephone,
+                              r.Fax,         r.eMail,   r.WebSite};
     for (int i = 0; i < fields_.size(); ++i) fields_[i]->setText(values[i]);
 }
 
-void TfrmHelp::cmdCloseClick() { close(); }
+void TfrmHelp::cmdCloseClick() {
+    close();
+}

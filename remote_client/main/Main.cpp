@@ -44,56 +44,70 @@ struct Ribbon_Button {
 };
 
 const Ribbon_Button Ribbon_Buttons[] = {
-    {"Basic Reports", "Company", "AdvGlow_Most", "Most", "TfrmReport_Most", "report_most", Rule::Hidden},
-    {"Basic Reports", "Company", "AdvGlow_TopReport", "Top ", "TfrmReport_TopReport", "report_top", Rule::Always},
-    {"Basic Reports", "Company", "AdvGlow_CallDirectory", "Call Directory", "TfrmReport_CallDirectory",
-     "report_call_directory", Rule::Always},
-    {"Basic Reports", "Division / Department", "AdvGlow_DepSummary", "Department Summary", "TfrmReport_DepSummary",
-     "report_dep_summary", Rule::Always},
+    {"Basic Reports", "Company", "AdvGlow_Most", "Most", "TfrmReport_Most", "report_most",
+     Rule::Hidden},
+    {"Basic Reports", "Company", "AdvGlow_TopReport", "Top ", "TfrmReport_TopReport", "report_top",
+     Rule::Always},
+    {"Basic Reports", "Company", "AdvGlow_CallDirectory", "Call Directory",
+     "TfrmReport_CallDirectory", "report_call_directory", Rule::Always},
+    {"Basic Reports", "Division / Department", "AdvGlow_DepSummary", "Department Summary",
+     "TfrmReport_DepSummary", "report_dep_summary", Rule::Always},
     {"Basic Reports", "Division / Department", "AdvGlow_DepDetailed", "Department Detailed",
      "TfrmReport_DepDetailed", "report_dep_detail", Rule::Always},
     {"Basic Reports", "Division / Department", "AdvGlow_DepOverview", "Department Overview",
      "TfrmReport_DepOverview", "report_dep_overview", Rule::Always},
     {"Basic Reports", "Extension", "AdvGlow_ExtOverview", "Overview", "TfrmReport_ExtOverview",
      "report_ext_overview", Rule::Always},
-    {"Basic Reports", "Extension", "AdvGlow_ExtDetail", "Detailed", "TfrmReport_ExtDetail", "report_ext_detail",
-     Rule::Always},
-    {"Basic Reports", "Extension", "AdvGlow_ExtSummary", "Top", "TfrmReport_ExtSummary", "report_ext_top",
-     Rule::Always},
+    {"Basic Reports", "Extension", "AdvGlow_ExtDetail", "Detailed", "TfrmReport_ExtDetail",
+     "report_ext_detail", Rule::Always},
+    {"Basic Reports", "Extension", "AdvGlow_ExtSummary", "Top", "TfrmReport_ExtSummary",
+     "report_ext_top", Rule::Always},
     {"Basic Reports", "Pin Number", "AdvGlow_PinOverview", "Overview", "TfrmReport_PinOverview",
      "report_pin_overview", Rule::Always},
-    {"Basic Reports", "Pin Number", "AdvGlow_PinDetail", "Detailed", "TfrmReport_PinDetail", "report_pin_detail",
+    {"Basic Reports", "Pin Number", "AdvGlow_PinDetail", "Detailed", "TfrmReport_PinDetail",
+     "report_pin_detail", Rule::Always},
+    {"Basic Reports", "Pin Number", "AdvGlow_TopPin", "Top", "TfrmReport_TopPin", "report_pin_top",
      Rule::Always},
-    {"Basic Reports", "Pin Number", "AdvGlow_TopPin", "Top", "TfrmReport_TopPin", "report_pin_top", Rule::Always},
-    {"Basic Reports", "Trunk Line", "AdvGlow_TrunkUsage", "Usage", "TfrmReport_TrunkUsage", "report_trunk_usage",
-     Rule::Always},
+    {"Basic Reports", "Trunk Line", "AdvGlow_TrunkUsage", "Usage", "TfrmReport_TrunkUsage",
+     "report_trunk_usage", Rule::Always},
     {"Basic Reports", "Trunk Line", "AdvGlow_TrunkDetail", "Detailed", "TfrmReport_TrunkDetail",
      "report_trunk_detail", Rule::Always},
-    {"Basic Reports", "Trunk Line", "AdvGlow_BusyHour", "Busy Hour", "TfrmReport_BusyHour", "report_busy_hour",
-     Rule::Always},
+    {"Basic Reports", "Trunk Line", "AdvGlow_BusyHour", "Busy Hour", "TfrmReport_BusyHour",
+     "report_busy_hour", Rule::Always},
     {"Basic Reports", "Account Code", "AdvGlow_AccOverview", "Overview", "TfrmReport_AccOverview",
      "report_acc_overview", Rule::Always},
-    {"Basic Reports", "Account Code", "AdvGlow_AccDetail", "Detailed", "TfrmReport_AccDetail", "report_acc_detail",
-     Rule::Always},
-    {"Edit", "", "AdvGlow_CompanyInfo", "&Company Info", "TfrmCompany", "edit_company", Rule::EditLevels},
-    {"Edit", "", "AdvGlow_Extensions", "&Extension", "TfrmExtensions", "edit_extension", Rule::EditLevels},
-    {"Edit", "", "AdvGlow_Departments", "&Department", "TfrmDepartments", "edit_department", Rule::EditLevels},
-    {"Edit", "", "AdvGlow_Division", "&Division", "TfrmDivision", "edit_division", Rule::EditLevels},
+    {"Basic Reports", "Account Code", "AdvGlow_AccDetail", "Detailed", "TfrmReport_AccDetail",
+     "report_acc_detail", Rule::Always},
+    {"Edit", "", "AdvGlow_CompanyInfo", "&Company Info", "TfrmCompany", "edit_company",
+     Rule::EditLevels},
+    {"Edit", "", "AdvGlow_Extensions", "&Extension", "TfrmExtensions", "edit_extension",
+     Rule::EditLevels},
+    {"Edit", "", "AdvGlow_Departments", "&Department", "TfrmDepartments", "edit_department",
+     Rule::EditLevels},
+    {"Edit", "", "AdvGlow_Division", "&Division", "TfrmDivision", "edit_division",
+     Rule::EditLevels},
     {"Edit", "", "AdvGlow_TrunkGroups", "Trunk &Groups", "", "edit_trunk_groups", Rule::EditLevels},
-    {"Edit", "", "AdvGlow_TrunkLines", "&Trunk Lines", "TfrmTrunkLines", "edit_trunk_lines", Rule::EditLevels},
-    {"Edit", "", "AdvGlow_AccountCodes", "Account Code", "TfrmAccountCodes", "edit_account_code", Rule::EditLevels},
-    {"Edit", "", "AdvGlow_PinNumbers", "Pin Number", "TfrmPinNumbers", "edit_pin_number", Rule::EditLevels},
-    {"Edit", "", "AdvGlow_Destinations", "Call Directory", "TfrmDestinations", "edit_call_directory",
+    {"Edit", "", "AdvGlow_TrunkLines", "&Trunk Lines", "TfrmTrunkLines", "edit_trunk_lines",
      Rule::EditLevels},
-    {"Budgets", "", "AdvGlow_ExtBudgets", "Extension Budgets", "TfrmExtBudgets", "budget_extension", Rule::EditLevels},
-    {"Budgets", "", "AdvGlow_PinBudgets", "Pin Numbers Budgets", "TfrmAccBudgets", "budget_pin", Rule::LevelNine},
-    {"View", "", "AdvGlow_LiveView", " Live Call Records ", "TfrmView_LiveRecords", "view_live_records",
+    {"Edit", "", "AdvGlow_AccountCodes", "Account Code", "TfrmAccountCodes", "edit_account_code",
      Rule::EditLevels},
+    {"Edit", "", "AdvGlow_PinNumbers", "Pin Number", "TfrmPinNumbers", "edit_pin_number",
+     Rule::EditLevels},
+    {"Edit", "", "AdvGlow_Destinations", "Call Directory", "TfrmDestinations",
+     "edit_call_directory", Rule::EditLevels},
+    {"Budgets", "", "AdvGlow_ExtBudgets", "Extension Budgets", "TfrmExtBudgets", "budget_extension",
+     Rule::EditLevels},
+    {"Budgets", "", "AdvGlow_PinBudgets", "Pin Numbers Budgets", "TfrmAccBudgets", "budget_pin",
+     Rule::LevelNine},
+    {"View", "", "AdvGlow_LiveView", " Live Call Records ", "TfrmView_LiveRecords",
+     "view_live_records", Rule::EditLevels},
     {"Help", "", "AdvGlow_About", "About", "TfrmAbout", "help_about", Rule::Always},
     {"Help", "", "AdvGlow_Support", "Support", "TfrmHelp", "help_support", Rule::Always},
 };
 
-QString text(const char* s) { return QString::fromUtf8(s); }
+QString text(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 }  // namespace
 
@@ -105,8 +119,10 @@ TfrmMain::TfrmMain(AppContext& context, const QString& appFolder, QWidget* paren
     setMinimumSize(760, 480);
 
     // The two windows of this folder that the ribbon opens.
-    context_.Windows.add(QStringLiteral("TfrmAbout"), [](AppContext& c, QWidget* p) { return new TfrmAbout(c, p); });
-    context_.Windows.add(QStringLiteral("TfrmHelp"), [](AppContext& c, QWidget* p) { return new TfrmHelp(c, p); });
+    context_.Windows.add(QStringLiteral("TfrmAbout"),
+                         [](AppContext& c, QWidget* p) { return new TfrmAbout(c, p); });
+    context_.Windows.add(QStringLiteral("TfrmHelp"),
+                         [](AppContext& c, QWidget* p) { return new TfrmHelp(c, p); });
 
     auto* central = new QWidget(this);
     auto* centralLayout = new QVBoxLayout(central);
@@ -164,15 +180,18 @@ void TfrmMain::Build_Ribbon() {
     AdvButton_Open = makeRound("AdvButton_Open", "lock_open");
     AdvButton_Open->setVisible(false);
 
-    connect(ribbon_->addQuickAccessButton(QStringLiteral("AdvGlow_ShowLive"), QStringLiteral("Show"),
-                                          kalvoIcon(QStringLiteral("quick_show"))),
-            &QToolButton::clicked, this, &TfrmMain::AdvGlow_ShowLiveClick);
-    connect(ribbon_->addQuickAccessButton(QStringLiteral("AdvGlow_HideLive"), QStringLiteral("Hide"),
-                                          kalvoIcon(QStringLiteral("quick_hide"))),
-            &QToolButton::clicked, this, &TfrmMain::AdvGlow_HideLiveClick);
-    connect(ribbon_->addQuickAccessButton(QStringLiteral("AdvGlow_ShowGraphs"), QStringLiteral("Graph"),
-                                          kalvoIcon(QStringLiteral("quick_graph"))),
-            &QToolButton::clicked, this, &TfrmMain::AdvGlow_ShowGraphsClick);
+    connect(
+        ribbon_->addQuickAccessButton(QStringLiteral("AdvGlow_ShowLive"), QStringLiteral("Show"),
+                                      kalvoIcon(QStringLiteral("quick_show"))),
+        &QToolButton::clicked, this, &TfrmMain::AdvGlow_ShowLiveClick);
+    connect(
+        ribbon_->addQuickAccessButton(QStringLiteral("AdvGlow_HideLive"), QStringLiteral("Hide"),
+                                      kalvoIcon(QStringLiteral("quick_hide"))),
+        &QToolButton::clicked, this, &TfrmMain::AdvGlow_HideLiveClick);
+    connect(
+        ribbon_->addQuickAccessButton(QStringLiteral("AdvGlow_ShowGraphs"), QStringLiteral("Graph"),
+                                      kalvoIcon(QStringLiteral("quick_graph"))),
+        &QToolButton::clicked, this, &TfrmMain::AdvGlow_ShowGraphsClick);
 
     RibbonPage* page = nullptr;
     RibbonGroup* group = nullptr;
@@ -182,36 +201,44 @@ void TfrmMain::Build_Ribbon() {
             group = nullptr;
         }
         if (!group || group->caption() != text(b.group)) group = page->addGroup(text(b.group));
-        QToolButton* button =
-            group->addLargeButton(QString::fromLatin1(b.objectName), text(b.caption), kalvoIcon(text(b.icon)));
+        QToolButton* button = group->addLargeButton(QString::fromLatin1(b.objectName),
+                                                    text(b.caption), kalvoIcon(text(b.icon)));
         const QString window = text(b.window);
         connect(button, &QToolButton::clicked, this, [this, window] {
             if (!window.isEmpty()) context_.Windows.Open_Modal(context_, window, this);
         });
         switch (b.rule) {
-            case Rule::Hidden: button->setVisible(false); break;
-            case Rule::EditLevels: levelButtons_ << button; break;
+            case Rule::Hidden:
+                button->setVisible(false);
+                break;
+            case Rule::EditLevels:
+                levelButtons_ << button;
+                break;
             case Rule::LevelNine:
                 levelButtons_ << button;
                 pinBudgetsButton_ = button;
                 break;
-            case Rule::Always: break;
+            case Rule::Always:
+                break;
         }
-        if (QString::fromLatin1(b.objectName) == QLatin1String("AdvGlow_TrunkGroups")) trunkGroupsButton_ = button;
+        if (QString::fromLatin1(b.objectName) == QLatin1String("AdvGlow_TrunkGroups"))
+            trunkGroupsButton_ = button;
     }
     ribbon_->setCurrentPage(0);
 
     menu_ = new RibbonApplicationMenu(this);
     menu_->setObjectName(QStringLiteral("AdvPreviewMenu1"));
     menu_->setTitle(QStringLiteral("Select Menu Item..."));
-    menu_->addItem(QStringLiteral("&Password"), QStringLiteral("&Enter Password"), kalvoIcon(QStringLiteral("menu_password")));
+    menu_->addItem(QStringLiteral("&Password"), QStringLiteral("&Enter Password"),
+                   kalvoIcon(QStringLiteral("menu_password")));
     menu_->addItem(QStringLiteral("&Audit Trail"), QStringLiteral("View Audit Trail"),
                    kalvoIcon(QStringLiteral("menu_audit_trail")));
     menu_->addItem(QStringLiteral("&Exception Trail"), QStringLiteral("View Exceptions"),
                    kalvoIcon(QStringLiteral("menu_exception_trail")));
     menu_->setExitCaption(QStringLiteral("Exit"));
     menu_->setExitIcon(kalvoIcon(QStringLiteral("menu_exit")));
-    connect(menu_, &RibbonApplicationMenu::itemChosen, this, &TfrmMain::AdvPreviewMenuSubMenuItemClick);
+    connect(menu_, &RibbonApplicationMenu::itemChosen, this,
+            &TfrmMain::AdvPreviewMenuSubMenuItemClick);
     connect(menu_, &RibbonApplicationMenu::exitChosen, this, &QWidget::close);
 
     Enable_Edit_Buttons(0);
@@ -265,9 +292,10 @@ void TfrmMain::FormShow() {
     }
     if (v.Release_Too_Old) {
         if (context_.dialogs)
-            context_.dialogs->error(QStringLiteral("Incorrect Version of Remote Software.\r\rPlease contact your "
-                                                   "software support company for the latest version."),
-                                    this);
+            context_.dialogs->error(
+                QStringLiteral("Incorrect Version of Remote Software.\r\rPlease contact your "
+                               "software support company for the latest version."),
+                this);
         Terminate(1);
         return;
     }
@@ -276,11 +304,13 @@ void TfrmMain::FormShow() {
     if (trunkGroupsButton_) trunkGroupsButton_->setVisible(false);
     System_Clock.start();
     System_ClockTimer();
-    v.Connected_User = startup::Get_User_Name() + QStringLiteral(", ") + startup::Get_Computer_Name();
+    v.Connected_User =
+        startup::Get_User_Name() + QStringLiteral(", ") + startup::Get_Computer_Name();
     Set_StatusBar_Panel(3, v.Connected_User);
     Set_StatusBar_Panel(1, QStringLiteral(" - "));
     Set_StatusBar_Panel(7, v.Server_Name + QLatin1Char('@') + v.Server_IP);
-    Set_StatusBar_Panel(5, QStringLiteral("Records: ") + QString::number(Get_Database_Records(context_)));
+    Set_StatusBar_Panel(
+        5, QStringLiteral("Records: ") + QString::number(Get_Database_Records(context_)));
     context_.logbook().Log_Remote_Session(1, QStringLiteral("Connect"));
     running_ = true;
     Set_Main_Title();
@@ -314,7 +344,8 @@ void TfrmMain::Set_Main_Title() {
 void TfrmMain::System_ClockTimer() {
     // English day and month names whatever the machine's language.
     static const QLocale english(QLocale::English, QLocale::UnitedKingdom);
-    panels_[9]->setText(english.toString(context_.now(), QStringLiteral("ddd, dd MMM yyyy  HH:mm:ss")));
+    panels_[9]->setText(
+        english.toString(context_.now(), QStringLiteral("ddd, dd MMM yyyy  HH:mm:ss")));
 }
 
 void TfrmMain::Timer_RefreshTimer() {
@@ -335,7 +366,8 @@ void TfrmMain::Show_Progress_Delay(int mode, int captionMode, const QString& tex
     delete progress_.data();
     if (mode != 1) return;
     auto* progress = new TfrmProgressDelay(this);
-    if (captionMode == 1) progress->setWindowTitle(QStringLiteral("Kalvo Remote: Building Report Data"));
+    if (captionMode == 1)
+        progress->setWindowTitle(QStringLiteral("Kalvo Remote: Building Report Data"));
     progress->setText(text);
     progress->move(geometry().center() - progress->rect().center());
     progress->show();
@@ -343,7 +375,9 @@ void TfrmMain::Show_Progress_Delay(int mode, int captionMode, const QString& tex
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool TfrmMain::Progress_Cancelled() const { return progress_ && progress_->cancelled(); }
+bool TfrmMain::Progress_Cancelled() const {
+    return progress_ && progress_->cancelled();
+}
 
 void TfrmMain::Set_Lock_Indicator(int state) {
     if (state != 0 && state != 1) return;
@@ -358,7 +392,9 @@ void TfrmMain::Free_Live_Panel() {
     Timer_Refresh.stop();
 }
 
-void TfrmMain::Free_Graph_Panel() { delete graphPanel_.data(); }
+void TfrmMain::Free_Graph_Panel() {
+    delete graphPanel_.data();
+}
 
 void TfrmMain::Embed_Panel(QWidget* panel) {
     panel->setWindowFlags(Qt::Widget);
@@ -410,9 +446,15 @@ void TfrmMain::Switch_Dashboard(bool live, bool graph) {
     settings_files::Save_Dash_Config(context_, live, graph);
 }
 
-void TfrmMain::AdvGlow_ShowLiveClick() { Switch_Dashboard(true, false); }
-void TfrmMain::AdvGlow_HideLiveClick() { Switch_Dashboard(false, false); }
-void TfrmMain::AdvGlow_ShowGraphsClick() { Switch_Dashboard(false, true); }
+void TfrmMain::AdvGlow_ShowLiveClick() {
+    Switch_Dashboard(true, false);
+}
+void TfrmMain::AdvGlow_HideLiveClick() {
+    Switch_Dashboard(false, false);
+}
+void TfrmMain::AdvGlow_ShowGraphsClick() {
+    Switch_Dashboard(false, true);
+}
 
 void TfrmMain::Enable_Edit_Buttons(int level) {
     for (QToolButton* b : levelButtons_) b->setEnabled(false);
@@ -450,7 +492,9 @@ void TfrmMain::AdvPreviewMenuButtonClick() {
 void TfrmMain::AdvPreviewMenuSubMenuItemClick(int index) {
     const int level = context_.values.Password_Level;
     switch (index) {
-        case 0: Enter_Password(); break;
+        case 0:
+            Enter_Password();
+            break;
         case 1:
             if (level == 5 || level == 9) {
                 TfrmAuditTrail window(context_, this);
@@ -463,11 +507,14 @@ void TfrmMain::AdvPreviewMenuSubMenuItemClick(int index) {
                 context_.Show_Modal(window);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
-void TfrmMain::Report_CleanUp() { ::Report_CleanUp(context_); }
+void TfrmMain::Report_CleanUp() {
+    ::Report_CleanUp(context_);
+}
 
 void TfrmMain::Bring_To_Front() {
     if (isMinimized()) showNormal();

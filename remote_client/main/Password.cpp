@@ -13,7 +13,8 @@
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/SettingsFiles.h"
 
-TfrmPassword::TfrmPassword(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
+TfrmPassword::TfrmPassword(AppContext& context, QWidget* parent)
+    : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("frmPassword"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
@@ -62,9 +63,14 @@ void TfrmPassword::keyPressEvent(QKeyEvent* event) {
     // Enter is OK and Escape is Cancel, wherever the focus is.
     switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: cmdOKClick(); return;
-        case Qt::Key_Escape: cmdCancelClick(); return;
-        default: QDialog::keyPressEvent(event);
+        case Qt::Key_Enter:
+            cmdOKClick();
+            return;
+        case Qt::Key_Escape:
+            cmdCancelClick();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
     }
 }
 
@@ -72,7 +78,8 @@ bool TfrmPassword::Is_Master_Password(const QString& text) {
     const QString hash = settings_files::Read_Workstation_Settings(context_).Master_Password_Hash;
     if (hash.isEmpty() || text.isEmpty()) return false;
     // The setting keeps a salted bcrypt hash only; the server's crypt() checks it.
-    const db::Result r = context_.session().exec(QStringLiteral("SELECT crypt($1, $2) = $2"), {text, hash});
+    const db::Result r =
+        context_.session().exec(QStringLiteral("SELECT crypt($1, $2) = $2"), {text, hash});
     return r.toBool(0, 0);
 }
 
@@ -83,14 +90,18 @@ void TfrmPassword::cmdOKClick() {
         const QString text = OvcPassword->text().trimmed();
         // Only salted hashes are stored; the server compares the typed text with them.
         const db::Result role = context_.session().exec(
-            QStringLiteral("SELECT SecurityRoleID FROM SecurityRole WHERE Password = crypt($1, Password) "
-                           "ORDER BY SecurityRoleID DESC LIMIT 1"),
+            QStringLiteral(
+                "SELECT SecurityRoleID FROM SecurityRole WHERE Password = crypt($1, Password) "
+                "ORDER BY SecurityRoleID DESC LIMIT 1"),
             {text});
         if (!role.empty()) {
             v.Password_Level = role.toInt(0, 0);
-            if (context_.services) context_.services->Set_StatusBar_Panel(1, QString::number(v.Password_Level));
+            if (context_.services)
+                context_.services->Set_StatusBar_Panel(1, QString::number(v.Password_Level));
             context_.logbook().Parse_AuditTrail_Table(
-                0, 5, QStringLiteral("ENTERED PASSWORD - Verified Level: ") + QString::number(v.Password_Level),
+                0, 5,
+                QStringLiteral("ENTERED PASSWORD - Verified Level: ") +
+                    QString::number(v.Password_Level),
                 QStringLiteral("TfrmPassword.cmdOKClick"));
             if (context_.services) context_.services->Set_Lock_Indicator(0);
         } else {
@@ -98,8 +109,9 @@ void TfrmPassword::cmdOKClick() {
                 context_.services->Set_Lock_Indicator(1);
                 context_.services->Set_StatusBar_Panel(1, QStringLiteral("0"));
             }
-            context_.logbook().Parse_AuditTrail_Table(0, 6, QStringLiteral("ENTERED PASSWORD - Failed/Missing: ") + QStringLiteral("0"),
-                                                      QStringLiteral("TfrmPassword.cmdOKClick"));
+            context_.logbook().Parse_AuditTrail_Table(
+                0, 6, QStringLiteral("ENTERED PASSWORD - Failed/Missing: ") + QStringLiteral("0"),
+                QStringLiteral("TfrmPassword.cmdOKClick"));
             if (Is_Master_Password(text)) v.Password_Level = 99;
         }
     } catch (const db::Error& e) {

@@ -1,7 +1,7 @@
 #include "remote_client/main/ProgressDelay.h"
 
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,4 +34,6 @@ TfrmProgressDelay::TfrmProgressDelay(QWidget* parent) : QDialog(parent) {
     resize(340, 130);
 }
 
-void TfrmProgressDelay::setText(const QString& text) { label_->setText(text); }
+void TfrmProgressDelay::setText(const QString& text) {
+    label_->setText(text);
+}

@@ -9,7 +9,8 @@
 
 #include "remote_client/startup/AppContext.h"
 
-TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate& today, QWidget* parent)
+TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate& today,
+                           QWidget* parent)
     : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("frmCalendar"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -36,11 +37,13 @@ TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate&
     grid->addWidget(new QLabel(QStringLiteral("Minutes"), this), 0, 1);
     cmbHours = new QComboBox(this);
     cmbHours->setObjectName(QStringLiteral("cmbHours"));
-    for (int h = 0; h < 24; ++h) cmbHours->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
+    for (int h = 0; h < 24; ++h)
+        cmbHours->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
     cmbHours->setMaxVisibleItems(24);
     cmbMinutes = new QComboBox(this);
     cmbMinutes->setObjectName(QStringLiteral("cmbMinutes"));
-    for (int m = 0; m < 60; ++m) cmbMinutes->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    for (int m = 0; m < 60; ++m)
+        cmbMinutes->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     cmbMinutes->setMaxVisibleItems(20);
     const bool to = end == QLatin1String("to");
     cmbHours->setCurrentIndex(to ? 23 : 0);

@@ -14,7 +14,8 @@ class TfrmCalendar : public QDialog {
 public:
     // `end` is "from" or "to"; the calendar opens at `today` with 00:00 for
     // "from" and 23:59 for "to".
-    TfrmCalendar(AppContext& context, const QString& end, const QDate& today, QWidget* parent = nullptr);
+    TfrmCalendar(AppContext& context, const QString& end, const QDate& today,
+                 QWidget* parent = nullptr);
 
 public slots:
     void btnRunClick();

@@ -6,8 +6,8 @@
 
 #include "remote_client/startup/AppContext.h"
 
-Report_Check_List::Report_Check_List(AppContext& context, const QString& filterCaption, const QString& listName,
-                                     Source source, QWidget* parent)
+Report_Check_List::Report_Check_List(AppContext& context, const QString& filterCaption,
+                                     const QString& listName, Source source, QWidget* parent)
     : QWidget(parent), context_(context), source_(std::move(source)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,7 +33,8 @@ void Report_Check_List::Fill() {
             auto* item = new QListWidgetItem(rows.text(r, 0), list_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
-            const QString key = source_.keyBeforeDash ? Key_Before_Dash(rows.text(r, 0)) : rows.text(r, 1);
+            const QString key =
+                source_.keyBeforeDash ? Key_Before_Dash(rows.text(r, 0)) : rows.text(r, 1);
             item->setData(Qt::UserRole, key);
         }
     } catch (const db::Error& e) {

@@ -17,14 +17,14 @@ class Report_Check_List : public QWidget {
     Q_OBJECT
 public:
     struct Source {
-        QString sql;            // rows: the line's text, then its key (program constant)
+        QString sql;                 // rows: the line's text, then its key (program constant)
         bool keyBeforeDash = false;  // the key is the text before its first "-"
-        QString logSource;      // the window's name for the exception log
-        QString routine;        // "Populate_..." the exception log names
+        QString logSource;           // the window's name for the exception log
+        QString routine;             // "Populate_..." the exception log names
     };
 
-    Report_Check_List(AppContext& context, const QString& filterCaption, const QString& listName, Source source,
-                      QWidget* parent = nullptr);
+    Report_Check_List(AppContext& context, const QString& filterCaption, const QString& listName,
+                      Source source, QWidget* parent = nullptr);
 
     QCheckBox* filterBox() const { return chkBoxFilter; }
     QListWidget* list() const { return list_; }

@@ -1,10 +1,10 @@
 #include "remote_client/report_windows/DateRange.h"
 
 #include <QComboBox>
-#include <QStyle>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 
 #include "remote_client/report_windows/Calendar.h"
@@ -17,7 +17,9 @@ QString at(const QDate& day, const char* time) {
 }
 
 // 1 = Sunday ... 7 = Saturday.
-int weekday(const QDate& day) { return day.dayOfWeek() % 7 + 1; }
+int weekday(const QDate& day) {
+    return day.dayOfWeek() % 7 + 1;
+}
 
 }  // namespace
 
@@ -27,10 +29,11 @@ QString Report_Date_Range::Heading() const {
 
 const QStringList& Range_Names() {
     static const QStringList names = {
-        QStringLiteral("Custom"),           QStringLiteral("All"),         QStringLiteral("Today"),
-        QStringLiteral("Yesterday"),        QStringLiteral("This-Week"),   QStringLiteral("This-Week-to-date"),
-        QStringLiteral("This-Month"),       QStringLiteral("This-month-to-date"), QStringLiteral("This-Year"),
-        QStringLiteral("This-Year-to-date"),
+        QStringLiteral("Custom"),     QStringLiteral("All"),
+        QStringLiteral("Today"),      QStringLiteral("Yesterday"),
+        QStringLiteral("This-Week"),  QStringLiteral("This-Week-to-date"),
+        QStringLiteral("This-Month"), QStringLiteral("This-month-to-date"),
+        QStringLiteral("This-Year"),  QStringLiteral("This-Year-to-date"),
     };
     return names;
 }
@@ -42,14 +45,23 @@ Range_Choice Range_For_Choice(int index, const QDate& today) {
     const QDate lastOfMonth = today.addDays(today.daysInMonth() - today.day());
     const QDate firstOfYear = today.addDays(-(today.dayOfYear() - 1));
     const QDate lastOfYear = today.addDays(today.daysInYear() - today.dayOfYear());
-    auto range = [](QString from, QString to) { return std::optional<Report_Date_Range>({from, to}); };
+    auto range = [](QString from, QString to) {
+        return std::optional<Report_Date_Range>({from, to});
+    };
     switch (index) {
-        case 0: return {QStringLiteral("The date range you specify in the From and To fields"), std::nullopt, true};
-        case 1: return {QStringLiteral("All Call Records"), range(QStringLiteral("2009-01-01 00:00"), at(today, "23:59"))};
-        case 2: return {QStringLiteral("Todays Call Records Only"), range(at(today, "00:00"), at(today, "23:59"))};
+        case 0:
+            return {QStringLiteral("The date range you specify in the From and To fields"),
+                    std::nullopt, true};
+        case 1:
+            return {QStringLiteral("All Call Records"),
+                    range(QStringLiteral("2009-01-01 00:00"), at(today, "23:59"))};
+        case 2:
+            return {QStringLiteral("Todays Call Records Only"),
+                    range(at(today, "00:00"), at(today, "23:59"))};
         case 3: {
             const QDate y = today.addDays(-1);
-            return {QStringLiteral("Yesterdays Call Records"), range(at(y, "00:00"), at(y, "23:59"))};
+            return {QStringLiteral("Yesterdays Call Records"),
+                    range(at(y, "00:00"), at(y, "23:59"))};
         }
         case 4:
             return {QStringLiteral("Sunday through Saterday of the current week"),
@@ -69,7 +81,8 @@ Range_Choice Range_For_Choice(int index, const QDate& today) {
         case 9:
             return {QStringLiteral("From the first day of the current year through today"),
                     range(at(firstOfYear, "00:00"), at(today, "23:59"))};
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -119,38 +132,50 @@ Report_Date_Range_Box::Report_Date_Range_Box(AppContext& context, QWidget* paren
     grid->addWidget(edtToDateTime, 3, 1);
     grid->addWidget(Image_CalTo, 3, 2);
 
-    connect(cdRangeSelection, &QComboBox::activated, this, &Report_Date_Range_Box::cdRangeSelectionChange);
+    connect(cdRangeSelection, &QComboBox::activated, this,
+            &Report_Date_Range_Box::cdRangeSelectionChange);
     connect(Image_CalFrom, &QToolButton::clicked, this, &Report_Date_Range_Box::Image_CalFromClick);
     connect(Image_CalTo, &QToolButton::clicked, this, &Report_Date_Range_Box::Image_CalToClick);
 }
 
-Report_Date_Range Report_Date_Range_Box::range() const { return {edtfromDateTime->text(), edtToDateTime->text()}; }
+Report_Date_Range Report_Date_Range_Box::range() const {
+    return {edtfromDateTime->text(), edtToDateTime->text()};
+}
 
 void Report_Date_Range_Box::setRange(const Report_Date_Range& range) {
     edtfromDateTime->setText(range.From);
     edtToDateTime->setText(range.To);
 }
 
-void Report_Date_Range_Box::Set_To_Today() { edtToDateTime->setText(at(context_.now().date(), "23:59")); }
+void Report_Date_Range_Box::Set_To_Today() {
+    edtToDateTime->setText(at(context_.now().date(), "23:59"));
+}
 
 void Report_Date_Range_Box::cdRangeSelectionChange() {
     Image_CalFrom->setEnabled(false);
     Image_CalTo->setEnabled(false);
-    const Range_Choice choice = Range_For_Choice(cdRangeSelection->currentIndex(), context_.now().date());
+    const Range_Choice choice =
+        Range_For_Choice(cdRangeSelection->currentIndex(), context_.now().date());
     lblDateLabel->setText(choice.Label);
     if (choice.Range) setRange(*choice.Range);
     Image_CalFrom->setEnabled(choice.Calendars_Enabled);
     Image_CalTo->setEnabled(choice.Calendars_Enabled);
 }
 
-void Report_Date_Range_Box::Image_CalFromClick() { Open_Calendar(true); }
-void Report_Date_Range_Box::Image_CalToClick() { Open_Calendar(false); }
+void Report_Date_Range_Box::Image_CalFromClick() {
+    Open_Calendar(true);
+}
+void Report_Date_Range_Box::Image_CalToClick() {
+    Open_Calendar(false);
+}
 
 void Report_Date_Range_Box::Open_Calendar(bool from) {
     Report_State& state = context_.Reports;
     // A calendar closed without OK leaves the edit as it was.
-    TfrmCalendar calendar(context_, from ? QStringLiteral("from") : QStringLiteral("to"), context_.now().date(), this);
+    TfrmCalendar calendar(context_, from ? QStringLiteral("from") : QStringLiteral("to"),
+                          context_.now().date(), this);
     const int result = context_.Show_Modal(calendar);
     if (result != QDialog::Accepted) return;
-    (from ? edtfromDateTime : edtToDateTime)->setText(from ? state.Calendar_From_Value : state.Calendar_To_Value);
+    (from ? edtfromDateTime : edtToDateTime)
+        ->setText(from ? state.Calendar_From_Value : state.Calendar_To_Value);
 }

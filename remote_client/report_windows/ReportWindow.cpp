@@ -81,7 +81,9 @@ TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWi
     Restore_Settings();
 }
 
-TReport_Window::~TReport_Window() { Save_Settings(); }
+TReport_Window::~TReport_Window() {
+    Save_Settings();
+}
 
 void TReport_Window::Restore_Settings() {
     if (info_.settingsFile.isEmpty()) return;
@@ -94,7 +96,8 @@ void TReport_Window::Restore_Settings() {
         dateRange_->setRange(range);
     }
     if (info_.keepsPageBreak && chkBoxPageBreak)
-        chkBoxPageBreak->setChecked(store.value(QStringLiteral("Options/PageBreak"), false).toBool());
+        chkBoxPageBreak->setChecked(
+            store.value(QStringLiteral("Options/PageBreak"), false).toBool());
 }
 
 void TReport_Window::Save_Settings() {
@@ -118,13 +121,17 @@ void TReport_Window::showEvent(QShowEvent* event) {
     if (info_.toTodayOnShow) dateRange_->Set_To_Today();
 }
 
-void TReport_Window::cmdCloseClick() { close(); }
+void TReport_Window::cmdCloseClick() {
+    close();
+}
 
 QString TReport_Window::Range_Condition(db::Params& params) const {
     const Report_Date_Range range = dateRange_->range();
     params << range.From_Seconds() << range.To_Seconds();
     const int n = static_cast<int>(params.size());
-    return QStringLiteral("CallDateTime BETWEEN $%1::timestamp AND $%2::timestamp").arg(n - 1).arg(n);
+    return QStringLiteral("CallDateTime BETWEEN $%1::timestamp AND $%2::timestamp")
+        .arg(n - 1)
+        .arg(n);
 }
 
 QVariant TReport_Window::Window_Variable(const QString& name) const {
@@ -139,7 +146,8 @@ QVariant TReport_Window::Report_Variable(const QString& name) const {
     if (key == QLatin1String("companyname")) return context_.Company_Record.CompanyName;
     if (key == QLatin1String("vatvalue")) return context_.values.VAT_Percent;
     if (key == QLatin1String("page_split"))
-        return chkBoxPageBreak && chkBoxPageBreak->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        return chkBoxPageBreak && chkBoxPageBreak->isChecked() ? QStringLiteral("1")
+                                                               : QStringLiteral("0");
     if (key == QLatin1String("level")) return QString::number(context_.values.Password_Level);
     return Window_Variable(key);
 }
@@ -150,7 +158,8 @@ void TReport_Window::btnRunClick() {
     if (!QFileInfo::exists(Report_Template_Path(context_, info_.templateFile))) {
         if (context_.dialogs)
             context_.dialogs->warning(
-                QStringLiteral("Missing report files.\r\rPlease reinstall required report files"), this);
+                QStringLiteral("Missing report files.\r\rPlease reinstall required report files"),
+                this);
         return;
     }
     Run_Report();
@@ -169,7 +178,8 @@ void TReport_Window::Run_Report() {
         db::Session& session = context_.session();
         db::Result rows;
         for (const Report_Statement& s : script)
-            rows = session.execWaiting(With_Work_Tables(context_, s.sql), s.params, Statement_Timeout_Ms, cancelled);
+            rows = session.execWaiting(With_Work_Tables(context_, s.sql), s.params,
+                                       Statement_Timeout_Ms, cancelled);
         if (services) services->Show_Progress_Delay(0, 0, {});
         progressShown = false;
 
@@ -186,23 +196,28 @@ void TReport_Window::Run_Report() {
         report::DesktopPreviewServices desktop;
         report::PreviewOptions previewOptions;
         previewOptions.windowTitle = rpt.reportTemplate().title;
-        report::PreviewDialog preview(rpt.document(), &cursor, previewServices_ ? *previewServices_ : desktop,
+        report::PreviewDialog preview(rpt.document(), &cursor,
+                                      previewServices_ ? *previewServices_ : desktop,
                                       previewOptions, this);
         context_.Show_Modal(preview);
-        context_.logbook().Parse_AuditTrail_Table(0, info_.okItemID, info_.okItemName, info_.okSource);
+        context_.logbook().Parse_AuditTrail_Table(0, info_.okItemID, info_.okItemName,
+                                                  info_.okSource);
     } catch (const std::exception& e) {
         if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
         const auto* dbError = dynamic_cast<const db::Error*>(&e);
         const auto* templateError = dynamic_cast<const report::TemplateError*>(&e);
-        const QString message =
-            dbError ? dbError->message() : templateError ? templateError->message() : QString::fromUtf8(e.what());
-        context_.logbook().Parse_AuditTrail_Table(0, info_.failItemID, info_.failItemName, info_.failSource);
+        const QString message = dbError         ? dbError->message()
+                                : templateError ? templateError->message()
+                                                : QString::fromUtf8(e.what());
+        context_.logbook().Parse_AuditTrail_Table(0, info_.failItemID, info_.failItemName,
+                                                  info_.failSource);
         Run_Failed(message);
         // A template the engine cannot read is the one failure the user can act on.
         if (templateError && context_.dialogs) context_.dialogs->error(message, this);
     } catch (const Report_Build_Error& e) {
         if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
-        context_.logbook().Parse_AuditTrail_Table(0, info_.failItemID, info_.failItemName, info_.failSource);
+        context_.logbook().Parse_AuditTrail_Table(0, info_.failItemID, info_.failItemName,
+                                                  info_.failSource);
         Run_Failed(e.message);
     }
 }

@@ -17,7 +17,7 @@ class Report_Date_Range_Box;
 namespace report {
 class PreviewServices;
 class ReportDocument;
-}
+}  // namespace report
 
 // One statement of a report's script. `sql` may hold "{WORK:<base name>}",
 // replaced by this run's quoted work-table name.
@@ -28,11 +28,11 @@ struct Report_Statement {
 
 // What makes one report window differ from the others.
 struct Report_Window_Info {
-    QString objectName;      // "frmReport_ExtOverview"
-    QString heading;         // shown at the top of the window
-    QString title;           // window caption set on show; empty: none set
-    QString templateFile;    // below the "reports" folder, e.g. "Report_ExtOverview.fr3"
-    QString settingsFile;    // the window's kept choices, empty for none
+    QString objectName;    // "frmReport_ExtOverview"
+    QString heading;       // shown at the top of the window
+    QString title;         // window caption set on show; empty: none set
+    QString templateFile;  // below the "reports" folder, e.g. "Report_ExtOverview.fr3"
+    QString settingsFile;  // the window's kept choices, empty for none
     bool keepsFromTo = false;
     bool keepsPageBreak = false;
     bool keepsPlacement = false;

@@ -10,7 +10,8 @@ Report_Window_Info Info() {
     i.templateFile = QStringLiteral("Report_ExtOverview.fr3");
     i.settingsFile = QStringLiteral("Report_ExtOverview.ini");
     i.keepsFromTo = true;
-    i.variables = {QStringLiteral("datetimerange"), QStringLiteral("companyname"), QStringLiteral("vatvalue")};
+    i.variables = {QStringLiteral("datetimerange"), QStringLiteral("companyname"),
+                   QStringLiteral("vatvalue")};
     i.okItemID = 800;
     i.okItemName = QStringLiteral("Report: Extension Overview Generated. ");
     i.okSource = QStringLiteral("TfrmReport_ExtOverview.ReportRun(...)");
@@ -32,18 +33,20 @@ QList<Report_Statement> TfrmReport_ExtOverview::Build_Script() {
     const QString inRange = Range_Condition(range);
     return {
         {QStringLiteral("DROP TABLE IF EXISTS {WORK:EXTOVV}"), {}},
-        {QStringLiteral("CREATE TEMP TABLE {WORK:EXTOVV} AS SELECT CallDateTime, Extension, ExtensionName, CallType, "
+        {QStringLiteral("CREATE TEMP TABLE {WORK:EXTOVV} AS SELECT CallDateTime, Extension, "
+                        "ExtensionName, CallType, "
                         "Duration, CallCost, CallCost_VAT FROM TelephoneCalls WHERE ") +
              inRange,
          range},
-        {QStringLiteral(
-             "SELECT Extension, ExtensionName, "
-             "COUNT(*) FILTER (WHERE CallType IN ('O', 'OT')) AS OutBound, "
-             "COUNT(*) FILTER (WHERE CallType IN ('I', 'IT')) AS InBound, "
-             "COUNT(*) FILTER (WHERE CallType = 'U') AS Unanswered, "
-             "COUNT(Extension) AS \"COUNT(Extension)\", COALESCE(SUM(Duration), 0) AS \"SUM(Duration)\", "
-             "COALESCE(SUM(CallCost), 0) AS \"SUM(CallCost)\", COALESCE(SUM(CallCost_VAT), 0) AS \"SUM(CallCost_VAT)\" "
-             "FROM {WORK:EXTOVV} GROUP BY Extension, ExtensionName ORDER BY Extension"),
+        {QStringLiteral("SELECT Extension, ExtensionName, "
+                        "COUNT(*) FILTER (WHERE CallType IN ('O', 'OT')) AS OutBound, "
+                        "COUNT(*) FILTER (WHERE CallType IN ('I', 'IT')) AS InBound, "
+                        "COUNT(*) FILTER (WHERE CallType = 'U') AS Unanswered, "
+                        "COUNT(Extension) AS \"COUNT(Extension)\", COALESCE(SUM(Duration), 0) AS "
+                        "\"SUM(Duration)\", "
+                        "COALESCE(SUM(CallCost), 0) AS \"SUM(CallCost)\", "
+                        "COALESCE(SUM(CallCost_VAT), 0) AS \"SUM(CallCost_VAT)\" "
+                        "FROM {WORK:EXTOVV} GROUP BY Extension, ExtensionName ORDER BY Extension"),
          {}},
     };
 }

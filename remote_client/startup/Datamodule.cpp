@@ -18,19 +18,27 @@ struct StageFailure {
 
 }  // namespace
 
-TDataModule1::TDataModule1(AppContext& context, QObject* parent) : QObject(parent), context_(context) {}
+TDataModule1::TDataModule1(AppContext& context, QObject* parent)
+    : QObject(parent), context_(context) {}
 
-TDataModule1::~TDataModule1() { context_.session().close(); }
+TDataModule1::~TDataModule1() {
+    context_.session().close();
+}
 
 QString TDataModule1::Stage_Message(char stage) {
     switch (stage) {
         case 'A':
-        case 'B': return QStringLiteral("Cant locate or connect to network server.");
-        case 'C': return QStringLiteral("Failed to connect to data source ?\r\rPossible, TCP/IP connection problem.");
-        case 'D': return QStringLiteral("Unknown connection to database server.");
+        case 'B':
+            return QStringLiteral("Cant locate or connect to network server.");
+        case 'C':
+            return QStringLiteral(
+                "Failed to connect to data source ?\r\rPossible, TCP/IP connection problem.");
+        case 'D':
+            return QStringLiteral("Unknown connection to database server.");
         default:
             return QStringLiteral(
-                "Problem Reading Database version release files.\r\rIf this problem continues, please consult your "
+                "Problem Reading Database version release files.\r\rIf this problem continues, "
+                "please consult your "
                 "software administrator.");
     }
 }
@@ -44,7 +52,8 @@ void TDataModule1::DataModuleCreate() {
     try {
         // Stages A to D: one connection attempt, its failure told apart by
         // where it gave up.
-        const settings_files::Workstation_Settings login = settings_files::Read_Workstation_Settings(context_);
+        const settings_files::Workstation_Settings login =
+            settings_files::Read_Workstation_Settings(context_);
         db::ConnectOptions options;
         options.host = v.Server_IP.trimmed();
         options.port = v.Server_Port;
@@ -56,17 +65,21 @@ void TDataModule1::DataModuleCreate() {
             context_.session().open(options);
         } catch (const db::Error& e) {
             switch (e.stage()) {
-                case db::Error::Stage::Address: throw StageFailure{'A'};
-                case db::Error::Stage::Transport: throw StageFailure{'B'};
-                case db::Error::Stage::Database: throw StageFailure{'D'};
-                default: throw StageFailure{'C'};
+                case db::Error::Stage::Address:
+                    throw StageFailure{'A'};
+                case db::Error::Stage::Transport:
+                    throw StageFailure{'B'};
+                case db::Error::Stage::Database:
+                    throw StageFailure{'D'};
+                default:
+                    throw StageFailure{'C'};
             }
         }
 
         // Stage E: the release check and the loaders.
         try {
-            const db::Result version =
-                context_.session().exec(QStringLiteral("SELECT Kalvo_Release, Kalvo_ReleaseNo FROM Version_Table LIMIT 1"));
+            const db::Result version = context_.session().exec(
+                QStringLiteral("SELECT Kalvo_Release, Kalvo_ReleaseNo FROM Version_Table LIMIT 1"));
             const int release = version.toInt(0, QStringLiteral("Kalvo_ReleaseNo"), 0);
             if (release < Minimum_Release) {
                 v.Release_Too_Old = true;
@@ -95,9 +108,10 @@ void TDataModule1::DataModuleCreate() {
 bool TDataModule1::Load_Help_Info() {
     HelpInfo_Record& r = context_.Support_Record;
     try {
-        const db::Result q = context_.session().exec(QStringLiteral(
-            "SELECT SupportName, Contact, Mobile, Telephone, Fax, eMail, WebSite, Display_SupportName FROM HelpInfo "
-            "LIMIT 1"));
+        const db::Result q = context_.session().exec(
+            QStringLiteral("SELECT SupportName, Contact, Mobile, Telephone, Fax, eMail, WebSite, "
+                           "Display_SupportName FROM HelpInfo "
+                           "LIMIT 1"));
         if (q.empty()) return true;
         r.SupportName = q.text(0, 0);
         r.Contact = q.text(0, 1);
@@ -117,19 +131,24 @@ bool TDataModule1::Load_LiveDisplay_Settings() {
     LiveDisplay_Record& r = context_.LiveDisplay_Settings;
     try {
         const db::Result q = context_.session().exec(QStringLiteral(
-            "SELECT Display_DateTime, Display_CallType, Display_CallPlace, Display_Number, Display_Name, "
-            "Display_Duration, Display_Cost, Display_Cost_VAT, Display_RingTime, Display_DivNum, Display_DivName, "
-            "Display_DepNum, Display_DepName, Display_ExtNum, Display_ExtName, Display_PinNum, Display_PinName, "
-            "Display_AccNum, Display_AccName, Display_ExcNum, Display_ExcName, Highlight_Cost, Highlight_CostColor, "
+            "SELECT Display_DateTime, Display_CallType, Display_CallPlace, Display_Number, "
+            "Display_Name, "
+            "Display_Duration, Display_Cost, Display_Cost_VAT, Display_RingTime, Display_DivNum, "
+            "Display_DivName, "
+            "Display_DepNum, Display_DepName, Display_ExtNum, Display_ExtName, Display_PinNum, "
+            "Display_PinName, "
+            "Display_AccNum, Display_AccName, Display_ExcNum, Display_ExcName, Highlight_Cost, "
+            "Highlight_CostColor, "
             "Highlight_Duration, Highlight_DurationColor, Highlight_Ring, Highlight_RingColor "
             "FROM LiveDisplaySettings LIMIT 1"));
         if (q.empty()) return true;
-        bool* switches[] = {&r.Display_DateTime, &r.Display_CallType, &r.Display_CallPlace, &r.Display_Number,
-                            &r.Display_Name,     &r.Display_Duration, &r.Display_Cost,      &r.Display_Cost_VAT,
-                            &r.Display_RingTime, &r.Display_DivNum,   &r.Display_DivName,   &r.Display_DepNum,
-                            &r.Display_DepName,  &r.Display_ExtNum,   &r.Display_ExtName,   &r.Display_PinNum,
-                            &r.Display_PinName,  &r.Display_AccNum,   &r.Display_AccName,   &r.Display_ExcNum,
-                            &r.Display_ExcName};
+        bool* switches[] = {&r.Display_DateTime, &r.Display_CallType, &r.Display_CallPlace,
+                            &r.Display_Number,   &r.Display_Name,     &r.Display_Duration,
+                            &r.Display_Cost,     &r.Display_Cost_VAT, &r.Display_RingTime,
+                            &r.Display_DivNum,   &r.Display_DivName,  &r.Display_DepNum,
+                            &r.Display_DepName,  &r.Display_ExtNum,   &r.Display_ExtName,
+                            &r.Display_PinNum,   &r.Display_PinName,  &r.Display_AccNum,
+                            &r.Display_AccName,  &r.Display_ExcNum,   &r.Display_ExcName};
         int c = 0;
         for (bool* s : switches) *s = q.toBool(0, c++);
         // Fields are taken in column order, so an unreadable colour leaves
@@ -169,9 +188,11 @@ void TDataModule1::Load_LiveDisplay_Widths() {
 bool TDataModule1::Load_System_Details() {
     SystemDetail_Record& r = context_.Company_Record;
     try {
-        const db::Result q = context_.session().exec(QStringLiteral(
-            "SELECT Geo_Pos_Set, CompanyName, Address, Fax, email, SiteName, AnniversryDate, AnnDateTime, "
-            "NDArea_Code, Area_Name, Number, ZMP, ZMP_Name, Last_DateTime FROM SystemDetails LIMIT 1"));
+        const db::Result q =
+            context_.session().exec(QStringLiteral("SELECT Geo_Pos_Set, CompanyName, Address, Fax, "
+                                                   "email, SiteName, AnniversryDate, AnnDateTime, "
+                                                   "NDArea_Code, Area_Name, Number, ZMP, ZMP_Name, "
+                                                   "Last_DateTime FROM SystemDetails LIMIT 1"));
         if (q.empty()) return true;
         r.Geo_Pos_Set = q.toBool(0, 0);
         r.CompanyName = q.text(0, 1);
@@ -194,9 +215,11 @@ bool TDataModule1::Load_System_Details() {
 }
 
 void TDataModule1::Load_MyCalls_Display() {
-    const db::Result q = context_.session().exec(QStringLiteral(
-        "SELECT UserBcc, PageID, BlockID, MyCallsType, MyCallsID, MyCallsNumber, MyCallsName, RangeID "
-        "FROM MyCallsDisplay WHERE UserBcc = $1 AND BlockID BETWEEN 1 AND 20 ORDER BY BlockID"),
+    const db::Result q = context_.session().exec(
+        QStringLiteral(
+            "SELECT UserBcc, PageID, BlockID, MyCallsType, MyCallsID, MyCallsNumber, MyCallsName, "
+            "RangeID "
+            "FROM MyCallsDisplay WHERE UserBcc = $1 AND BlockID BETWEEN 1 AND 20 ORDER BY BlockID"),
         {context_.values.User_Bcc});
     for (int row = 0; row < q.rows(); ++row) {
         const int block = q.toInt(row, 2);
@@ -215,8 +238,9 @@ void TDataModule1::Load_MyCalls_Display() {
 }
 
 void TDataModule1::Load_MyCalls_SQL() {
-    const db::Result q = context_.session().exec(QStringLiteral(
-        "SELECT BlockID, SQLCommand, SQLWhere FROM MyCalls_SQL WHERE BlockID BETWEEN 1 AND 20 ORDER BY BlockID"));
+    const db::Result q = context_.session().exec(
+        QStringLiteral("SELECT BlockID, SQLCommand, SQLWhere FROM MyCalls_SQL WHERE BlockID "
+                       "BETWEEN 1 AND 20 ORDER BY BlockID"));
     for (int row = 0; row < q.rows(); ++row) {
         const int block = q.toInt(row, 0);
         MyCalls_SQLCMD_Record& r = context_.MyCalls_SQLCMD_Records[block];
@@ -229,10 +253,13 @@ void TDataModule1::Load_MyCalls_SQL() {
 
 qint64 Get_Database_Records(AppContext& context) {
     try {
-        return context.session().exec(QStringLiteral("SELECT count(*) FROM TelephoneCalls")).toInt64(0, 0);
+        return context.session()
+            .exec(QStringLiteral("SELECT count(*) FROM TelephoneCalls"))
+            .toInt64(0, 0);
     } catch (const db::Error& e) {
-        context.logbook().Log_Exception(QStringLiteral("frmMain"), e.message(),
-                                        QStringLiteral("Get_Database_Records() Failed to generate sql query"));
+        context.logbook().Log_Exception(
+            QStringLiteral("frmMain"), e.message(),
+            QStringLiteral("Get_Database_Records() Failed to generate sql query"));
         return 0;
     }
 }

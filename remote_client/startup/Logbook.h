@@ -14,7 +14,8 @@ public:
     void Log_Exception(const QString& Source, const QString& Message, const QString& ExceptionType);
 
     // One AuditTrails row; a failure leaves one Exceptions row instead.
-    void Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName, const QString& AuditSource);
+    void Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
+                                const QString& AuditSource);
 
     // One Remote_SessionLog row with the connected user and the local time;
     // a failure is dropped.

@@ -1,6 +1,8 @@
 #include "remote_client/startup/ReferenceRecords.h"
 
-Extension_Record Clear_Extension_Record() { return {}; }
+Extension_Record Clear_Extension_Record() {
+    return {};
+}
 
 Department_Record Clear_Department_Record() {
     Department_Record r;
@@ -8,12 +10,24 @@ Department_Record Clear_Department_Record() {
     return r;
 }
 
-Division_Record Clear_Division_Record() { return {}; }
-AccountCode_Record Clear_AccountCode_Record() { return {}; }
-PinNumber_Record Clear_PinNumber_Record() { return {}; }
-Destination_Record Clear_Destination_Record() { return {}; }
-TrunkLine_Record Clear_TrunkLine_Record() { return {}; }
-ExtBudget_Record Clear_ExtBudget_Record() { return {}; }
+Division_Record Clear_Division_Record() {
+    return {};
+}
+AccountCode_Record Clear_AccountCode_Record() {
+    return {};
+}
+PinNumber_Record Clear_PinNumber_Record() {
+    return {};
+}
+Destination_Record Clear_Destination_Record() {
+    return {};
+}
+TrunkLine_Record Clear_TrunkLine_Record() {
+    return {};
+}
+ExtBudget_Record Clear_ExtBudget_Record() {
+    return {};
+}
 
 PinBudget_Record Clear_PinBudget_Record() {
     PinBudget_Record r;

@@ -12,7 +12,8 @@ namespace settings_files {
 namespace {
 constexpr qint64 MaxLocalHead = 64 * 1024;
 
-QString iniValue(const QString& path, const QString& section, const QString& key, const QString& fallback) {
+QString iniValue(const QString& path, const QString& section, const QString& key,
+                 const QString& fallback) {
     if (!QFileInfo(path).isFile()) return fallback;
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) return fallback;
@@ -20,22 +21,24 @@ QString iniValue(const QString& path, const QString& section, const QString& key
     const QVariant value = ini.value(key);
     ini.endGroup();
     // A key whose value is a list (commas) comes back as a string list.
-    if (value.metaType().id() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
     return value.isValid() ? value.toString() : fallback;
 }
 }  // namespace
 
 void Read_Server_IP(AppContext& context) {
-    context.values.Server_IP = iniValue(context.appFile(QString::fromLatin1(ServerInfoFile)),
-                                        QString::fromLatin1(ServerSection), QString::fromLatin1(ServerKey),
-                                        QStringLiteral("127.0.0.1"));
+    context.values.Server_IP = iniValue(
+        context.appFile(QString::fromLatin1(ServerInfoFile)), QString::fromLatin1(ServerSection),
+        QString::fromLatin1(ServerKey), QStringLiteral("127.0.0.1"));
 }
 
 void Read_Local_Setup_File(AppContext& context) {
     const QString path = context.appFile(QString::fromLatin1(LocalSetupFile));
     Logbook& log = context.logbook();
     if (!QFileInfo::exists(path)) {
-        log.Log_Exception(QStringLiteral("frmMain"), QStringLiteral("Missing: GLOBAL_LOCAL_SETTINGS_FILE"),
+        log.Log_Exception(QStringLiteral("frmMain"),
+                          QStringLiteral("Missing: GLOBAL_LOCAL_SETTINGS_FILE"),
                           QStringLiteral("No Global File Present"));
         return;
     }
@@ -56,7 +59,8 @@ void Read_Local_Setup_File(AppContext& context) {
     bool ok = false;
     const int vat = line2.toInt(&ok);
     if (!ok) {
-        log.Log_Exception(QStringLiteral("frmMain"), QStringLiteral("'%1' is not a valid integer value").arg(line2.left(100)),
+        log.Log_Exception(QStringLiteral("frmMain"),
+                          QStringLiteral("'%1' is not a valid integer value").arg(line2.left(100)),
                           failure);
         return;
     }
@@ -87,10 +91,15 @@ void Save_Dash_Config(AppContext& context, bool live, bool graph) {
 Workstation_Settings Read_Workstation_Settings(const AppContext& context) {
     Workstation_Settings s;
     const QString path = context.appFile(QString::fromLatin1(WorkstationFile));
-    s.User_Name = iniValue(path, QStringLiteral("Session"), QStringLiteral("User_Name"), s.User_Name).trimmed();
+    s.User_Name =
+        iniValue(path, QStringLiteral("Session"), QStringLiteral("User_Name"), s.User_Name)
+            .trimmed();
     if (s.User_Name.isEmpty()) s.User_Name = QStringLiteral("admin");
-    s.PassFile = iniValue(path, QStringLiteral("Session"), QStringLiteral("PassFile"), {}).trimmed();
-    s.Master_Password_Hash = iniValue(path, QStringLiteral("Access"), QStringLiteral("Master_Password_Hash"), {}).trimmed();
+    s.PassFile =
+        iniValue(path, QStringLiteral("Session"), QStringLiteral("PassFile"), {}).trimmed();
+    s.Master_Password_Hash =
+        iniValue(path, QStringLiteral("Access"), QStringLiteral("Master_Password_Hash"), {})
+            .trimmed();
     return s;
 }
 

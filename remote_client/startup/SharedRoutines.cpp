@@ -7,19 +7,21 @@
 QString Generate_BCC_ID(AppContext& context, const QString& text, int limit) {
     const QString head = limit == 40 ? text.left(40) : QString();
     const quint32 n = QRandomGenerator::system()->bounded(1u, 99999u);
-    return head + QLatin1Char('_') + context.now().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') +
-           QString::number(n);
+    return head + QLatin1Char('_') + context.now().toString(QStringLiteral("yyyyMMddHHmmss")) +
+           QLatin1Char('_') + QString::number(n);
 }
 
 bool Check_Extension_Number_Valid(AppContext& context, const QString& number) {
     try {
         // An equality test, so "%" and "_" in a typed number are plain characters.
         const db::Result r = context.session().exec(
-            QStringLiteral("SELECT count(*) FROM Extensions WHERE lower(Number) = lower($1)"), {number});
+            QStringLiteral("SELECT count(*) FROM Extensions WHERE lower(Number) = lower($1)"),
+            {number});
         return r.toInt64(0, 0) == 0;
     } catch (const db::Error& e) {
-        context.logbook().Log_Exception(QStringLiteral("frmMain"), e.message(),
-                                        QStringLiteral("SQL Query Failed: Check_Extension_Number_Valid"));
+        context.logbook().Log_Exception(
+            QStringLiteral("frmMain"), e.message(),
+            QStringLiteral("SQL Query Failed: Check_Extension_Number_Valid"));
         return false;
     }
 }

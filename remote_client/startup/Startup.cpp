@@ -18,9 +18,10 @@ QString Format_Volume_Serial(std::uint32_t serial) {
 QString Find_Volume_Serial(AppContext& context, const QString& rootPath) {
     const std::optional<std::uint32_t> serial = os::volumeSerial(rootPath);
     if (!serial) {
-        context.logbook().Log_Exception(QStringLiteral("frmMain"),
-                                        QStringLiteral("Volume information of %1 could not be read").arg(rootPath),
-                                        QStringLiteral("FindVolume Serial(...)"));
+        context.logbook().Log_Exception(
+            QStringLiteral("frmMain"),
+            QStringLiteral("Volume information of %1 could not be read").arg(rootPath),
+            QStringLiteral("FindVolume Serial(...)"));
         return QString::fromLatin1(Fallback_Volume_Serial);
     }
     return Format_Volume_Serial(*serial);
@@ -38,7 +39,9 @@ QString Get_User_Name() {
     return name.isEmpty() ? QStringLiteral("Unknown") : name;
 }
 
-QString Get_Computer_Name() { return os::computerName(); }
+QString Get_Computer_Name() {
+    return os::computerName();
+}
 
 void Init_Globals(AppContext& context, const QString& appFolder) {
     Session_Values& v = context.values;
@@ -67,12 +70,14 @@ void Init_Globals(AppContext& context, const QString& appFolder) {
 QString Main_Title(const AppContext& context) {
     const QString caption = QString::fromLatin1(Program_Caption);
     if (!context.Support_Record.Display_SupportName) return caption;
-    return caption + QStringLiteral("... [") + context.Support_Record.SupportName + QLatin1Char(']');
+    return caption + QStringLiteral("... [") + context.Support_Record.SupportName +
+           QLatin1Char(']');
 }
 
 QString Second_Copy_Warning() {
     return QStringLiteral(
-        "Tavik Systems:  Kalvo Remote: Y2020.06-1\r\rA instance of Kalvo Remote:  is already open. Press \"OK\" to "
+        "Tavik Systems:  Kalvo Remote: Y2020.06-1\r\rA instance of Kalvo Remote:  is already open. "
+        "Press \"OK\" to "
         "CLOSE this copy.");
 }
 

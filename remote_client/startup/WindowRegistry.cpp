@@ -5,7 +5,8 @@
 
 #include "remote_client/startup/AppContext.h"
 
-bool Window_Registry::Open_Modal(AppContext& context, const QString& windowClass, QWidget* parent) const {
+bool Window_Registry::Open_Modal(AppContext& context, const QString& windowClass,
+                                 QWidget* parent) const {
     const auto it = factories_.constFind(windowClass);
     if (it == factories_.constEnd()) return false;
     std::unique_ptr<QDialog> window((*it)(context, parent));

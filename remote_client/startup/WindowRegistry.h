@@ -16,7 +16,9 @@ class Window_Registry {
 public:
     using Factory = std::function<QDialog*(AppContext&, QWidget* parent)>;
 
-    void add(const QString& windowClass, Factory factory) { factories_.insert(windowClass, std::move(factory)); }
+    void add(const QString& windowClass, Factory factory) {
+        factories_.insert(windowClass, std::move(factory));
+    }
     bool has(const QString& windowClass) const { return factories_.contains(windowClass); }
 
     // Creates the window, shows it modally through AppContext::Show_Modal

@@ -3,7 +3,8 @@
 #include "remote_client/startup/AppContext.h"
 
 QString Work_Table_Name(AppContext& context, const QString& baseName) {
-    return QStringLiteral("pg_temp.") + context.session().quoteIdentifier(context.values.Session_Tag + baseName);
+    return QStringLiteral("pg_temp.") +
+           context.session().quoteIdentifier(context.values.Session_Tag + baseName);
 }
 
 void Report_CleanUp(AppContext& context) {

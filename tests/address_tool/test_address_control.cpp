@@ -33,7 +33,7 @@ const QString RangeError = QStringLiteral(
     " is not a valid entry. Please specify a value between 0 and 255 for this field.");
 
 class AddressControlTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto* layout = new QVBoxLayout(&host);
         control = new CEditIPAddr(dialogs, &host);

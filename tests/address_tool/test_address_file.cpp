@@ -25,7 +25,7 @@ using namespace address_tool;
 namespace {
 
 class ServerInfoFileTest : public ::testing::Test {
-  protected:
+protected:
     QString path() const { return folder.filePath(QStringLiteral("server_info.kvx")); }
     void write(const QByteArray& content) {
         QFile f(path());

@@ -46,7 +46,7 @@ QByteArray withAddress(const QByteArray& address) {
 }
 
 class AddressWindowTest : public ::testing::Test {
-  protected:
+protected:
     QString path() const { return folder.filePath(QStringLiteral("server_info.kvx")); }
     void store(const QByteArray& content) {
         QFile f(path());

@@ -37,7 +37,7 @@ void doubleClick(QTableView* grid, QPoint at) {
 }
 
 class LiveDisplayTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         f.connect();
         f.context.services = &services;

@@ -18,7 +18,7 @@ using testing_support::ClientFixture;
 namespace {
 
 class LiveRecordsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         f.connect();
         // 1200 calls a minute apart, Extension numbering them; one second

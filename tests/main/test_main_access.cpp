@@ -33,19 +33,22 @@ protected:
         f.connect();
         f.context.services = &services;
         f.database.admin().exec(QStringLiteral(
-            "INSERT INTO SecurityRole (SecurityRoleID, Password) VALUES (1, crypt('one', gen_salt('bf', 4))), "
+            "INSERT INTO SecurityRole (SecurityRoleID, Password) VALUES (1, crypt('one', "
+            "gen_salt('bf', 4))), "
             "(5, crypt('Five', gen_salt('bf', 4))), (9, crypt('nine nine', gen_salt('bf', 4)))"));
     }
     void enter(const QString& text, bool ok = true) {
         TfrmPassword window(f.context);
         window.show();
         window.findChild<QLineEdit*>(QStringLiteral("OvcPassword"))->setText(text);
-        QTest::mouseClick(window.findChild<QPushButton*>(ok ? QStringLiteral("cmdOK") : QStringLiteral("cmdCancel")),
+        QTest::mouseClick(window.findChild<QPushButton*>(ok ? QStringLiteral("cmdOK")
+                                                            : QStringLiteral("cmdCancel")),
                           Qt::LeftButton);
     }
     QStringList audit() {
         QStringList out;
-        const db::Result r = f.database.admin().exec(QStringLiteral("SELECT ItemID, ItemName, AuditSource FROM AuditTrails ORDER BY AuditTrailID"));
+        const db::Result r = f.database.admin().exec(QStringLiteral(
+            "SELECT ItemID, ItemName, AuditSource FROM AuditTrails ORDER BY AuditTrailID"));
         for (int i = 0; i < r.rows(); ++i)
             out << r.text(i, 0) + QLatin1Char('|') + r.text(i, 1) + QLatin1Char('|') + r.text(i, 2);
         return out;
@@ -100,16 +103,21 @@ TEST_F(AccessTest, PasswordFlows) {
 }
 
 TEST_F(AccessTest, MasterPasswordGivesLevel99AndStillLogsAFailure) {
-    const QString hash =
-        f.database.admin().exec(QStringLiteral("SELECT crypt('quilbo', gen_salt('bf', 4))")).text(0, 0);
+    const QString hash = f.database.admin()
+                             .exec(QStringLiteral("SELECT crypt('quilbo', gen_salt('bf', 4))"))
+                             .text(0, 0);
     f.writeFile(QStringLiteral("workstation.kvx"),
-                QStringLiteral("[Session]\nUser_Name=x\n[Access]\nMaster_Password_Hash=%1\n").arg(hash).toUtf8());
-    EXPECT_FALSE(QFile(f.folder.filePath(QStringLiteral("workstation.kvx"))).readAll().contains("quilbo"));
+                QStringLiteral("[Session]\nUser_Name=x\n[Access]\nMaster_Password_Hash=%1\n")
+                    .arg(hash)
+                    .toUtf8());
+    EXPECT_FALSE(
+        QFile(f.folder.filePath(QStringLiteral("workstation.kvx"))).readAll().contains("quilbo"));
     enter(QStringLiteral(" quilbo "));
     EXPECT_EQ(f.context.values.Password_Level, 99);
     EXPECT_EQ(services.panels[1], QStringLiteral("0"));
     EXPECT_EQ(services.lock, 1);
-    EXPECT_EQ(audit().last(), QStringLiteral("6|ENTERED PASSWORD - Failed/Missing: 0|TfrmPassword.cmdOKClick"));
+    EXPECT_EQ(audit().last(),
+              QStringLiteral("6|ENTERED PASSWORD - Failed/Missing: 0|TfrmPassword.cmdOKClick"));
     enter(QStringLiteral("Quilbo"));
     EXPECT_EQ(f.context.values.Password_Level, 0) << "exact text only";
 }
@@ -120,7 +128,8 @@ TEST_F(AccessTest, UnreadableRolesAreLoggedAndLeaveLevelZero) {
     f.database.admin().exec(QStringLiteral("ALTER TABLE SecurityRole RENAME TO SecurityRole_gone"));
     enter(QStringLiteral("Five"));
     EXPECT_EQ(f.context.values.Password_Level, 0);
-    const db::Result e = f.database.admin().exec(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"));
+    const db::Result e =
+        f.database.admin().exec(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"));
     ASSERT_EQ(e.rows(), 1);
     EXPECT_EQ(e.text(0, 0), QStringLiteral("frmPassword"));
     EXPECT_EQ(e.text(0, 1), QStringLiteral("Password verification Failed"));
@@ -149,15 +158,19 @@ TEST_F(AccessTest, AuditTrailDateChoicesAtTheirBoundaries) {
     f.context.now = [] { return QDateTime(QDate(2026, 12, 21), QTime(10, 0, 0)); };
     f.database.admin().exec(QStringLiteral(
         "INSERT INTO AuditTrails (AuditType, ItemID, ItemName, AuditSource, AuditDateTime) VALUES "
-        "(0, 1, 'last year', 's', '2025-12-31 23:59:59'), (0, 2, 'first of month', 's', '2026-12-01 00:00:00'), "
-        "(0, 3, 'start of today', 's', '2026-12-21 00:00:00'), (0, 4, 'end of today', 's', '2026-12-21 23:59:59'), "
-        "(0, 5, 'tomorrow', 's', '2026-12-22 00:00:00'), (0, 6, 'first of year', 's', '2026-01-01 00:00:00')"));
+        "(0, 1, 'last year', 's', '2025-12-31 23:59:59'), (0, 2, 'first of month', 's', "
+        "'2026-12-01 00:00:00'), "
+        "(0, 3, 'start of today', 's', '2026-12-21 00:00:00'), (0, 4, 'end of today', 's', "
+        "'2026-12-21 23:59:59'), "
+        "(0, 5, 'tomorrow', 's', '2026-12-22 00:00:00'), (0, 6, 'first of year', 's', '2026-01-01 "
+        "00:00:00')"));
     f.context.values.Password_Level = 9;
     TfrmAuditTrail window(f.context);
     window.show();
     auto ids = [&] {
         QStringList out;
-        for (int r = 0; r < window.model().rowCount(); ++r) out << window.model().data(window.model().index(r, 2)).toString();
+        for (int r = 0; r < window.model().rowCount(); ++r)
+            out << window.model().data(window.model().index(r, 2)).toString();
         return out.join(QLatin1Char(','));
     };
     auto* choice = window.findChild<QComboBox*>(QStringLiteral("cmbLeadsByView"));
@@ -169,7 +182,8 @@ TEST_F(AccessTest, AuditTrailDateChoicesAtTheirBoundaries) {
     EXPECT_EQ(ids(), QStringLiteral("6,5,4,3,2"));
     choice->setCurrentIndex(0);
     EXPECT_EQ(ids(), QStringLiteral("6,5,4,3,2,1"));
-    EXPECT_EQ(window.model().headerData(4, Qt::Horizontal).toString(), QStringLiteral("Audit Source"));
+    EXPECT_EQ(window.model().headerData(4, Qt::Horizontal).toString(),
+              QStringLiteral("Audit Source"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kalvo Remote:  Audit Trail"));
 }
 
@@ -186,16 +200,21 @@ TEST_F(AccessTest, AuditSourceColumnOnlyAtLevelNine) {
 
 TEST_F(AccessTest, FailingExceptionTrailLoadShowsAtTopNextTime) {
     db::Session& a = f.database.admin();
-    a.exec(QStringLiteral("INSERT INTO Exceptions (Source, Message, ExceptionType) VALUES ('frmMain', 'older', 'x')"));
+    a.exec(
+        QStringLiteral("INSERT INTO Exceptions (Source, Message, ExceptionType) VALUES ('frmMain', "
+                       "'older', 'x')"));
     // A workstation login that may add exceptions but not read their messages.
     const QString role = QStringLiteral("ws_") + f.database.name();
     a.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw-%1'").arg(role));
     a.exec(QStringLiteral("GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
     a.exec(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role));
     a.exec(QStringLiteral("REVOKE SELECT ON Exceptions FROM %1").arg(role));
-    a.exec(QStringLiteral("GRANT SELECT (ExceptionID, Source, CreatedDateTime, ExceptionType) ON Exceptions TO %1").arg(role));
+    a.exec(QStringLiteral("GRANT SELECT (ExceptionID, Source, CreatedDateTime, ExceptionType) ON "
+                          "Exceptions TO %1")
+               .arg(role));
     f.writeFile(QStringLiteral("pgpass"), QStringLiteral("*:*:*:%1:pw-%1\n").arg(role).toUtf8());
-    QFile(f.folder.filePath(QStringLiteral("pgpass"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QFile(f.folder.filePath(QStringLiteral("pgpass")))
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     db::ConnectOptions limited = f.database.options();
     limited.user = role;
     limited.passFile = f.folder.filePath(QStringLiteral("pgpass"));
@@ -208,11 +227,14 @@ TEST_F(AccessTest, FailingExceptionTrailLoadShowsAtTopNextTime) {
     f.context.session().open(f.database.options());
     TfrmExceptions window(f.context);
     window.show();
-    ASSERT_EQ(window.model().rowCount(), 2) << "opening itself writes nothing; the failed load wrote one row";
-    EXPECT_EQ(window.model().data(window.model().index(0, 2)).toString(), QStringLiteral("frmExceptions"));
+    ASSERT_EQ(window.model().rowCount(), 2)
+        << "opening itself writes nothing; the failed load wrote one row";
+    EXPECT_EQ(window.model().data(window.model().index(0, 2)).toString(),
+              QStringLiteral("frmExceptions"));
     EXPECT_EQ(window.model().data(window.model().index(0, 4)).toString(),
               QStringLiteral("SQL Query Failed: Populate_Excpetion_List_SQL"));
-    EXPECT_EQ(window.model().headerData(3, Qt::Horizontal).toString(), QStringLiteral("Exception Message"));
+    EXPECT_EQ(window.model().headerData(3, Qt::Horizontal).toString(),
+              QStringLiteral("Exception Message"));
     f.context.session().close();
     a.exec(QStringLiteral("DROP OWNED BY %1").arg(role));
     a.exec(QStringLiteral("DROP ROLE %1").arg(role));
@@ -224,8 +246,10 @@ TEST_F(AccessTest, SupportWindowShowsTheLoadedRecord) {
     TfrmHelp window(f.context);
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kalvo Remote:  Help Details"));
-    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("edtSupportName"))->text(), QStringLiteral("Acme"));
-    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("edtWebSite"))->text(), QStringLiteral("acme.example"));
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("edtSupportName"))->text(),
+              QStringLiteral("Acme"));
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("edtWebSite"))->text(),
+              QStringLiteral("acme.example"));
     EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("edtContact"))->text().isEmpty());
 }
 
@@ -236,13 +260,15 @@ TEST(SharedRoutines, FormatDuration) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, "00:00:00"},   {-5, 0, "00:00:00"},  {0, 1, "0:00"},       {59, 0, "00:00:59"},
-        {5, 1, "0:05"},       {75, 1, "1:15"},      {75, 0, "00:01:15"},  {600, 1, "10:00"},
-        {3600, 1, "1:00:00"}, {3675, 1, "1:01:15"}, {36000, 1, "10:00:00"}, {360000, 0, "100:00:00"},
+        {0, 0, "00:00:00"},       {-5, 0, "00:00:00"},    {0, 1, "0:00"},
+        {59, 0, "00:00:59"},      {5, 1, "0:05"},         {75, 1, "1:15"},
+        {75, 0, "00:01:15"},      {600, 1, "10:00"},      {3600, 1, "1:00:00"},
+        {3675, 1, "1:01:15"},     {36000, 1, "10:00:00"}, {360000, 0, "100:00:00"},
         {360000, 1, "100:00:00"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Format_Duration(c.seconds, c.mode), QString::fromLatin1(c.text)) << c.seconds << " mode " << c.mode;
+        EXPECT_EQ(Format_Duration(c.seconds, c.mode), QString::fromLatin1(c.text))
+            << c.seconds << " mode " << c.mode;
 }
 
 TEST(SharedRoutines, GenerateBccId) {
@@ -275,8 +301,9 @@ TEST(SharedRoutines, GenerateBccId) {
 TEST(SharedRoutines, ExtensionNumberCheckIsExactAndIgnoresCase) {
     ClientFixture f;
     f.connect();
-    f.database.admin().exec(QStringLiteral("INSERT INTO Extensions (ExtensionID, FirstName, LastName, Number) VALUES "
-                                           "('e1', 'Jo', 'Soap', '7064'), ('e2', 'Al', 'Lee', 'ab12')"));
+    f.database.admin().exec(
+        QStringLiteral("INSERT INTO Extensions (ExtensionID, FirstName, LastName, Number) VALUES "
+                       "('e1', 'Jo', 'Soap', '7064'), ('e2', 'Al', 'Lee', 'ab12')"));
     struct Case {
         const char* number;
         bool free;
@@ -284,13 +311,13 @@ TEST(SharedRoutines, ExtensionNumberCheckIsExactAndIgnoresCase) {
     const Case cases[] = {{"7064", false}, {"AB12", false}, {"706", true}, {"7_64", true},
                           {"%", true},     {"70%", true},   {"8000", true}};
     for (const Case& c : cases)
-        EXPECT_EQ(Check_Extension_Number_Valid(f.context, QString::fromLatin1(c.number)), c.free) << c.number;
+        EXPECT_EQ(Check_Extension_Number_Valid(f.context, QString::fromLatin1(c.number)), c.free)
+            << c.number;
     f.database.admin().exec(QStringLiteral("ALTER TABLE Extensions RENAME TO Extensions_gone"));
     EXPECT_FALSE(Check_Extension_Number_Valid(f.context, QStringLiteral("9999")));
-    EXPECT_EQ(f.database.admin()
-                  .exec(QStringLiteral("SELECT ExceptionType FROM Exceptions"))
-                  .text(0, 0),
-              QStringLiteral("SQL Query Failed: Check_Extension_Number_Valid"));
+    EXPECT_EQ(
+        f.database.admin().exec(QStringLiteral("SELECT ExceptionType FROM Exceptions")).text(0, 0),
+        QStringLiteral("SQL Query Failed: Check_Extension_Number_Valid"));
 }
 
 }  // namespace
@@ -301,13 +328,18 @@ TEST(AboutWindow, VersionAndTheYearOfTheDay) {
     AppContext context;
     context.now = [] { return QDateTime(QDate(2031, 5, 4), QTime(12, 0)); };
     TfrmAbout window(context);
-    EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("lblWebAddress"))->isVisibleTo(&window)) << "hidden until shown";
+    EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("lblWebAddress"))->isVisibleTo(&window))
+        << "hidden until shown";
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kalvo Remote:  About"));
-    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Y2020.06-1 {16}"));
-    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("lblCopyright"))->text().contains(QStringLiteral("2031")));
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+              QStringLiteral("Y2020.06-1 {16}"));
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("lblCopyright"))
+                    ->text()
+                    .contains(QStringLiteral("2031")));
     EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("lblWebAddress"))->isVisibleTo(&window));
-    EXPECT_FALSE(window.findChild<QPlainTextEdit*>(QStringLiteral("memLicence"))->toPlainText().isEmpty());
+    EXPECT_FALSE(
+        window.findChild<QPlainTextEdit*>(QStringLiteral("memLicence"))->toPlainText().isEmpty());
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ struct Started {
     std::unique_ptr<TDataModule1> dataModule;
     QStringList sessionLog() {
         QStringList out;
-        const db::Result r = f.database.admin().exec(QStringLiteral("SELECT EventStr FROM Remote_SessionLog ORDER BY Connect_DateTime, EventID"));
+        const db::Result r = f.database.admin().exec(QStringLiteral(
+            "SELECT EventStr FROM Remote_SessionLog ORDER BY Connect_DateTime, EventID"));
         for (int i = 0; i < r.rows(); ++i) out << r.text(i, 0);
         return out;
     }
@@ -41,9 +42,11 @@ struct Started {
 
 TEST(MainWindowStart, ConnectedStartFillsStatusBarAndLogsConnect) {
     Started s([](ClientFixture& f) {
-        f.database.admin().exec(QStringLiteral("INSERT INTO HelpInfo (SupportName, Display_SupportName) VALUES ('Acme', true)"));
-        f.database.admin().exec(QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType) SELECT now(), 'I' "
-                                               "FROM generate_series(1, 12)"));
+        f.database.admin().exec(QStringLiteral(
+            "INSERT INTO HelpInfo (SupportName, Display_SupportName) VALUES ('Acme', true)"));
+        f.database.admin().exec(
+            QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType) SELECT now(), 'I' "
+                           "FROM generate_series(1, 12)"));
     });
     TfrmMain& w = *s.window;
     EXPECT_FALSE(w.terminationRequested());
@@ -52,11 +55,13 @@ TEST(MainWindowStart, ConnectedStartFillsStatusBarAndLogsConnect) {
     EXPECT_TRUE(s.f.context.values.Connected_User.contains(QStringLiteral(", ")));
     EXPECT_EQ(w.panelText(5), QStringLiteral("Records: 12"));
     EXPECT_EQ(w.panelText(7), QStringLiteral("Kalvo_Server@") + s.f.context.values.Server_IP);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d [A-Z][a-z]{2} \\d{4}  \\d\\d:\\d\\d:\\d\\d$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d "
+                                                  "[A-Z][a-z]{2} \\d{4}  \\d\\d:\\d\\d:\\d\\d$"))
                     .match(w.panelText(9))
                     .hasMatch())
         << w.panelText(9).toStdString();
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1... [Acme]"));
+    EXPECT_EQ(w.windowTitle(),
+              QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1... [Acme]"));
     EXPECT_EQ(w.lockState(), 1);
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("Image_TavikLogo"))->isVisibleTo(&w));
     EXPECT_EQ(s.sessionLog(), QStringList{QStringLiteral("Connect")});
@@ -72,18 +77,23 @@ TEST(MainWindowStart, ClockUsesEnglishNames) {
 
 TEST(MainWindowStart, FailedOrTooOldStartEndsWithoutConnectRow) {
     Started failed([](ClientFixture& f) {
-        f.writeFile(QStringLiteral("server_info.kvx"), "[ServerEngine_nxWinsockTransport]\nIP_Address=bad..address\n");
+        f.writeFile(QStringLiteral("server_info.kvx"),
+                    "[ServerEngine_nxWinsockTransport]\nIP_Address=bad..address\n");
     });
     EXPECT_TRUE(failed.window->terminationRequested());
     EXPECT_EQ(failed.f.dialogs.shown().size(), 1) << "only the stage's own box";
     EXPECT_TRUE(failed.sessionLog().isEmpty());
 
-    Started old([](ClientFixture& f) { f.database.admin().exec(QStringLiteral("UPDATE Version_Table SET Kalvo_ReleaseNo = 15")); });
+    Started old([](ClientFixture& f) {
+        f.database.admin().exec(QStringLiteral("UPDATE Version_Table SET Kalvo_ReleaseNo = 15"));
+    });
     EXPECT_TRUE(old.window->terminationRequested());
     ASSERT_EQ(old.f.dialogs.shown().size(), 1);
-    EXPECT_EQ(old.f.dialogs.shown()[0].text,
-              QStringLiteral("Incorrect Version of Remote Software.\r\rPlease contact your software support company "
-                             "for the latest version."));
+    EXPECT_EQ(
+        old.f.dialogs.shown()[0].text,
+        QStringLiteral(
+            "Incorrect Version of Remote Software.\r\rPlease contact your software support company "
+            "for the latest version."));
     EXPECT_EQ(old.f.dialogs.shown()[0].kind, DialogService::Kind::Error);
     EXPECT_TRUE(old.sessionLog().isEmpty());
     old.window->close();
@@ -97,19 +107,27 @@ TEST(MainWindowStart, CloseLogsDisconnectAndDropsOnlyThisRunsWorkTables) {
     session.exec(QStringLiteral("CREATE TEMP TABLE %1 (v int)").arg(mine));
     // A shared table that happens to carry the same name must survive.
     s.f.database.admin().exec(QStringLiteral("CREATE TABLE public.%1 (v int)")
-                                  .arg(session.quoteIdentifier(s.f.context.values.Session_Tag + QStringLiteral("EXTOVV"))));
+                                  .arg(session.quoteIdentifier(s.f.context.values.Session_Tag +
+                                                               QStringLiteral("EXTOVV"))));
     s.window->close();
-    EXPECT_EQ(s.sessionLog(), (QStringList{QStringLiteral("Connect"), QStringLiteral("Disconnect")}));
-    EXPECT_EQ(session.exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname LIKE 'pg_temp%'")).toInt(0, 0), 0);
+    EXPECT_EQ(s.sessionLog(),
+              (QStringList{QStringLiteral("Connect"), QStringLiteral("Disconnect")}));
+    EXPECT_EQ(
+        session
+            .exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname LIKE 'pg_temp%'"))
+            .toInt(0, 0),
+        0);
     EXPECT_EQ(s.f.database.admin()
-                  .exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public' AND tablename = $1"),
+                  .exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public' "
+                                       "AND tablename = $1"),
                         {s.f.context.values.Session_Tag + QStringLiteral("EXTOVV")})
                   .toInt(0, 0),
               1);
 }
 
 TEST(SingleInstance, SecondCopyFindsTheFirstAndAsksItForward) {
-    const QString name = QStringLiteral("KALVO TEST GUARD %1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("KALVO TEST GUARD %1").arg(QCoreApplication::applicationPid());
     os::SingleInstanceGuard first(name);
     ASSERT_FALSE(first.anotherInstanceRunning());
     QSignalSpy activated(&first, &os::SingleInstanceGuard::activationRequested);
@@ -119,13 +137,16 @@ TEST(SingleInstance, SecondCopyFindsTheFirstAndAsksItForward) {
         EXPECT_TRUE(second.activateOther());
     }
     EXPECT_TRUE(activated.wait(3000));
-    EXPECT_EQ(startup::Second_Copy_Warning(),
-              QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1\r\rA instance of Kalvo Remote:  is already "
-                             "open. Press \"OK\" to CLOSE this copy."));
+    EXPECT_EQ(
+        startup::Second_Copy_Warning(),
+        QStringLiteral(
+            "Tavik Systems:  Kalvo Remote: Y2020.06-1\r\rA instance of Kalvo Remote:  is already "
+            "open. Press \"OK\" to CLOSE this copy."));
 }
 
 TEST(SingleInstance, GuardIsFreeAgainWhenTheFirstCopyEnds) {
-    const QString name = QStringLiteral("KALVO TEST GUARD B %1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("KALVO TEST GUARD B %1").arg(QCoreApplication::applicationPid());
     { os::SingleInstanceGuard first(name); }
     os::SingleInstanceGuard next(name);
     EXPECT_FALSE(next.anotherInstanceRunning());

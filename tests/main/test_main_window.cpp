@@ -40,7 +40,8 @@ struct FakeGraph : Graph_Dashboard_Panel {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FakeLive::created = FakeLive::alive = FakeLive::columnsApplied = FakeLive::masked = FakeLive::refreshed = 0;
+        FakeLive::created = FakeLive::alive = FakeLive::columnsApplied = FakeLive::masked =
+            FakeLive::refreshed = 0;
         FakeGraph::alive = 0;
         window = std::make_unique<TfrmMain>(f.context, f.appFolder());
         f.initGlobals();
@@ -53,8 +54,8 @@ protected:
             opened << d.objectName();
             return 0;
         };
-        for (const char* w : {"TfrmExtensions", "TfrmExtBudgets", "TfrmAccBudgets", "TfrmView_LiveRecords",
-                              "TfrmReport_ExtOverview", "TfrmCompany"}) {
+        for (const char* w : {"TfrmExtensions", "TfrmExtBudgets", "TfrmAccBudgets",
+                              "TfrmView_LiveRecords", "TfrmReport_ExtOverview", "TfrmCompany"}) {
             const QString name = QString::fromLatin1(w);
             f.context.Windows.add(name, [name](AppContext&, QWidget* p) {
                 auto* d = new QDialog(p);
@@ -64,7 +65,9 @@ protected:
         }
         window->FormShow();
     }
-    QToolButton* button(const char* name) { return window->findChild<QToolButton*>(QString::fromLatin1(name)); }
+    QToolButton* button(const char* name) {
+        return window->findChild<QToolButton*>(QString::fromLatin1(name));
+    }
     void setLevel(int level) {
         f.context.values.Password_Level = level;
         window->Enable_Edit_Buttons(level);
@@ -79,20 +82,23 @@ protected:
 TEST_F(MainWindowTest, RibbonPagesAndCaptions) {
     RibbonBar* ribbon = window->ribbon();
     ASSERT_EQ(ribbon->pageCount(), 5);
-    const QStringList pages = {QStringLiteral("Basic Reports"), QStringLiteral("Edit"), QStringLiteral("Budgets"),
-                               QStringLiteral("View"), QStringLiteral("Help")};
+    const QStringList pages = {QStringLiteral("Basic Reports"), QStringLiteral("Edit"),
+                               QStringLiteral("Budgets"), QStringLiteral("View"),
+                               QStringLiteral("Help")};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(ribbon->page(i)->caption(), pages[i]);
     EXPECT_EQ(ribbon->currentIndex(), 0);
     QStringList groups;
     for (RibbonGroup* g : ribbon->page(0)->groups()) groups << g->caption();
-    EXPECT_EQ(groups, (QStringList{QStringLiteral("Company"), QStringLiteral("Division / Department"),
-                                   QStringLiteral("Extension"), QStringLiteral("Pin Number"),
-                                   QStringLiteral("Trunk Line"), QStringLiteral("Account Code")}));
+    EXPECT_EQ(groups,
+              (QStringList{QStringLiteral("Company"), QStringLiteral("Division / Department"),
+                           QStringLiteral("Extension"), QStringLiteral("Pin Number"),
+                           QStringLiteral("Trunk Line"), QStringLiteral("Account Code")}));
     EXPECT_EQ(button("AdvGlow_TopReport")->text(), QStringLiteral("Top "));
     EXPECT_EQ(button("AdvGlow_LiveView")->text(), QStringLiteral(" Live Call Records "));
     EXPECT_EQ(button("AdvGlow_TrunkGroups")->text(), QStringLiteral("Trunk &Groups"));
     EXPECT_FALSE(button("AdvGlow_Most")->isVisibleTo(window.get()));
-    EXPECT_FALSE(button("AdvGlow_TrunkGroups")->isVisibleTo(window.get())) << "hidden when the window is shown";
+    EXPECT_FALSE(button("AdvGlow_TrunkGroups")->isVisibleTo(window.get()))
+        << "hidden when the window is shown";
     EXPECT_EQ(window->applicationMenu()->title(), QStringLiteral("Select Menu Item..."));
 }
 
@@ -102,16 +108,18 @@ TEST_F(MainWindowTest, WhatEachLevelMayDo) {
         bool edit, extBudgets, pinBudgets, liveRecords, quickAccess, audit, exceptions;
     };
     const Row rows[] = {
-        {0, false, false, false, false, false, false, false}, {1, true, true, false, true, false, false, false},
-        {5, true, true, false, true, true, true, false},      {9, true, true, true, true, true, true, true},
+        {0, false, false, false, false, false, false, false},
+        {1, true, true, false, true, false, false, false},
+        {5, true, true, false, true, true, true, false},
+        {9, true, true, true, true, true, true, true},
         {99, false, false, false, false, true, false, false},
     };
     for (const Row& r : rows) {
         setLevel(r.level);
         opened.clear();
-        for (const char* edit : {"AdvGlow_CompanyInfo", "AdvGlow_Extensions", "AdvGlow_Departments", "AdvGlow_Division",
-                                 "AdvGlow_TrunkLines", "AdvGlow_AccountCodes", "AdvGlow_PinNumbers",
-                                 "AdvGlow_Destinations"})
+        for (const char* edit : {"AdvGlow_CompanyInfo", "AdvGlow_Extensions", "AdvGlow_Departments",
+                                 "AdvGlow_Division", "AdvGlow_TrunkLines", "AdvGlow_AccountCodes",
+                                 "AdvGlow_PinNumbers", "AdvGlow_Destinations"})
             EXPECT_EQ(button(edit)->isEnabled(), r.edit) << edit << " at " << r.level;
         EXPECT_EQ(button("AdvGlow_ExtBudgets")->isEnabled(), r.extBudgets) << r.level;
         EXPECT_EQ(button("AdvGlow_PinBudgets")->isEnabled(), r.pinBudgets) << r.level;
@@ -135,7 +143,9 @@ TEST_F(MainWindowTest, WhatEachLevelMayDo) {
         QTest::mouseClick(button("AdvGlow_ShowLive"), Qt::LeftButton);
         EXPECT_EQ(window->livePanel() != nullptr, r.quickAccess) << r.level;
         EXPECT_EQ(f.context.values.Dash_Config.Live, r.quickAccess) << r.level;
-        EXPECT_EQ(QFile::exists(f.folder.filePath(QStringLiteral("w_dashconfig.kvx"))), r.quickAccess) << r.level;
+        EXPECT_EQ(QFile::exists(f.folder.filePath(QStringLiteral("w_dashconfig.kvx"))),
+                  r.quickAccess)
+            << r.level;
         QTest::mouseClick(button("AdvGlow_ShowGraphs"), Qt::LeftButton);
         EXPECT_EQ(window->graphPanel() != nullptr, r.quickAccess) << r.level;
         EXPECT_EQ(window->livePanel(), nullptr) << r.level;
@@ -186,8 +196,9 @@ TEST_F(MainWindowTest, StoredChoiceRestoredAtStartGraphWinsOverLive) {
 }
 
 TEST_F(MainWindowTest, EnterPasswordUnlocksAndMasks) {
-    f.database.admin().exec(QStringLiteral("INSERT INTO SecurityRole (SecurityRoleID, Password) VALUES "
-                                           "(9, crypt('nine', gen_salt('bf', 4)))"));
+    f.database.admin().exec(
+        QStringLiteral("INSERT INTO SecurityRole (SecurityRoleID, Password) VALUES "
+                       "(9, crypt('nine', gen_salt('bf', 4)))"));
     f.context.Show_Modal = [](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("OvcPassword"))->setText(QStringLiteral("nine"));
         d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();

@@ -29,10 +29,8 @@ protected:
 TEST_F(SessionTest, TextsRoundTripUnchangedAsParameters) {
     const QString long10k = QString(10000, QLatin1Char('x'));
     const QStringList texts = {QStringLiteral("O'Brien's \"quoted\" \\ back\\slash"),
-                               QStringLiteral("Zürich – naïve – 東京 – emoji 📞"),
-                               long10k,
-                               QStringLiteral("'); DROP TABLE Exceptions; --"),
-                               QString()};
+                               QStringLiteral("Zürich – naïve – 東京 – emoji 📞"), long10k,
+                               QStringLiteral("'); DROP TABLE Exceptions; --"), QString()};
     session.exec(QStringLiteral("CREATE TEMP TABLE t (v text)"));
     for (const QString& t : texts) session.exec(QStringLiteral("INSERT INTO t VALUES ($1)"), {t});
     session.exec(QStringLiteral("INSERT INTO t VALUES ($1)"), {QVariant()});
@@ -47,11 +45,12 @@ TEST_F(SessionTest, TextsRoundTripUnchangedAsParameters) {
 TEST_F(SessionTest, TypedValuesAndCaseInsensitiveColumns) {
     const QDateTime when(QDate(2026, 12, 20), QTime(23, 59, 59));
     const db::Result r = session.exec(
-        QStringLiteral("SELECT $1::timestamp AS CallDateTime, $2::integer + 1 AS Next, $3::numeric(12,2) AS Cost, "
+        QStringLiteral("SELECT $1::timestamp AS CallDateTime, $2::integer + 1 AS Next, "
+                       "$3::numeric(12,2) AS Cost, "
                        "$4::boolean AS Flag, $5::date AS Day, 'x' = ANY($6::text[]) AS InList, "
                        "cardinality($6::text[]) AS Items"),
-        {when, 41, 12.5, true, QDate(2026, 1, 31), QStringList{QStringLiteral("a,b"), QStringLiteral("x"),
-                                                                 QStringLiteral("q\"uote")}});
+        {when, 41, 12.5, true, QDate(2026, 1, 31),
+         QStringList{QStringLiteral("a,b"), QStringLiteral("x"), QStringLiteral("q\"uote")}});
     EXPECT_EQ(r.toDateTime(0, QStringLiteral("calldatetime")), when);
     EXPECT_EQ(r.toDateTime(0, QStringLiteral("CALLDATETIME")), when);
     EXPECT_EQ(r.toInt(0, QStringLiteral("Next")), 42);
@@ -60,7 +59,8 @@ TEST_F(SessionTest, TypedValuesAndCaseInsensitiveColumns) {
     EXPECT_TRUE(r.toBool(0, QStringLiteral("Flag")));
     EXPECT_EQ(r.toDate(0, r.column(QStringLiteral("Day"))), QDate(2026, 1, 31));
     EXPECT_TRUE(r.toBool(0, QStringLiteral("InList")));
-    EXPECT_EQ(r.toInt(0, QStringLiteral("Items")), 3) << "array elements with commas and quotes stay whole";
+    EXPECT_EQ(r.toInt(0, QStringLiteral("Items")), 3)
+        << "array elements with commas and quotes stay whole";
     EXPECT_EQ(r.column(QStringLiteral("nonesuch")), -1);
     EXPECT_THROW(r.text(0, QStringLiteral("nonesuch")), db::Error);
 }
@@ -71,14 +71,17 @@ TEST_F(SessionTest, ServerErrorsCarryMessageAndStateAndSessionGoesOn) {
         FAIL() << "expected an error";
     } catch (const db::Error& e) {
         EXPECT_EQ(e.sqlState(), QStringLiteral("42P01"));
-        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(session.exec(QStringLiteral("SELECT 1")).toInt(0, 0), 1);
 }
 
 TEST_F(SessionTest, AffectedRowsAndTransactions) {
     session.exec(QStringLiteral("CREATE TEMP TABLE t (v int)"));
-    EXPECT_EQ(session.exec(QStringLiteral("INSERT INTO t SELECT generate_series(1, 5)")).affectedRows(), 5);
+    EXPECT_EQ(
+        session.exec(QStringLiteral("INSERT INTO t SELECT generate_series(1, 5)")).affectedRows(),
+        5);
     {
         db::Transaction tx(session);
         session.exec(QStringLiteral("DELETE FROM t"));
@@ -87,10 +90,13 @@ TEST_F(SessionTest, AffectedRowsAndTransactions) {
     EXPECT_EQ(session.exec(QStringLiteral("SELECT count(*) FROM t")).toInt(0, 0), 5);
     {
         db::Transaction tx(session);
-        EXPECT_EQ(session.exec(QStringLiteral("UPDATE t SET v = v * 10 WHERE v > $1::int"), {3}).affectedRows(), 2);
+        EXPECT_EQ(session.exec(QStringLiteral("UPDATE t SET v = v * 10 WHERE v > $1::int"), {3})
+                      .affectedRows(),
+                  2);
         tx.commit();
     }
-    EXPECT_EQ(session.exec(QStringLiteral("SELECT sum(v) FROM t")).toInt(0, 0), 1 + 2 + 3 + 40 + 50);
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT sum(v) FROM t")).toInt(0, 0),
+              1 + 2 + 3 + 40 + 50);
 }
 
 TEST_F(SessionTest, WorkTableNamesAreQuotedIdentifiers) {
@@ -98,8 +104,9 @@ TEST_F(SessionTest, WorkTableNamesAreQuotedIdentifiers) {
     session.exec(QStringLiteral("CREATE TEMP TABLE %1 (v int)").arg(name));
     session.exec(QStringLiteral("INSERT INTO %1 VALUES (7)").arg(name));
     EXPECT_EQ(session.exec(QStringLiteral("SELECT v FROM %1").arg(name)).toInt(0, 0), 7);
-    EXPECT_EQ(session.exec(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = $1"),
-                           {QStringLiteral("#4711-EXTOVV\"; DROP")})
+    EXPECT_EQ(session
+                  .exec(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = $1"),
+                        {QStringLiteral("#4711-EXTOVV\"; DROP")})
                   .toInt(0, 0),
               1);
 }
@@ -109,7 +116,8 @@ TEST_F(SessionTest, AsyncStatementKeepsEventLoopRunning) {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
-    const db::Result r = session.execWaiting(QStringLiteral("SELECT pg_sleep(0.4), $1::int AS v"), {5});
+    const db::Result r =
+        session.execWaiting(QStringLiteral("SELECT pg_sleep(0.4), $1::int AS v"), {5});
     EXPECT_EQ(r.toInt(0, QStringLiteral("v")), 5);
     EXPECT_GE(ticks, 10) << "timers must fire while the statement runs";
     EXPECT_FALSE(session.busy());
@@ -119,7 +127,8 @@ TEST_F(SessionTest, AsyncStatementCanBeCancelledAndTimesOut) {
     QElapsedTimer clock;
     clock.start();
     try {
-        session.execWaiting(QStringLiteral("SELECT pg_sleep(30)"), {}, 0, [&] { return clock.elapsed() > 200; });
+        session.execWaiting(QStringLiteral("SELECT pg_sleep(30)"), {}, 0,
+                            [&] { return clock.elapsed() > 200; });
         FAIL() << "expected cancellation";
     } catch (const db::Error& e) {
         EXPECT_TRUE(e.cancelled()) << e.message().toStdString();
@@ -135,13 +144,16 @@ TEST_F(SessionTest, AsyncStatementCanBeCancelledAndTimesOut) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("too long")));
     }
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_EQ(session.exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2) << "the session takes the next statement";
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2)
+        << "the session takes the next statement";
 }
 
 TEST_F(SessionTest, StatementWaitsForRunningQueryAndAbandonedQueryFreesSession) {
-    std::unique_ptr<db::AsyncQuery> first(session.execAsync(QStringLiteral("SELECT pg_sleep(0.3), 11 AS v")));
+    std::unique_ptr<db::AsyncQuery> first(
+        session.execAsync(QStringLiteral("SELECT pg_sleep(0.3), 11 AS v")));
     int delivered = 0;
-    QObject::connect(first.get(), &db::AsyncQuery::succeeded, [&](const db::Result& r) { delivered = r.toInt(0, 1); });
+    QObject::connect(first.get(), &db::AsyncQuery::succeeded,
+                     [&](const db::Result& r) { delivered = r.toInt(0, 1); });
     EXPECT_TRUE(session.busy());
     EXPECT_EQ(session.exec(QStringLiteral("SELECT 1")).toInt(0, 0), 1) << "waits, then runs";
     EXPECT_EQ(delivered, 11) << "the running query still delivers its rows";
@@ -160,7 +172,8 @@ TEST_F(SessionTest, LostConnectionIsMadeAgainBeforeTheNextStatement) {
     QObject::connect(&workstation, &db::Session::reconnected, [&] { ++reconnects; });
     const int pid = workstation.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0);
     session.exec(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
-    EXPECT_THROW(workstation.exec(QStringLiteral("SELECT 1")), db::Error) << "the statement the blip hit fails";
+    EXPECT_THROW(workstation.exec(QStringLiteral("SELECT 1")), db::Error)
+        << "the statement the blip hit fails";
     EXPECT_TRUE(workstation.connectionLost());
     EXPECT_EQ(workstation.exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2);
     EXPECT_EQ(reconnects, 1);
@@ -169,14 +182,16 @@ TEST_F(SessionTest, LostConnectionIsMadeAgainBeforeTheNextStatement) {
 
 TEST_F(SessionTest, ResultModelShowsRowsAndCaptions) {
     db::ResultModel model;
-    model.setResult(session.exec(QStringLiteral("SELECT 'a' AS Name, 12.5::numeric AS Cost UNION ALL SELECT 'b', 3")));
+    model.setResult(session.exec(
+        QStringLiteral("SELECT 'a' AS Name, 12.5::numeric AS Cost UNION ALL SELECT 'b', 3")));
     model.setCaptions({QStringLiteral("Name")});
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.columnCount(), 2);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("cost"));
     EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("b"));
-    EXPECT_EQ(model.data(model.index(1, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+              Qt::AlignRight);
 }
 
 // Where a failed connection gives up decides the message the workstation shows.
@@ -204,7 +219,8 @@ TEST(SessionConnect, FailuresAreToldApartByStage) {
         db::Error::Stage stage;
     };
     const std::vector<Case> cases = {
-        {"malformed address", [](auto& o) { o.host = QStringLiteral("300.1.2.3.4!"); }, db::Error::Stage::Address},
+        {"malformed address", [](auto& o) { o.host = QStringLiteral("300.1.2.3.4!"); },
+         db::Error::Stage::Address},
         {"empty address", [](auto& o) { o.host = QString(); }, db::Error::Stage::Address},
         {"nothing listening", [&](auto& o) { o.port = deadPort; }, db::Error::Stage::Transport},
         {"wrong password",
@@ -213,7 +229,8 @@ TEST(SessionConnect, FailuresAreToldApartByStage) {
              o.passFile = passFile;
          },
          db::Error::Stage::Authentication},
-        {"unknown role", [](auto& o) { o.user = QStringLiteral("nobody_here"); }, db::Error::Stage::Authentication},
+        {"unknown role", [](auto& o) { o.user = QStringLiteral("nobody_here"); },
+         db::Error::Stage::Authentication},
         {"missing database", [](auto& o) { o.database = QStringLiteral("no_such_database"); },
          db::Error::Stage::Database},
     };
@@ -226,7 +243,8 @@ TEST(SessionConnect, FailuresAreToldApartByStage) {
             session.open(options);
             ADD_FAILURE() << c.what << ": connected";
         } catch (const db::Error& e) {
-            EXPECT_EQ(static_cast<int>(e.stage()), static_cast<int>(c.stage)) << c.what << ": " << e.what();
+            EXPECT_EQ(static_cast<int>(e.stage()), static_cast<int>(c.stage))
+                << c.what << ": " << e.what();
         }
         EXPECT_FALSE(session.isOpen()) << c.what;
     }

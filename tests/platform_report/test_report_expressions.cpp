@@ -13,7 +13,7 @@ namespace {
 // A row, the window's variables and fixed counters, bound the way the
 // layout binds them: fields first, then variables.
 class Scope final : public Binder, public EvalContext {
-  public:
+public:
     Scope() {
         fmt_.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         addField(QStringLiteral("Extension"), Value(QStringLiteral("2001")));
@@ -77,7 +77,7 @@ class Scope final : public Binder, public EvalContext {
 
     Formatting fmt_;
 
-  private:
+private:
     QStringList names_;
     std::vector<Value> values_;
     QStringList variableNames_;

@@ -30,7 +30,7 @@ QString fixture(const QString& name) {
 
 // Answers the preview's dialogs from queues and records what it asked.
 class ScriptedServices final : public PreviewServices {
-  public:
+public:
     QStringList paths;  // answers to save dialogs, in order; empty means cancel
     QStringList opened, errors, captions;
     std::function<bool(QPrinter&, int)> printerChoice;
@@ -55,7 +55,7 @@ QString run(const QString& program, const QStringList& args) {
 }
 
 class PreviewTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         rows_ = std::make_unique<MemoryCursor>(
             QStringList{"CallDateTime", "CallType", "Extension", "ExtensionName", "NumberOut",

@@ -14,24 +14,29 @@ using testing_support::ClientFixture;
 namespace {
 
 Report_Check_List::Source extensions() {
-    return {QStringLiteral("SELECT Number || ' - ' || FirstName || ' ' || LastName, Number FROM Extensions ORDER BY Number"),
-            true, QStringLiteral("frmReport_ExtDetail"), QStringLiteral("Populate_ExtensionList()")};
+    return {QStringLiteral("SELECT Number || ' - ' || FirstName || ' ' || LastName, Number FROM "
+                           "Extensions ORDER BY Number"),
+            true, QStringLiteral("frmReport_ExtDetail"),
+            QStringLiteral("Populate_ExtensionList()")};
 }
 
 TEST(ReportCheckList, FillTickAndKeys) {
     ClientFixture f;
     f.connect();
-    f.database.admin().exec(QStringLiteral("INSERT INTO Extensions (ExtensionID, FirstName, LastName, Number) VALUES "
-                                           "('a', 'Jo', 'Soap', '7064'), ('b', 'Al', 'O''Neil', '7100'), "
-                                           "('c', 'Mary-Ann', 'Lee', '7200')"));
-    Report_Check_List box(f.context, QStringLiteral("Filter Extension"), QStringLiteral("cxListBox_Extensions"), extensions());
+    f.database.admin().exec(
+        QStringLiteral("INSERT INTO Extensions (ExtensionID, FirstName, LastName, Number) VALUES "
+                       "('a', 'Jo', 'Soap', '7064'), ('b', 'Al', 'O''Neil', '7100'), "
+                       "('c', 'Mary-Ann', 'Lee', '7200')"));
+    Report_Check_List box(f.context, QStringLiteral("Filter Extension"),
+                          QStringLiteral("cxListBox_Extensions"), extensions());
     EXPECT_EQ(box.list()->count(), 0) << "not filled while unticked";
     box.filterBox()->setChecked(true);
     box.chkBoxFilterClick();
     ASSERT_EQ(box.list()->count(), 3);
     EXPECT_EQ(box.list()->item(1)->text(), QStringLiteral("7100 - Al O'Neil"));
     db::Params params{QStringLiteral("x")};
-    EXPECT_TRUE(box.Key_Condition(QStringLiteral("Extension"), params).isEmpty()) << "ticked box, no line: all rows";
+    EXPECT_TRUE(box.Key_Condition(QStringLiteral("Extension"), params).isEmpty())
+        << "ticked box, no line: all rows";
     EXPECT_EQ(params.size(), 1);
 
     box.list()->item(0)->setCheckState(Qt::Checked);
@@ -39,10 +44,12 @@ TEST(ReportCheckList, FillTickAndKeys) {
     EXPECT_EQ(box.Checked_Keys(), (QStringList{QStringLiteral("7064"), QStringLiteral("7200")}));
     const QString condition = box.Key_Condition(QStringLiteral("Extension"), params);
     EXPECT_EQ(condition, QStringLiteral(" AND (Extension = ANY($2::text[]))"));
-    const db::Result r = f.context.session().exec(
-        QStringLiteral("SELECT count(*) FROM Extensions Extension_Table CROSS JOIN LATERAL (SELECT Number AS Extension) k "
-                       "WHERE Number <> $1") + condition,
-        params);
+    const db::Result r =
+        f.context.session().exec(QStringLiteral("SELECT count(*) FROM Extensions Extension_Table "
+                                                "CROSS JOIN LATERAL (SELECT Number AS Extension) k "
+                                                "WHERE Number <> $1") +
+                                     condition,
+                                 params);
     EXPECT_EQ(r.toInt(0, 0), 2);
 
     box.filterBox()->setChecked(false);
@@ -52,18 +59,22 @@ TEST(ReportCheckList, FillTickAndKeys) {
 }
 
 TEST(ReportCheckList, KeyBeforeDashAndUnreadableList) {
-    EXPECT_EQ(Report_Check_List::Key_Before_Dash(QStringLiteral(" 7064 - Jo Soap")), QStringLiteral("7064"));
+    EXPECT_EQ(Report_Check_List::Key_Before_Dash(QStringLiteral(" 7064 - Jo Soap")),
+              QStringLiteral("7064"));
     EXPECT_EQ(Report_Check_List::Key_Before_Dash(QStringLiteral("7064")), QString());
-    EXPECT_EQ(Report_Check_List::Key_Before_Dash(QStringLiteral("12-34 - x")), QStringLiteral("12"));
+    EXPECT_EQ(Report_Check_List::Key_Before_Dash(QStringLiteral("12-34 - x")),
+              QStringLiteral("12"));
 
     ClientFixture f;
     f.connect();
     f.database.admin().exec(QStringLiteral("ALTER TABLE Extensions RENAME TO Extensions_gone"));
-    Report_Check_List box(f.context, QStringLiteral("Filter Extension"), QStringLiteral("cxListBox_Extensions"), extensions());
+    Report_Check_List box(f.context, QStringLiteral("Filter Extension"),
+                          QStringLiteral("cxListBox_Extensions"), extensions());
     box.filterBox()->setChecked(true);
     box.chkBoxFilterClick();
     EXPECT_EQ(box.list()->count(), 0);
-    const db::Result e = f.database.admin().exec(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"));
+    const db::Result e =
+        f.database.admin().exec(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"));
     ASSERT_EQ(e.rows(), 1);
     EXPECT_EQ(e.text(0, 0), QStringLiteral("frmReport_ExtDetail"));
     EXPECT_EQ(e.text(0, 1), QStringLiteral("Populate_ExtensionList()"));

@@ -46,21 +46,28 @@ TEST(DateRange, NamedRangesOnTheDaysThatMatter) {
     for (const Case& c : cases) {
         const Range_Choice choice = Range_For_Choice(c.line, c.today);
         ASSERT_TRUE(choice.Range.has_value()) << c.line;
-        EXPECT_EQ(choice.Range->From, QString::fromLatin1(c.from)) << c.today.toString().toStdString() << " line " << c.line;
-        EXPECT_EQ(choice.Range->To, QString::fromLatin1(c.to)) << c.today.toString().toStdString() << " line " << c.line;
+        EXPECT_EQ(choice.Range->From, QString::fromLatin1(c.from))
+            << c.today.toString().toStdString() << " line " << c.line;
+        EXPECT_EQ(choice.Range->To, QString::fromLatin1(c.to))
+            << c.today.toString().toStdString() << " line " << c.line;
         EXPECT_FALSE(choice.Calendars_Enabled);
     }
     EXPECT_FALSE(Range_For_Choice(0, QDate(2026, 12, 20)).Range.has_value());
-    EXPECT_EQ(Range_For_Choice(4, QDate(2026, 12, 20)).Label, QStringLiteral("Sunday through Saterday of the current week"));
+    EXPECT_EQ(Range_For_Choice(4, QDate(2026, 12, 20)).Label,
+              QStringLiteral("Sunday through Saterday of the current week"));
     EXPECT_EQ(Range_Names().size(), 10);
-    const Report_Date_Range r{QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-31 23:59")};
-    EXPECT_EQ(r.Heading(), QStringLiteral("Date Range Between 2026-12-01 00:00 and 2026-12-31 23:59"));
+    const Report_Date_Range r{QStringLiteral("2026-12-01 00:00"),
+                              QStringLiteral("2026-12-31 23:59")};
+    EXPECT_EQ(r.Heading(),
+              QStringLiteral("Date Range Between 2026-12-01 00:00 and 2026-12-31 23:59"));
     EXPECT_EQ(r.To_Seconds(), QStringLiteral("2026-12-31 23:59:59"));
 }
 
 class DateRangeBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { context.now = [] { return QDateTime(QDate(2026, 12, 21), QTime(9, 30)); }; }
+    void SetUp() override {
+        context.now = [] { return QDateTime(QDate(2026, 12, 21), QTime(9, 30)); };
+    }
     template <class T>
     T* child(const char* name) {
         return box.findChild<T*>(QString::fromLatin1(name));
@@ -85,7 +92,8 @@ TEST_F(DateRangeBoxTest, CustomKeepsTheLastNamedRangeAndEnablesCalendars) {
     EXPECT_EQ(box.range().To, QStringLiteral("2026-12-21 23:59"));
     EXPECT_TRUE(child<QToolButton>("Image_CalFrom")->isEnabled());
     EXPECT_TRUE(child<QToolButton>("Image_CalTo")->isEnabled());
-    EXPECT_EQ(child<QLabel>("lblDateLabel")->text(), QStringLiteral("The date range you specify in the From and To fields"));
+    EXPECT_EQ(child<QLabel>("lblDateLabel")->text(),
+              QStringLiteral("The date range you specify in the From and To fields"));
 }
 
 TEST_F(DateRangeBoxTest, CalendarsOpenAtTodayAndHandBackTheConfirmedValue) {

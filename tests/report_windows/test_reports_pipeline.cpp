@@ -33,15 +33,16 @@ protected:
         QDir(f.folder.path()).mkpath(QStringLiteral("reports"));
         QFile::copy(QStringLiteral(KALVO_SOURCE_DIR "/reports/Report_ExtOverview.fr3"),
                     f.folder.filePath(QStringLiteral("reports/Report_ExtOverview.fr3")));
-        f.database.admin().exec(QStringLiteral(
-            "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, Duration, CallCost, "
-            "CallCost_VAT) VALUES "
-            "('2026-12-01 00:00:00', 'O', '7064', 'Jo Soap', 65, 1.50, 1.73), "
-            "('2026-12-20 23:59:59', 'OT', '7064', 'Jo Soap', 3600, 10.00, 11.50), "
-            "('2026-12-21 00:00:00', 'O', '7064', 'Jo Soap', 1, 99.00, 113.85), "
-            "('2026-12-10 10:00:00', 'IT', '7100', 'Al O''Neil', 30, 0, 0), "
-            "('2026-12-10 11:00:00', 'U', '7100', 'Al O''Neil', 0, 0, 0), "
-            "('2026-11-30 23:59:59', 'O', '7100', 'Al O''Neil', 10, 5.00, 5.75)"));
+        f.database.admin().exec(
+            QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, "
+                           "ExtensionName, Duration, CallCost, "
+                           "CallCost_VAT) VALUES "
+                           "('2026-12-01 00:00:00', 'O', '7064', 'Jo Soap', 65, 1.50, 1.73), "
+                           "('2026-12-20 23:59:59', 'OT', '7064', 'Jo Soap', 3600, 10.00, 11.50), "
+                           "('2026-12-21 00:00:00', 'O', '7064', 'Jo Soap', 1, 99.00, 113.85), "
+                           "('2026-12-10 10:00:00', 'IT', '7100', 'Al O''Neil', 30, 0, 0), "
+                           "('2026-12-10 11:00:00', 'U', '7100', 'Al O''Neil', 0, 0, 0), "
+                           "('2026-11-30 23:59:59', 'O', '7100', 'Al O''Neil', 10, 5.00, 5.75)"));
     }
     void run(TReport_Window& window, const QString& from, const QString& to) {
         window.dateRange()->setRange({from, to});
@@ -49,8 +50,10 @@ protected:
     }
     QStringList audit() {
         QStringList out;
-        const db::Result r = f.database.admin().exec(QStringLiteral("SELECT ItemID, ItemName, AuditSource FROM AuditTrails ORDER BY AuditTrailID"));
-        for (int i = 0; i < r.rows(); ++i) out << r.text(i, 0) + QLatin1Char('|') + r.text(i, 1) + QLatin1Char('|') + r.text(i, 2);
+        const db::Result r = f.database.admin().exec(QStringLiteral(
+            "SELECT ItemID, ItemName, AuditSource FROM AuditTrails ORDER BY AuditTrailID"));
+        for (int i = 0; i < r.rows(); ++i)
+            out << r.text(i, 0) + QLatin1Char('|') + r.text(i, 1) + QLatin1Char('|') + r.text(i, 2);
         return out;
     }
     ClientFixture f;
@@ -66,20 +69,36 @@ TEST_F(ReportPipelineTest, RangeBoundsAndFiguresReachTheReport) {
     ASSERT_TRUE(window.lastDocument());
     const QString pages = window.lastDocument()->dump();
     EXPECT_TRUE(pages.contains(QStringLiteral("Widgets Ltd")));
-    EXPECT_TRUE(pages.contains(QStringLiteral("Date Range Between 2026-12-01 00:00 and 2026-12-20 23:59")));
+    EXPECT_TRUE(
+        pages.contains(QStringLiteral("Date Range Between 2026-12-01 00:00 and 2026-12-20 23:59")));
     EXPECT_TRUE(pages.contains(QStringLiteral("Al O'Neil")));
-    EXPECT_TRUE(pages.contains(QStringLiteral("01:01:05"))) << "65 s + 3600 s: 00:00:00 on the 1st and 23:59:59 on the 20th are in";
+    EXPECT_TRUE(pages.contains(QStringLiteral("01:01:05")))
+        << "65 s + 3600 s: 00:00:00 on the 1st and 23:59:59 on the 20th are in";
     EXPECT_TRUE(pages.contains(QStringLiteral("11.50"))) << pages.toStdString();
     EXPECT_FALSE(pages.contains(QStringLiteral("99.00"))) << "00:00:00 of the next day is out";
     EXPECT_FALSE(pages.contains(QStringLiteral("5.00"))) << "23:59:59 of the day before is out";
-    EXPECT_EQ(audit(), QStringList{QStringLiteral("800|Report: Extension Overview Generated. |TfrmReport_ExtOverview.ReportRun(...)")});
-    EXPECT_EQ(services.progress, (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
-    EXPECT_EQ(f.context.Reports.DateTimeRange_Text, QStringLiteral("Date Range Between 2026-12-01 00:00 and 2026-12-20 23:59"));
+    EXPECT_EQ(
+        audit(),
+        QStringList{QStringLiteral(
+            "800|Report: Extension Overview Generated. |TfrmReport_ExtOverview.ReportRun(...)")});
+    EXPECT_EQ(services.progress,
+              (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
+    EXPECT_EQ(f.context.Reports.DateTimeRange_Text,
+              QStringLiteral("Date Range Between 2026-12-01 00:00 and 2026-12-20 23:59"));
 
     // The work table is this session's own: nobody else sees it.
     const QString table = f.context.values.Session_Tag + QStringLiteral("EXTOVV");
-    EXPECT_EQ(f.context.session().exec(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = $1 AND relpersistence = 't'"), {table}).toInt(0, 0), 1);
-    EXPECT_THROW(f.database.admin().exec(QStringLiteral("SELECT * FROM %1").arg(f.database.admin().quoteIdentifier(table))), db::Error);
+    EXPECT_EQ(
+        f.context.session()
+            .exec(QStringLiteral(
+                      "SELECT count(*) FROM pg_class WHERE relname = $1 AND relpersistence = 't'"),
+                  {table})
+            .toInt(0, 0),
+        1);
+    EXPECT_THROW(
+        f.database.admin().exec(
+            QStringLiteral("SELECT * FROM %1").arg(f.database.admin().quoteIdentifier(table))),
+        db::Error);
 }
 
 TEST_F(ReportPipelineTest, EmptyRangeGivesZeroTotalsAndSuccess) {
@@ -99,8 +118,12 @@ TEST_F(ReportPipelineTest, FailingStatementWritesFailureAndWindowStaysUsable) {
     TfrmReport_ExtOverview window(f.context);
     run(window, QString(), QStringLiteral("2026-12-20 23:59"));  // a calendar closed before any OK
     EXPECT_TRUE(previews.isEmpty());
-    EXPECT_EQ(audit(), QStringList{QStringLiteral("801|Report: Extension Overview Generated. |TfrmReport_ExtOverview.ReportRun(...)")});
-    EXPECT_EQ(services.progress, (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
+    EXPECT_EQ(
+        audit(),
+        QStringList{QStringLiteral(
+            "801|Report: Extension Overview Generated. |TfrmReport_ExtOverview.ReportRun(...)")});
+    EXPECT_EQ(services.progress,
+              (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
     run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
     EXPECT_EQ(previews.size(), 1) << "the next run works";
@@ -109,9 +132,10 @@ TEST_F(ReportPipelineTest, FailingStatementWritesFailureAndWindowStaysUsable) {
 TEST_F(ReportPipelineTest, CancelledRunIsAFailure) {
     services.cancelProgress = true;
     // A statement that takes its time: the run is cancelled within it.
-    f.database.admin().exec(QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_real"));
     f.database.admin().exec(
-        QStringLiteral("CREATE VIEW TelephoneCalls AS SELECT t.* FROM TelephoneCalls_real t, pg_sleep(3)"));
+        QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_real"));
+    f.database.admin().exec(QStringLiteral(
+        "CREATE VIEW TelephoneCalls AS SELECT t.* FROM TelephoneCalls_real t, pg_sleep(3)"));
     TfrmReport_ExtOverview window(f.context);
     QElapsedTimer clock;
     clock.start();
@@ -126,35 +150,46 @@ TEST_F(ReportPipelineTest, MissingTemplateWarnsAndRunsNothing) {
     QFile::remove(f.folder.filePath(QStringLiteral("reports/Report_ExtOverview.fr3")));
     TfrmReport_ExtOverview window(f.context);
     run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
-    EXPECT_EQ(f.dialogs.texts(), QStringList{QStringLiteral("Missing report files.\r\rPlease reinstall required report files")});
+    EXPECT_EQ(f.dialogs.texts(),
+              QStringList{QStringLiteral(
+                  "Missing report files.\r\rPlease reinstall required report files")});
     EXPECT_EQ(f.dialogs.shown().first().kind, DialogService::Kind::Warning);
     EXPECT_TRUE(audit().isEmpty());
     EXPECT_TRUE(services.progress.isEmpty());
-    EXPECT_EQ(f.context.session().exec(QStringLiteral("SELECT count(*) FROM pg_class WHERE relpersistence = 't'")).toInt(0, 0), 0);
+    EXPECT_EQ(f.context.session()
+                  .exec(QStringLiteral("SELECT count(*) FROM pg_class WHERE relpersistence = 't'"))
+                  .toInt(0, 0),
+              0);
 }
 
 TEST_F(ReportPipelineTest, BrokenTemplateIsReportedWithFileAndLine) {
     QFile file(f.folder.filePath(QStringLiteral("reports/Report_ExtOverview.fr3")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("<report>\n<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"5\" height=\"5\">[Trim(</text>\n</data>\n</report>\n");
+    file.write(
+        "<report>\n<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"5\" "
+        "height=\"5\">[Trim(</text>\n</data>\n</report>\n");
     file.close();
     TfrmReport_ExtOverview window(f.context);
     run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
     ASSERT_EQ(f.dialogs.shown().size(), 1);
-    EXPECT_TRUE(f.dialogs.texts().first().contains(QStringLiteral("Report_ExtOverview.fr3, line 3"))) << f.dialogs.texts().first().toStdString();
+    EXPECT_TRUE(
+        f.dialogs.texts().first().contains(QStringLiteral("Report_ExtOverview.fr3, line 3")))
+        << f.dialogs.texts().first().toStdString();
     EXPECT_TRUE(audit().first().startsWith(QStringLiteral("801|")));
 }
 
 TEST_F(ReportPipelineTest, KeptRangeComesBackInTheNextWindow) {
     {
         TfrmReport_ExtOverview window(f.context);
-        window.dateRange()->setRange({QStringLiteral("2026-02-01 08:00"), QStringLiteral("2026-02-28 17:00")});
+        window.dateRange()->setRange(
+            {QStringLiteral("2026-02-01 08:00"), QStringLiteral("2026-02-28 17:00")});
     }
     TfrmReport_ExtOverview next(f.context);
     EXPECT_EQ(next.dateRange()->range().From, QStringLiteral("2026-02-01 08:00"));
     EXPECT_EQ(next.dateRange()->range().To, QStringLiteral("2026-02-28 17:00"));
     EXPECT_EQ(next.Report_Variable(QStringLiteral("VATVALUE")), QVariant(0));
-    EXPECT_FALSE(next.Report_Variable(QStringLiteral("Level")).isValid()) << "this window does not answer Level";
+    EXPECT_FALSE(next.Report_Variable(QStringLiteral("Level")).isValid())
+        << "this window does not answer Level";
 }
 
 }  // namespace

@@ -19,30 +19,38 @@ QString serverInfo(const QString& address) {
 }
 
 int count(ClientFixture& f, const char* table) {
-    return f.database.admin().exec(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table))).toInt(0, 0);
+    return f.database.admin()
+        .exec(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table)))
+        .toInt(0, 0);
 }
 
 TEST(DataModule, ConnectsAndLoadsTheSettingsTables) {
     ClientFixture f;
     db::Session& a = f.database.admin();
-    a.exec(QStringLiteral("INSERT INTO HelpInfo (SupportName, Contact, Mobile, Telephone, Fax, eMail, WebSite, "
-                          "Display_SupportName) VALUES ('Acme ''Support''', 'Jo', '082', '011', '012', 'a@b.c', "
-                          "'acme.example', true)"));
-    a.exec(QStringLiteral("INSERT INTO SystemDetails (CompanyName, Address) VALUES ('Widgets Ltd', '1 Main Rd')"));
-    a.exec(QStringLiteral("INSERT INTO LiveDisplaySettings (Display_DateTime, Display_Cost, Display_PinNum, "
-                          "Highlight_Cost, Highlight_CostColor, Highlight_Duration, Highlight_DurationColor, "
-                          "Highlight_Ring, Highlight_RingColor) VALUES (true, true, true, 12.50, 'clRed', 300, "
-                          "'clBlue', 20, '$0000FF00')"));
-    a.exec(QStringLiteral("INSERT INTO LiveDisplayWidths (UserBcc, Column0_Width, Column14_Width, Column22_Width) "
-                          "VALUES ('ABCD-1234', 140, 95, 7), ('FFFF-0000', 1, 2, 3)"));
-    a.exec(QStringLiteral("INSERT INTO MyCallsDisplay (UserBcc, PageID, BlockID, MyCallsType, MyCallsID, "
-                          "MyCallsNumber, MyCallsName, RangeID) VALUES "
-                          "('ABCD-1234', 1, 3, 3, 'EXT1', '7064', 'Jo Soap', 2), "
-                          "('ABCD-1234', 2, 12, 4, 'PIN1', '1234', 'Pin Holder', 0), "
-                          "('ABCD-1234', 1, 21, 1, 'DIV', '1', 'Out of range', 0), "
-                          "('FFFF-0000', 1, 4, 1, 'DIV', '1', 'Another workstation', 0)"));
-    a.exec(QStringLiteral("INSERT INTO MyCalls_SQL (BlockID, SQLCommand, SQLRange, SQLWhere) VALUES "
-                          "(3, 'SELECT ...', 2, 'AND Extension = ''7064'''), (25, 'x', 0, 'y')"));
+    a.exec(QStringLiteral(
+        "INSERT INTO HelpInfo (SupportName, Contact, Mobile, Telephone, Fax, eMail, WebSite, "
+        "Display_SupportName) VALUES ('Acme ''Support''', 'Jo', '082', '011', '012', 'a@b.c', "
+        "'acme.example', true)"));
+    a.exec(QStringLiteral(
+        "INSERT INTO SystemDetails (CompanyName, Address) VALUES ('Widgets Ltd', '1 Main Rd')"));
+    a.exec(QStringLiteral(
+        "INSERT INTO LiveDisplaySettings (Display_DateTime, Display_Cost, Display_PinNum, "
+        "Highlight_Cost, Highlight_CostColor, Highlight_Duration, Highlight_DurationColor, "
+        "Highlight_Ring, Highlight_RingColor) VALUES (true, true, true, 12.50, 'clRed', 300, "
+        "'clBlue', 20, '$0000FF00')"));
+    a.exec(QStringLiteral(
+        "INSERT INTO LiveDisplayWidths (UserBcc, Column0_Width, Column14_Width, Column22_Width) "
+        "VALUES ('ABCD-1234', 140, 95, 7), ('FFFF-0000', 1, 2, 3)"));
+    a.exec(QStringLiteral(
+        "INSERT INTO MyCallsDisplay (UserBcc, PageID, BlockID, MyCallsType, MyCallsID, "
+        "MyCallsNumber, MyCallsName, RangeID) VALUES "
+        "('ABCD-1234', 1, 3, 3, 'EXT1', '7064', 'Jo Soap', 2), "
+        "('ABCD-1234', 2, 12, 4, 'PIN1', '1234', 'Pin Holder', 0), "
+        "('ABCD-1234', 1, 21, 1, 'DIV', '1', 'Out of range', 0), "
+        "('FFFF-0000', 1, 4, 1, 'DIV', '1', 'Another workstation', 0)"));
+    a.exec(
+        QStringLiteral("INSERT INTO MyCalls_SQL (BlockID, SQLCommand, SQLRange, SQLWhere) VALUES "
+                       "(3, 'SELECT ...', 2, 'AND Extension = ''7064'''), (25, 'x', 0, 'y')"));
     f.writeFile(QStringLiteral("w_dashconfig.kvx"), QByteArray("\x00\x01", 2));
 
     TDataModule1 dm(f.context);
@@ -50,7 +58,8 @@ TEST(DataModule, ConnectsAndLoadsTheSettingsTables) {
     const Session_Values& v = f.context.values;
     EXPECT_FALSE(v.Connect_Failed);
     EXPECT_FALSE(v.Release_Too_Old);
-    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(f.dialogs.shown().isEmpty())
+        << f.dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(f.context.session().isOpen());
 
     EXPECT_EQ(f.context.Support_Record.SupportName, QStringLiteral("Acme 'Support'"));
@@ -80,7 +89,8 @@ TEST(DataModule, ConnectsAndLoadsTheSettingsTables) {
     EXPECT_EQ(f.context.Free_Slots.Page1, 8);
     EXPECT_EQ(f.context.Free_Slots.Page2, 8);
     EXPECT_TRUE(f.context.MyCalls_SQLCMD_Records[3].Loaded);
-    EXPECT_EQ(f.context.MyCalls_SQLCMD_Records[3].SQLWhere, QStringLiteral("AND Extension = '7064'"));
+    EXPECT_EQ(f.context.MyCalls_SQLCMD_Records[3].SQLWhere,
+              QStringLiteral("AND Extension = '7064'"));
 
     EXPECT_FALSE(v.Dash_Config.Live);
     EXPECT_TRUE(v.Dash_Config.Graph);
@@ -95,15 +105,18 @@ TEST(DataModule, EmptySettingsTablesLeaveStartValues) {
     EXPECT_FALSE(f.context.LiveDisplay_Settings.Display_DateTime);
     EXPECT_EQ(f.context.LiveDisplay_Settings.Highlight_Cost, 0);
     EXPECT_EQ(f.context.LiveDisplay_Settings.Highlight_CostColor, QColor(Qt::black));
-    EXPECT_FALSE(f.context.LiveDisplay_ColumnWidths.Widths_Present) << "no row for this workstation";
+    EXPECT_FALSE(f.context.LiveDisplay_ColumnWidths.Widths_Present)
+        << "no row for this workstation";
 }
 
 TEST(DataModule, EachFailedStageShowsItsMessageAndNothingElse) {
     const QString stageAB = QStringLiteral("Cant locate or connect to network server.");
-    const QString stageC = QStringLiteral("Failed to connect to data source ?\r\rPossible, TCP/IP connection problem.");
+    const QString stageC = QStringLiteral(
+        "Failed to connect to data source ?\r\rPossible, TCP/IP connection problem.");
     const QString stageD = QStringLiteral("Unknown connection to database server.");
     const QString stageE = QStringLiteral(
-        "Problem Reading Database version release files.\r\rIf this problem continues, please consult your software "
+        "Problem Reading Database version release files.\r\rIf this problem continues, please "
+        "consult your software "
         "administrator.");
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
@@ -116,29 +129,46 @@ TEST(DataModule, EachFailedStageShowsItsMessageAndNothingElse) {
         QString message;
     };
     const std::vector<Case> cases = {
-        {"malformed address", [](ClientFixture& f) { f.writeFile(QStringLiteral("server_info.kvx"), serverInfo(QStringLiteral("10..0.1!")).toUtf8()); },
+        {"malformed address",
+         [](ClientFixture& f) {
+             f.writeFile(QStringLiteral("server_info.kvx"),
+                         serverInfo(QStringLiteral("10..0.1!")).toUtf8());
+         },
          stageAB},
-        {"server stopped", [&](ClientFixture& f) { f.context.values.Server_Port = deadPort; }, stageAB},
+        {"server stopped", [&](ClientFixture& f) { f.context.values.Server_Port = deadPort; },
+         stageAB},
         {"wrong password",
          [](ClientFixture& f) {
              f.database.admin().exec(QStringLiteral("DROP ROLE IF EXISTS kalvo_dm_wrong"));
-             f.database.admin().exec(QStringLiteral("CREATE ROLE kalvo_dm_wrong LOGIN PASSWORD 'right'"));
+             f.database.admin().exec(
+                 QStringLiteral("CREATE ROLE kalvo_dm_wrong LOGIN PASSWORD 'right'"));
              f.writeFile(QStringLiteral("pgpass"), "*:*:*:kalvo_dm_wrong:wrong\n");
-             QFile(f.folder.filePath(QStringLiteral("pgpass"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+             QFile(f.folder.filePath(QStringLiteral("pgpass")))
+                 .setPermissions(QFile::ReadOwner | QFile::WriteOwner);
              f.writeFile(QStringLiteral("workstation.kvx"),
                          QStringLiteral("[Session]\nUser_Name=kalvo_dm_wrong\nPassFile=%1\n")
                              .arg(f.folder.filePath(QStringLiteral("pgpass")))
                              .toUtf8());
          },
          stageC},
-        {"missing database", [](ClientFixture& f) { f.context.values.Server_Alias = QStringLiteral("NoSuchKalvo"); },
+        {"missing database",
+         [](ClientFixture& f) { f.context.values.Server_Alias = QStringLiteral("NoSuchKalvo"); },
          stageD},
-        {"missing release table", [](ClientFixture& f) { f.database.admin().exec(QStringLiteral("DROP TABLE Version_Table")); },
+        {"missing release table",
+         [](ClientFixture& f) {
+             f.database.admin().exec(QStringLiteral("DROP TABLE Version_Table"));
+         },
          stageE},
         {"widths table unreadable",
-         [](ClientFixture& f) { f.database.admin().exec(QStringLiteral("DROP TABLE LiveDisplayWidths")); }, stageE},
+         [](ClientFixture& f) {
+             f.database.admin().exec(QStringLiteral("DROP TABLE LiveDisplayWidths"));
+         },
+         stageE},
         {"MyCalls table unreadable",
-         [](ClientFixture& f) { f.database.admin().exec(QStringLiteral("DROP TABLE MyCalls_SQL")); }, stageE},
+         [](ClientFixture& f) {
+             f.database.admin().exec(QStringLiteral("DROP TABLE MyCalls_SQL"));
+         },
+         stageE},
     };
     for (const Case& c : cases) {
         ClientFixture f;
@@ -158,14 +188,17 @@ TEST(DataModule, EachFailedStageShowsItsMessageAndNothingElse) {
 TEST(DataModule, ReleaseSixteenPassesFifteenIsTooOld) {
     for (int release : {15, 16, 17}) {
         ClientFixture f;
-        f.database.admin().exec(QStringLiteral("UPDATE Version_Table SET Kalvo_ReleaseNo = $1::int"), {release});
-        f.database.admin().exec(QStringLiteral("INSERT INTO HelpInfo (SupportName) VALUES ('Loaded')"));
+        f.database.admin().exec(
+            QStringLiteral("UPDATE Version_Table SET Kalvo_ReleaseNo = $1::int"), {release});
+        f.database.admin().exec(
+            QStringLiteral("INSERT INTO HelpInfo (SupportName) VALUES ('Loaded')"));
         TDataModule1 dm(f.context);
         dm.DataModuleCreate();
         EXPECT_FALSE(f.context.values.Connect_Failed) << release;
         EXPECT_TRUE(f.dialogs.shown().isEmpty()) << release;
         EXPECT_EQ(f.context.values.Release_Too_Old, release < 16) << release;
-        EXPECT_EQ(f.context.Support_Record.SupportName.isEmpty(), release < 16) << "nothing loaded when too old";
+        EXPECT_EQ(f.context.Support_Record.SupportName.isEmpty(), release < 16)
+            << "nothing loaded when too old";
     }
 }
 
@@ -175,8 +208,10 @@ TEST(DataModule, GuardedLoadersFailSilently) {
     a.exec(QStringLiteral("DROP TABLE HelpInfo"));
     a.exec(QStringLiteral("DROP TABLE SystemDetails"));
     // An unknown colour stops the live settings there: what came before stays.
-    a.exec(QStringLiteral("INSERT INTO LiveDisplaySettings (Display_DateTime, Highlight_Cost, Highlight_CostColor, "
-                          "Highlight_Duration, Highlight_DurationColor) VALUES (true, 5, 'clRed', 60, 'clNotAColour')"));
+    a.exec(QStringLiteral(
+        "INSERT INTO LiveDisplaySettings (Display_DateTime, Highlight_Cost, Highlight_CostColor, "
+        "Highlight_Duration, Highlight_DurationColor) VALUES (true, 5, 'clRed', 60, "
+        "'clNotAColour')"));
     TDataModule1 dm(f.context);
     dm.DataModuleCreate();
     EXPECT_FALSE(f.context.values.Connect_Failed);
@@ -192,13 +227,16 @@ TEST(DataModule, GuardedLoadersFailSilently) {
 TEST(DataModule, RecordCountForTheStatusBar) {
     ClientFixture f;
     f.connect();
-    f.database.admin().exec(QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension) "
-                                           "SELECT now() - g * interval '1 minute', 'O', '7064' "
-                                           "FROM generate_series(1, 37) g"));
+    f.database.admin().exec(
+        QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension) "
+                       "SELECT now() - g * interval '1 minute', 'O', '7064' "
+                       "FROM generate_series(1, 37) g"));
     EXPECT_EQ(Get_Database_Records(f.context), 37);
-    f.database.admin().exec(QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
+    f.database.admin().exec(
+        QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
     EXPECT_EQ(Get_Database_Records(f.context), 0);
-    const db::Result e = f.database.admin().exec(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"));
+    const db::Result e =
+        f.database.admin().exec(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"));
     ASSERT_EQ(e.rows(), 1);
     EXPECT_EQ(e.text(0, 0), QStringLiteral("frmMain"));
     EXPECT_EQ(e.text(0, 1), QStringLiteral("Get_Database_Records() Failed to generate sql query"));

@@ -35,16 +35,20 @@ TEST_F(SettingsFilesTest, ServerAddressFile) {
     for (int i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 37 + 11) % 256);
     const std::vector<Case> cases = {
         {"no file", std::nullopt, QStringLiteral("127.0.0.1")},
-        {"the key", QByteArray("[ServerEngine_nxWinsockTransport]\r\nIP_Address=10.0.0.7\r\n"), QStringLiteral("10.0.0.7")},
+        {"the key", QByteArray("[ServerEngine_nxWinsockTransport]\r\nIP_Address=10.0.0.7\r\n"),
+         QStringLiteral("10.0.0.7")},
         {"other keys around it",
-         QByteArray("[Other]\nIP_Address=1.1.1.1\n[ServerEngine_nxWinsockTransport]\nPort=1\nIP_Address=192.168.1.20\n"),
+         QByteArray("[Other]\nIP_Address=1.1.1.1\n[ServerEngine_nxWinsockTransport]\nPort=1\nIP_"
+                    "Address=192.168.1.20\n"),
          QStringLiteral("192.168.1.20")},
         {"section without the key", QByteArray("[ServerEngine_nxWinsockTransport]\nPort=16010\n"),
          QStringLiteral("127.0.0.1")},
-        {"key in another section", QByteArray("[Elsewhere]\nIP_Address=10.9.9.9\n"), QStringLiteral("127.0.0.1")},
+        {"key in another section", QByteArray("[Elsewhere]\nIP_Address=10.9.9.9\n"),
+         QStringLiteral("127.0.0.1")},
         {"empty file", QByteArray(), QStringLiteral("127.0.0.1")},
         {"binary garbage", garbage, QStringLiteral("127.0.0.1")},
-        {"value used unchanged", QByteArray("[ServerEngine_nxWinsockTransport]\nIP_Address=not-an-address\n"),
+        {"value used unchanged",
+         QByteArray("[ServerEngine_nxWinsockTransport]\nIP_Address=not-an-address\n"),
          QStringLiteral("not-an-address")},
     };
     for (const Case& c : cases) {
@@ -64,12 +68,15 @@ TEST_F(SettingsFilesTest, LocalSetupFile) {
     };
     const std::vector<Case> cases = {
         {"missing", std::nullopt, QString(), 0},
-        {"both lines, blanks trimmed", QByteArray("  R \r\n 15 \r\nignored\n"), QStringLiteral("R"), 15},
+        {"both lines, blanks trimmed", QByteArray("  R \r\n 15 \r\nignored\n"), QStringLiteral("R"),
+         15},
         {"second line 14%", QByteArray("R\n14%\n"), QStringLiteral("R"), 0},
         {"empty", QByteArray(), QString(), 0},
         {"one line only", QByteArray("USD"), QStringLiteral("USD"), 0},
-        {"huge", QByteArray("R\n14\n") + QByteArray(20 * 1024 * 1024, 'z'), QStringLiteral("R"), 14},
-        {"huge first line", QByteArray(200 * 1024, 'R') + "\n14\n", QString(64 * 1024, QLatin1Char('R')), 0},
+        {"huge", QByteArray("R\n14\n") + QByteArray(20 * 1024 * 1024, 'z'), QStringLiteral("R"),
+         14},
+        {"huge first line", QByteArray(200 * 1024, 'R') + "\n14\n",
+         QString(64 * 1024, QLatin1Char('R')), 0},
     };
     for (const Case& c : cases) {
         QFile::remove(folder.filePath(QStringLiteral("mylocal.kvx")));
@@ -111,7 +118,8 @@ TEST_F(SettingsFilesTest, DashboardChoiceFile) {
 }
 
 TEST_F(SettingsFilesTest, WorkstationLoginDefaultsToAdmin) {
-    EXPECT_EQ(settings_files::Read_Workstation_Settings(context).User_Name, QStringLiteral("admin"));
+    EXPECT_EQ(settings_files::Read_Workstation_Settings(context).User_Name,
+              QStringLiteral("admin"));
     write("workstation.kvx", "[Session]\nUser_Name= kalvo_ops \nPassFile=/secure/pgpass\n");
     const auto s = settings_files::Read_Workstation_Settings(context);
     EXPECT_EQ(s.User_Name, QStringLiteral("kalvo_ops"));
@@ -125,9 +133,11 @@ TEST(SessionValues, VolumeSerialTagAndTitle) {
 
     AppContext context;
     const QString serial = startup::Find_Volume_Serial(context, QStringLiteral("/"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{4}-[0-9A-F]{4}$")).match(serial).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{4}-[0-9A-F]{4}$")).match(serial).hasMatch())
         << serial.toStdString();
-    EXPECT_EQ(startup::Find_Volume_Serial(context, QStringLiteral("/no/such/root")), QStringLiteral("0000-0000"));
+    EXPECT_EQ(startup::Find_Volume_Serial(context, QStringLiteral("/no/such/root")),
+              QStringLiteral("0000-0000"));
 
     const QRegularExpression tag(QStringLiteral("^#([0-9]+)-$"));
     for (int i = 0; i < 200; ++i) {
@@ -138,11 +148,14 @@ TEST(SessionValues, VolumeSerialTagAndTitle) {
         EXPECT_LE(n, 99998);
     }
 
-    EXPECT_EQ(startup::Main_Title(context), QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1"));
+    EXPECT_EQ(startup::Main_Title(context),
+              QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1"));
     context.Support_Record.Display_SupportName = true;
-    EXPECT_EQ(startup::Main_Title(context), QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1... []"));
+    EXPECT_EQ(startup::Main_Title(context),
+              QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1... []"));
     context.Support_Record.SupportName = QStringLiteral("Acme Support");
-    EXPECT_EQ(startup::Main_Title(context), QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1... [Acme Support]"));
+    EXPECT_EQ(startup::Main_Title(context),
+              QStringLiteral("Tavik Systems:  Kalvo Remote: Y2020.06-1... [Acme Support]"));
 }
 
 TEST(SessionValues, InitGlobalsDefaults) {
@@ -154,7 +167,8 @@ TEST(SessionValues, InitGlobalsDefaults) {
     context.Edit_Mode = true;
     startup::Init_Globals(context, QStringLiteral("/opt/kalvo"));
     const Session_Values& v = context.values;
-    EXPECT_TRUE(v.App_Folder.endsWith(QStringLiteral("kalvo/")) || v.App_Folder.endsWith(QStringLiteral("kalvo\\")));
+    EXPECT_TRUE(v.App_Folder.endsWith(QStringLiteral("kalvo/")) ||
+                v.App_Folder.endsWith(QStringLiteral("kalvo\\")));
     EXPECT_EQ(v.Server_Alias, QStringLiteral("Kalvo"));
     EXPECT_EQ(v.Server_Name, QStringLiteral("Kalvo_Server"));
     EXPECT_EQ(v.Server_IP, QStringLiteral("127.0.0.1"));
@@ -173,10 +187,12 @@ TEST(SettingsColours, NamesNumbersAndBgrHex) {
         std::optional<QRgb> rgb;
     };
     const std::vector<Case> cases = {
-        {"clRed", qRgb(255, 0, 0)},       {"clred", qRgb(255, 0, 0)},         {"clFuchsia", qRgb(255, 0, 255)},
-        {"clSkyBlue", qRgb(166, 202, 240)}, {"$000000FF", qRgb(255, 0, 0)},     {"$00FF0000", qRgb(0, 0, 255)},
-        {"255", qRgb(255, 0, 0)},         {"16711680", qRgb(0, 0, 255)},      {"clNoSuchColour", std::nullopt},
-        {"", std::nullopt},               {"$XYZ", std::nullopt},
+        {"clRed", qRgb(255, 0, 0)},       {"clred", qRgb(255, 0, 0)},
+        {"clFuchsia", qRgb(255, 0, 255)}, {"clSkyBlue", qRgb(166, 202, 240)},
+        {"$000000FF", qRgb(255, 0, 0)},   {"$00FF0000", qRgb(0, 0, 255)},
+        {"255", qRgb(255, 0, 0)},         {"16711680", qRgb(0, 0, 255)},
+        {"clNoSuchColour", std::nullopt}, {"", std::nullopt},
+        {"$XYZ", std::nullopt},
     };
     for (const Case& c : cases) {
         const auto colour = Color_From_Text(QString::fromLatin1(c.text));

@@ -15,7 +15,8 @@ ClientFixture::ClientFixture() {
 
 void ClientFixture::writeFile(const QString& name, const QByteArray& content) const {
     QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write fixture file");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write fixture file");
     file.write(content);
 }
 
@@ -29,6 +30,8 @@ void ClientFixture::initGlobals() {
     context.values.Connected_User = QStringLiteral("tester, testhost");
 }
 
-void ClientFixture::connect() { context.session().open(database.options()); }
+void ClientFixture::connect() {
+    context.session().open(database.options());
+}
 
 }  // namespace testing_support

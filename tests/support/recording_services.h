@@ -14,7 +14,7 @@ struct RecordingServices : MainServices {
     QMap<int, QString> panels{{1, QStringLiteral(" - ")}};
     int lock = -1;
     bool refreshTimer = false;
-    QStringList progress;  // "1:<text>" / "0:" per call
+    QStringList progress;    // "1:<text>" / "0:" per call
     QStringList dashboards;  // "live,graph" per call
     int cleanups = 0;
 

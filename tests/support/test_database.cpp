@@ -12,7 +12,8 @@ TestServer TestServer::fromEnvironment() {
     s.host = qEnvironmentVariable("KALVO_TEST_PGHOST", QStringLiteral("127.0.0.1"));
     s.port = qEnvironmentVariableIntValue("KALVO_TEST_PGPORT");
     s.user = qEnvironmentVariable("KALVO_TEST_PGUSER", QStringLiteral("kalvo_test"));
-    s.templateDatabase = qEnvironmentVariable("KALVO_TEST_TEMPLATE", QStringLiteral("kalvo_template"));
+    s.templateDatabase =
+        qEnvironmentVariable("KALVO_TEST_TEMPLATE", QStringLiteral("kalvo_template"));
     return s;
 }
 
@@ -30,14 +31,16 @@ db::ConnectOptions optionsFor(const TestServer& s, const QString& database) {
 
 void TestDatabase::serverExec(const QString& sql) {
     const TestServer s = TestServer::fromEnvironment();
-    if (!s.available()) throw std::runtime_error("no test server: run the tests through scripts/test");
+    if (!s.available())
+        throw std::runtime_error("no test server: run the tests through scripts/test");
     db::Session session;
     session.open(optionsFor(s, QStringLiteral("postgres")));
     session.execScript(sql);
 }
 
 TestDatabase::TestDatabase() : server_(TestServer::fromEnvironment()) {
-    if (!server_.available()) throw std::runtime_error("no test server: run the tests through scripts/test");
+    if (!server_.available())
+        throw std::runtime_error("no test server: run the tests through scripts/test");
     name_ = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
     db::Session maintenance;
     maintenance.open(optionsFor(server_, QStringLiteral("postgres")));
@@ -62,13 +65,16 @@ TestDatabase::~TestDatabase() {
     try {
         db::Session maintenance;
         maintenance.open(optionsFor(server_, QStringLiteral("postgres")));
-        maintenance.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(maintenance.quoteIdentifier(name_)));
+        maintenance.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                             .arg(maintenance.quoteIdentifier(name_)));
     } catch (const db::Error&) {
         // The cluster goes away with the test run anyway.
     }
 }
 
-db::ConnectOptions TestDatabase::options() const { return optionsFor(server_, name_); }
+db::ConnectOptions TestDatabase::options() const {
+    return optionsFor(server_, name_);
+}
 
 std::unique_ptr<db::Session> TestDatabase::connect() const {
     auto session = std::make_unique<db::Session>();
