@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSettings>
 
+#include "platform/settings/ini_file.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace settings_files {
@@ -12,23 +12,10 @@ namespace settings_files {
 namespace {
 constexpr qint64 MaxLocalHead = 64 * 1024;
 
-QString iniValue(const QString& path, const QString& section, const QString& key,
-                 const QString& fallback) {
-    if (!QFileInfo(path).isFile()) return fallback;
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) return fallback;
-    ini.beginGroup(section);
-    const QVariant value = ini.value(key);
-    ini.endGroup();
-    // A key whose value is a list (commas) comes back as a string list.
-    if (value.metaType().id() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.isValid() ? value.toString() : fallback;
-}
 }  // namespace
 
 void Read_Server_IP(AppContext& context) {
-    context.values.Server_IP = iniValue(
+    context.values.Server_IP = ini::readValue(
         context.appFile(QString::fromLatin1(ServerInfoFile)), QString::fromLatin1(ServerSection),
         QString::fromLatin1(ServerKey), QStringLiteral("127.0.0.1"));
 }
@@ -92,13 +79,13 @@ Workstation_Settings Read_Workstation_Settings(const AppContext& context) {
     Workstation_Settings s;
     const QString path = context.appFile(QString::fromLatin1(WorkstationFile));
     s.User_Name =
-        iniValue(path, QStringLiteral("Session"), QStringLiteral("User_Name"), s.User_Name)
+        ini::readValue(path, QStringLiteral("Session"), QStringLiteral("User_Name"), s.User_Name)
             .trimmed();
     if (s.User_Name.isEmpty()) s.User_Name = QStringLiteral("admin");
     s.PassFile =
-        iniValue(path, QStringLiteral("Session"), QStringLiteral("PassFile"), {}).trimmed();
+        ini::readValue(path, QStringLiteral("Session"), QStringLiteral("PassFile"), {}).trimmed();
     s.Master_Password_Hash =
-        iniValue(path, QStringLiteral("Access"), QStringLiteral("Master_Password_Hash"), {})
+        ini::readValue(path, QStringLiteral("Access"), QStringLiteral("Master_Password_Hash"), {})
             .trimmed();
     return s;
 }
