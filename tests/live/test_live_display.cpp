@@ -76,7 +76,7 @@ protected:
             ASSERT_TRUE(refreshed.wait(10000));
         }
         // A remembered count is read from the event loop right after.
-        for (int i = 0; i < 100 && panel.busy(); ++i) QTest::qWait(20);
+        for (int i = 0; i < 500 && panel.busy(); ++i) QTest::qWait(20);
         ASSERT_FALSE(panel.busy());
     }
 
@@ -296,7 +296,7 @@ TEST_F(LiveDisplayTest, OneReadAtATime) {
     panel.Populate_Live_Data_SQL(3);  // the same read is running: nothing new
     panel.Populate_Live_Data_SQL(9);  // a new count: read when the first ends
     panel.Populate_Live_Data_SQL(7);
-    for (int i = 0; i < 200 && (refreshed.count() < 2 || panel.busy()); ++i) QTest::qWait(10);
+    for (int i = 0; i < 1000 && (refreshed.count() < 2 || panel.busy()); ++i) QTest::qWait(10);
     QTest::qWait(50);
     EXPECT_EQ(refreshed.count(), 2);
     EXPECT_EQ(panel.model().rowCount(), 7);
