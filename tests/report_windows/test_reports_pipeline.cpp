@@ -48,14 +48,7 @@ protected:
         window.dateRange()->setRange({from, to});
         window.findChild<QPushButton*>(QStringLiteral("btnRun"))->click();
     }
-    QStringList audit() {
-        QStringList out;
-        const db::Result r = f.database.admin().exec(QStringLiteral(
-            "SELECT ItemID, ItemName, AuditSource FROM AuditTrails ORDER BY AuditTrailID"));
-        for (int i = 0; i < r.rows(); ++i)
-            out << r.text(i, 0) + QLatin1Char('|') + r.text(i, 1) + QLatin1Char('|') + r.text(i, 2);
-        return out;
-    }
+    QStringList audit() { return f.auditRows(); }
     ClientFixture f;
     RecordingServices services;
     QStringList previews;

@@ -28,6 +28,8 @@ public:
     void initGlobals();
     // Opens the workstation's session on the test database directly.
     void connect();
+    // The audit trail as "ItemID|ItemName|AuditSource", oldest first.
+    QStringList auditRows();
 };
 
 }  // namespace testing_support
