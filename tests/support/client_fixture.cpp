@@ -34,4 +34,13 @@ void ClientFixture::connect() {
     context.session().open(database.options());
 }
 
+QStringList ClientFixture::auditRows() {
+    QStringList out;
+    const db::Result r = database.admin().exec(
+        QStringLiteral("SELECT ItemID, ItemName, AuditSource FROM AuditTrails ORDER BY AuditTrailID"));
+    for (int i = 0; i < r.rows(); ++i)
+        out << r.text(i, 0) + QLatin1Char('|') + r.text(i, 1) + QLatin1Char('|') + r.text(i, 2);
+    return out;
+}
+
 }  // namespace testing_support
