@@ -2,7 +2,9 @@
 // memory. The rows are computed on the fly, so the figures are the
 // engine's own and not those of a dataset held in memory.
 //
-//   bench_report [pages [layout|pdf|xlsx]]   (default 10000 pages, every stage)
+//   bench_report [pages [layout|pdf|xlsx [kept.pdf]]]   (default 10000 pages, every stage)
+//
+// With a file name the PDF is kept there, for looking at the pages.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString keptPdf = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const auto stage = [&](const char* name) {
         return only.isEmpty() || only == QLatin1String(name);
     };
@@ -165,13 +168,14 @@ int main(int argc, char** argv) {
         resetPeak();
         t.restart();
         PdfExporter pdf(QStringLiteral("Mirvo Pro®"), doc->title);
-        const QString pdfPath = dir.filePath(QStringLiteral("bench.pdf"));
+        const QString pdfPath =
+            keptPdf.isEmpty() ? dir.filePath(QStringLiteral("bench.pdf")) : keptPdf;
         if (exportDocument(*doc, pdf, pdfPath) != ExportResult::Done) return 1;
         const double pdfMs = double(t.nsecsElapsed()) / 1e6;
         std::printf("PDF: %d pages in %.0f ms = %.0f pages/s, %.1f MB file, peak %.0f MB\n",
                     doc->pageCount(), pdfMs, doc->pageCount() / pdfMs * 1000,
                     double(QFileInfo(pdfPath).size()) / 1e6, peakMb());
-        QFile::remove(pdfPath);
+        if (keptPdf.isEmpty()) QFile::remove(pdfPath);
     }
 
     if (stage("xlsx")) {

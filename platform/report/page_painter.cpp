@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextLayout>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace report {
 namespace {
 // Painting works in hundredths of a millimetre so that fonts, which take
 // whole pixel sizes, still land within a fraction of a percent.
-constexpr double kUnits = 100.0;
+constexpr double kUnits = kPaintUnitsPerMm;
 constexpr double kPointInUnits = 25.4 / 72.0 * kUnits;
 
 QRectF unitsRect(const PageItem& it) {
@@ -40,25 +42,36 @@ struct Line {
     bool ok = false;
 };
 
+// The fonts of one style, with the lines recently laid out in them: the
+// texts of a long report repeat a lot (names, codes, amounts).
 struct FontSet {
+    QString family;
+    double pointSize = 0;
+    bool bold = false, italic = false, underline = false;
     QFont font;
     QRawFont raw;
+    mutable QHash<QString, Line> lines;
 };
 
+// Bounds the memory of the laid-out lines of one style.
+constexpr qsizetype kKeptLines = 2048;
+
 const FontSet& fontsFor(const ObjectStyle& s) {
-    thread_local QHash<QString, FontSet> cache;
-    const QString key = QStringLiteral("%1|%2|%3%4%5")
-                            .arg(s.family)
-                            .arg(s.pointSize)
-                            .arg(s.bold ? 'b' : '-')
-                            .arg(s.italic ? 'i' : '-')
-                            .arg(s.underline ? 'u' : '-');
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd()) return *it;
-    FontSet set;
-    set.font = paintFont(s);
-    set.raw = QRawFont::fromFont(set.font);
-    return *cache.insert(key, set);
+    thread_local std::vector<std::unique_ptr<FontSet>> cache;
+    for (const auto& f : cache)
+        if (f->pointSize == s.pointSize && f->bold == s.bold && f->italic == s.italic &&
+            f->underline == s.underline && f->family == s.family)
+            return *f;
+    auto set = std::make_unique<FontSet>();
+    set->family = s.family;
+    set->pointSize = s.pointSize;
+    set->bold = s.bold;
+    set->italic = s.italic;
+    set->underline = s.underline;
+    set->font = paintFont(s);
+    set->raw = QRawFont::fromFont(set->font);
+    cache.push_back(std::move(set));
+    return *cache.back();
 }
 
 Line layOutLine(const FontSet& f, const QString& text) {
@@ -81,6 +94,15 @@ Line layOutLine(const FontSet& f, const QString& text) {
     return line;
 }
 
+Line cachedLine(const FontSet& f, const QString& text) {
+    const auto it = f.lines.constFind(text);
+    if (it != f.lines.constEnd()) return *it;
+    if (f.lines.size() >= kKeptLines) f.lines.clear();
+    const Line line = layOutLine(f, text);
+    f.lines.insert(text, line);
+    return line;
+}
+
 double lineLeft(const QRectF& r, const ObjectStyle& s, double width) {
     if (s.align & Qt::AlignRight) return r.right() - width;
     if (s.align & Qt::AlignHCenter) return r.center().x() - width / 2;
@@ -99,7 +121,7 @@ void drawText(QPainter& painter, const PageItem& it, const ObjectStyle& s) {
     const FontSet& f = fontsFor(s);
     painter.setPen(s.color);
     if (!s.wordWrap) {
-        const Line line = layOutLine(f, it.text);
+        const Line line = cachedLine(f, it.text);
         if (line.ok) {
             const double ascent = f.raw.ascent(), height = ascent + f.raw.descent();
             const QPointF origin(lineLeft(r, s, line.width), lineTop(r, s, height) + ascent);
@@ -123,12 +145,70 @@ void drawText(QPainter& painter, const PageItem& it, const ObjectStyle& s) {
         r, int(s.align) | (s.wordWrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine)), it.text);
 }
 
+// The general layout of a text (wrapped, or with characters from a fallback
+// font) in its rectangle, lines stacked as QPainter::drawText stacks them.
+void placeLaidOut(PlacedText& out, const PageItem& it, const ObjectStyle& s, const QRectF& r,
+                  const FontSet& f) {
+    QTextLayout layout(it.text, f.font);
+    QTextOption option(s.align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(s.wordWrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    if (!s.wordWrap) option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    const QFontMetricsF fm(f.font);
+    const double leading = fm.leading();
+    double height = -leading, width = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max(0.0, r.width()));
+        height += leading;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        width = std::max(width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    double yoff = 0;
+    if (s.align & Qt::AlignBottom) yoff = r.height() - height;
+    if (s.align & Qt::AlignVCenter) yoff = (r.height() - height) / 2;
+    const QPointF origin(r.left(), r.top() + yoff);
+    if (height > r.height() + 1 || width > r.width() + 1) out.clip = r;
+
+    for (const QGlyphRun& g : layout.glyphRuns()) {
+        PlacedGlyphs run;
+        run.font = g.rawFont();
+        run.origin = origin;
+        run.glyphs = g.glyphIndexes();
+        run.positions = g.positions();
+        // Which character each glyph shows, by looking the characters up.
+        QHash<quint32, char32_t> shown;
+        for (const char32_t c : it.text.toUcs4()) {
+            const QList<quint32> one = run.font.glyphIndexesForString(QString::fromUcs4(&c, 1));
+            if (!one.isEmpty() && one.first() != 0 && !shown.contains(one.first()))
+                shown.insert(one.first(), c);
+        }
+        run.codes.reserve(run.glyphs.size());
+        for (quint32 glyph : run.glyphs) run.codes.append(shown.value(glyph, 0));
+        out.runs.push_back(std::move(run));
+    }
+    if (s.underline) {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const double t = fm.lineWidth();
+            out.underlines.emplace_back(
+                origin.x() + line.x() + line.cursorToX(0),
+                origin.y() + line.y() + line.ascent() + fm.underlinePos() - t / 2,
+                line.naturalTextWidth(), t);
+        }
+    }
+}
+
 // The hit's rectangle in painting units.
 QRectF hitRect(const PageItem& it, const ObjectStyle& s, const Highlight& h) {
     const QRectF r = textRect(it, s);
     if (s.wordWrap) return r;
     const FontSet& f = fontsFor(s);
-    const Line line = layOutLine(f, it.text);
+    const Line line = cachedLine(f, it.text);
     double start = 0, end = 0, width = 0, height = 0;
     if (line.ok) {
         width = line.width;
@@ -219,6 +299,35 @@ void paintPage(QPainter& painter, const ReportDocument& doc, const Page& page, d
         }
     }
     painter.restore();
+}
+
+PlacedText placeText(const PageItem& it, const ObjectStyle& s) {
+    PlacedText out;
+    const QRectF r = textRect(it, s);
+    const FontSet& f = fontsFor(s);
+    if (!s.wordWrap) {
+        Line line = cachedLine(f, it.text);
+        if (line.ok) {
+            const double ascent = f.raw.ascent(), height = ascent + f.raw.descent();
+            PlacedGlyphs run;
+            run.font = f.raw;
+            run.origin = QPointF(lineLeft(r, s, line.width), lineTop(r, s, height) + ascent);
+            run.glyphs = std::move(line.glyphs);
+            run.positions = std::move(line.positions);
+            run.text = it.text;
+            if (line.width > r.width() + 1) out.clip = r;
+            if (s.underline) {
+                const QFontMetricsF fm(f.font);
+                const double t = fm.lineWidth();
+                out.underlines.emplace_back(
+                    run.origin.x(), run.origin.y() + fm.underlinePos() - t / 2, line.width, t);
+            }
+            out.runs.push_back(std::move(run));
+            return out;
+        }
+    }
+    placeLaidOut(out, it, s, r, f);
+    return out;
 }
 
 QRectF highlightRect(const ReportDocument& doc, const Page& page, const Highlight& h) {

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+#include <QRectF>
+#include <vector>
 
 #include "platform/report/document.h"
 
@@ -27,6 +32,32 @@ QFont paintFont(const ObjectStyle& style);
 // `pixelsPerMm` device pixels per millimetre. The painter's state is kept.
 void paintPage(QPainter& painter, const ReportDocument& document, const Page& page,
                double pixelsPerMm, const Highlight* highlight = nullptr);
+
+// Painting units: hundredths of a millimetre.
+constexpr double kPaintUnitsPerMm = 100.0;
+
+// Glyphs of one font placed on the page, in painting units: glyph i sits at
+// origin + positions[i] on its baseline and shows the character codes[i]
+// (0 where unknown), or text[i] where there are no codes: one glyph per
+// character. A PDF needs these to keep the text searchable.
+struct PlacedGlyphs {
+    QRawFont font;
+    QPointF origin;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QList<char32_t> codes;
+    QString text;
+};
+
+// A text item laid out as paintPage lays it out, for writers that place
+// glyphs themselves.
+struct PlacedText {
+    std::vector<PlacedGlyphs> runs;
+    std::vector<QRectF> underlines;  // filled rectangles
+    QRectF clip;                     // null: the text stays within its rectangle
+};
+
+PlacedText placeText(const PageItem& item, const ObjectStyle& style);
 
 // The rectangle (mm, on the page) a highlight covers, for scrolling to it.
 QRectF highlightRect(const ReportDocument& document, const Page& page, const Highlight& highlight);

@@ -1,6 +1,17 @@
 #include "platform/report/pdf_exporter.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QPen>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/report/page_painter.h"
+#include "platform/report/truetype_subset.h"
 
 namespace report {
 
@@ -13,45 +24,641 @@ QPageLayout pageLayoutOf(const PageSetup& setup) {
     return QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+namespace {
+
+// Page streams are compressed at a fast level: the default level takes about
+// twice as long on a long report for a file a sixth smaller.
+constexpr int kPageCompression = 3;
+constexpr int kFontCompression = 9;
+
+void appendInt(std::string& out, long long v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// A number with at most `decimals` (1 to 3) decimals, without trailing zeros.
+void appendNum(std::string& out, double v, int decimals = 2) {
+    static const long long scales[] = {1, 10, 100, 1000};
+    const long long scale = scales[decimals];
+    long long x = std::llround(v * double(scale));
+    if (x < 0) {
+        out += '-';
+        x = -x;
+    }
+    appendInt(out, x / scale);
+    long long frac = x % scale;
+    if (frac == 0) return;
+    char digits[3];
+    int n = decimals;
+    for (int i = n - 1; i >= 0; --i) {
+        digits[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    while (n > 0 && digits[n - 1] == '0') --n;
+    out += '.';
+    out.append(digits, size_t(n));
+}
+
+void appendHex16(std::string& out, quint32 v) {
+    static const char hex[] = "0123456789ABCDEF";
+    const char b[4] = {hex[(v >> 12) & 15], hex[(v >> 8) & 15], hex[(v >> 4) & 15], hex[v & 15]};
+    out.append(b, 4);
+}
+
+// A text string of the document information: UTF-16 with its byte order mark.
+std::string pdfText(const QString& text) {
+    std::string out = "<FEFF";
+    for (QChar c : text) appendHex16(out, c.unicode());
+    out += '>';
+    return out;
+}
+
+// A font of the document: one TrueType face, whatever the sizes it is used at.
+struct PdfFont {
+    QRawFont raw;
+    QString family, style;
+    int object = 0;  // the Type0 font
+    TrueTypeMetrics metrics;
+    std::vector<double> widths;  // PDF glyph widths (thousandths of the size), by glyph
+    std::vector<bool> used;
+    std::vector<char32_t> unicode;  // what each used glyph shows
+};
+
+// What the content stream has set, so that it is set again only on a change.
+struct GraphicsState {
+    QRgb fill = qRgb(0, 0, 0), stroke = qRgb(0, 0, 0);
+    int fillAlpha = 255, strokeAlpha = 255;
+    double lineWidth = 1;
+    int cap = 0, join = 0;
+    std::vector<double> dash;
+    int font = -1;
+    double fontSize = 0;
+};
+
+}  // namespace
+
+struct PdfExporter::Writer {
+    QFile file;
+    bool failed = false;
+    std::vector<qint64> offsets{0};  // by object number; 0 is unused
+    std::vector<int> pages;
+    std::vector<std::unique_ptr<PdfFont>> fonts;
+    std::vector<std::pair<QRawFont, int>> fontOfRaw;  // the raw fonts met so far
+    std::vector<std::pair<int, int>> alphaStates;     // (alpha, object); > 255: strokes
+    const ReportDocument* doc = nullptr;
+    double pageWidth = 595, pageHeight = 842;  // points
+
+    // The page being written.
+    std::string content;
+    std::vector<int> pageFonts, pageStates;
+    GraphicsState state;
+    std::vector<GraphicsState> saved;
+    bool inText = false;  // within BT and ET
+
+    int reserve() {
+        offsets.push_back(-1);
+        return int(offsets.size()) - 1;
+    }
+
+    void write(const char* data, qsizetype size) {
+        if (failed) return;
+        if (file.write(data, size) != size) failed = true;
+    }
+    void write(const std::string& s) { write(s.data(), qsizetype(s.size())); }
+
+    void beginObject(int id) {
+        offsets[size_t(id)] = file.pos();
+        std::string head;
+        appendInt(head, id);
+        head += " 0 obj\n";
+        write(head);
+    }
+
+    void writeObject(int id, const std::string& body) {
+        beginObject(id);
+        write(body);
+        write("\nendobj\n", 8);
+    }
+
+    // A stream object, compressed; `dict` holds any further entries.
+    void writeStream(int id, const char* data, qsizetype size, int level,
+                     const std::string& dict = {}) {
+        const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(data), size, level);
+        // qCompress puts the length in front of the zlib stream.
+        const qsizetype length = packed.size() > 4 ? packed.size() - 4 : 0;
+        std::string head = "<< /Filter /FlateDecode /Length ";
+        appendInt(head, length);
+        head += dict;
+        head += " >>\nstream\n";
+        beginObject(id);
+        write(head);
+        if (length > 0) write(packed.constData() + 4, length);
+        write("\nendstream\nendobj\n", 18);
+    }
+
+    int fontIndex(const QRawFont& raw) {
+        for (const auto& [known, index] : fontOfRaw)
+            if (known == raw) return index;
+        const QString family = raw.familyName(), style = raw.styleName();
+        int index = -1;
+        for (size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i]->family == family && fonts[i]->style == style) index = int(i);
+        if (index < 0) {
+            auto f = std::make_unique<PdfFont>();
+            f->raw = raw;
+            f->family = family;
+            f->style = style;
+            f->object = reserve();
+            f->metrics = trueTypeMetrics(raw);
+            f->widths.resize(f->metrics.advances.size());
+            for (size_t g = 0; g < f->widths.size(); ++g)
+                f->widths[g] =
+                    std::round(f->metrics.advances[g] * 100000.0 / f->metrics.unitsPerEm) / 100.0;
+            f->used.assign(f->widths.size(), false);
+            f->unicode.assign(f->widths.size(), 0);
+            index = int(fonts.size());
+            fonts.push_back(std::move(f));
+        }
+        // Laid-out texts may bring raw fonts of their own; the list stays short.
+        if (fontOfRaw.size() < 64) fontOfRaw.emplace_back(raw, index);
+        return index;
+    }
+
+    static void colour(std::string& out, QRgb c, const char* op) {
+        appendNum(out, qRed(c) / 255.0, 3);
+        out += ' ';
+        appendNum(out, qGreen(c) / 255.0, 3);
+        out += ' ';
+        appendNum(out, qBlue(c) / 255.0, 3);
+        out += op;
+    }
+
+    void setAlpha(int alpha, bool stroke) {
+        int& current = stroke ? state.strokeAlpha : state.fillAlpha;
+        if (current == alpha) return;
+        current = alpha;
+        const int key = alpha + (stroke ? 256 : 0);
+        if (std::find(pageStates.begin(), pageStates.end(), key) == pageStates.end())
+            pageStates.push_back(key);
+        content += "/A";
+        appendInt(content, key);
+        content += " gs\n";
+    }
+
+    void setFill(const QColor& c) {
+        const QRgb rgb = c.rgb() & RGB_MASK;
+        if (rgb != (state.fill & RGB_MASK)) {
+            state.fill = rgb;
+            colour(content, rgb, " rg\n");
+        }
+        setAlpha(c.alpha(), false);
+    }
+
+    void setStroke(const QColor& c, double width, int cap, int join,
+                   const std::vector<double>& dash) {
+        const QRgb rgb = c.rgb() & RGB_MASK;
+        if (rgb != (state.stroke & RGB_MASK)) {
+            state.stroke = rgb;
+            colour(content, rgb, " RG\n");
+        }
+        setAlpha(c.alpha(), true);
+        if (width != state.lineWidth) {
+            state.lineWidth = width;
+            appendNum(content, width);
+            content += " w\n";
+        }
+        if (cap != state.cap) {
+            state.cap = cap;
+            appendInt(content, cap);
+            content += " J\n";
+        }
+        if (join != state.join) {
+            state.join = join;
+            appendInt(content, join);
+            content += " j\n";
+        }
+        if (dash != state.dash) {
+            state.dash = dash;
+            content += '[';
+            for (size_t i = 0; i < dash.size(); ++i) {
+                if (i) content += ' ';
+                appendNum(content, dash[i]);
+            }
+            content += "] 0 d\n";
+        }
+    }
+
+    void rect(const QRectF& r, const char* op) {
+        endText();
+        appendNum(content, r.x());
+        content += ' ';
+        appendNum(content, r.y());
+        content += ' ';
+        appendNum(content, r.width());
+        content += ' ';
+        appendNum(content, r.height());
+        content += " re";
+        content += op;
+    }
+
+    void save() {
+        endText();
+        content += "q\n";
+        saved.push_back(state);
+    }
+    void restore() {
+        endText();
+        content += "Q\n";
+        state = saved.back();
+        saved.pop_back();
+    }
+
+    void textMatrix(double x, double y) {
+        content += "1 0 0 -1 ";
+        appendNum(content, x, 1);
+        content += ' ';
+        appendNum(content, y, 1);
+        content += " Tm\n[<";
+    }
+
+    // One text object per run: a single TJ, moving the pen only where the
+    // kerned layout differs from the font's own advances.
+    void glyphs(const PlacedGlyphs& run) {
+        if (run.glyphs.isEmpty()) return;
+        const int index = fontIndex(run.font);
+        PdfFont& f = *fonts[size_t(index)];
+        const double size = run.font.pixelSize();
+        if (std::find(pageFonts.begin(), pageFonts.end(), index) == pageFonts.end())
+            pageFonts.push_back(index);
+        if (!inText) {
+            content += "BT\n";
+            inText = true;
+        }
+        if (index != state.font || size != state.fontSize) {
+            state.font = index;
+            state.fontSize = size;
+            content += "/F";
+            appendInt(content, index);
+            content += ' ';
+            appendNum(content, size, 3);
+            content += " Tf\n";
+        }
+        double penX = run.origin.x() + run.positions[0].x();
+        double penY = run.origin.y() + run.positions[0].y();
+        textMatrix(penX, penY);
+        const size_t glyphCount = f.widths.size();
+        for (qsizetype i = 0; i < run.glyphs.size(); ++i) {
+            const quint32 g = run.glyphs[i];
+            const double x = run.origin.x() + run.positions[i].x();
+            const double y = run.origin.y() + run.positions[i].y();
+            if (std::abs(y - penY) > 0.01) {
+                content += ">] TJ\n";
+                penX = x;
+                penY = y;
+                textMatrix(penX, penY);
+            } else {
+                // Kerning; differences below half a thousandth of the size
+                // (a few micrometres) are rounding and not written.
+                const double shift = std::round((penX - x) * 10000.0 / size) / 10.0;
+                if (std::abs(shift) >= 0.5) {
+                    content += "> ";
+                    appendNum(content, shift, 1);
+                    content += " <";
+                    penX -= shift * size / 1000.0;
+                }
+            }
+            appendHex16(content, g);
+            if (g < glyphCount) {
+                penX += f.widths[g] * size / 1000.0;
+                f.used[g] = true;
+                const char32_t c = !run.codes.isEmpty()  ? (i < run.codes.size() ? run.codes[i] : 0)
+                                   : i < run.text.size() ? run.text[i].unicode()
+                                                         : 0;
+                if (c && !f.unicode[g]) f.unicode[g] = c;
+            }
+        }
+        content += ">] TJ\n";
+    }
+
+    void endText() {
+        if (!inText) return;
+        content += "ET\n";
+        inText = false;
+    }
+
+    void text(const PageItem& it, const ObjectStyle& s) {
+        const PlacedText placed = placeText(it, s);
+        if (placed.runs.empty() && placed.underlines.empty()) return;
+        const bool clip = !placed.clip.isNull();
+        if (clip) {
+            save();
+            rect(placed.clip, " W n\n");
+        }
+        setFill(s.color);
+        for (const PlacedGlyphs& run : placed.runs) glyphs(run);
+        for (const QRectF& u : placed.underlines) rect(u, " f\n");
+        if (clip) restore();
+    }
+
+    // The items in the order and with the pens paintPage uses.
+    void page(const Page& page) {
+        constexpr double u = kPaintUnitsPerMm;
+        content.clear();
+        pageFonts.clear();
+        pageStates.clear();
+        state = GraphicsState();
+        saved.clear();
+        inText = false;
+        // Painting units, from the top-left corner, as in paintPage.
+        content += "q\n";
+        const double k = 72.0 / 25.4 / u;  // points per painting unit
+        char scale[64];
+        std::snprintf(scale, sizeof scale, "%.12f 0 0 %.12f 0 ", k, -k);
+        content += scale;
+        appendNum(content, pageHeight, 3);
+        content += " cm\n";
+        for (const PageItem& it : page.items) {
+            if (it.style >= doc->styles.size()) continue;
+            const ObjectStyle& s = doc->styles[it.style];
+            switch (it.kind) {
+                case PageItem::Kind::Line: {
+                    if (s.lineStyle == Qt::NoPen) break;
+                    const double w = std::max(1.0, s.lineWidth * u);
+                    std::vector<double> dash;
+                    if (s.lineStyle != Qt::SolidLine)
+                        for (double d : QPen(s.lineStyle).dashPattern()) dash.push_back(d * w);
+                    endText();
+                    setStroke(s.color, w, 0, 2, dash);
+                    appendNum(content, it.x * u);
+                    content += ' ';
+                    appendNum(content, it.y * u);
+                    content += " m ";
+                    appendNum(content, (it.x + it.w) * u);
+                    content += ' ';
+                    appendNum(content, (it.y + it.h) * u);
+                    content += " l S\n";
+                    break;
+                }
+                case PageItem::Kind::Box:
+                case PageItem::Kind::Text: {
+                    const QRectF r(it.x * u, it.y * u, it.w * u, it.h * u);
+                    if (s.fill.isValid()) {
+                        setFill(s.fill);
+                        rect(r, " f\n");
+                    }
+                    if (s.border.isValid()) {
+                        const double w = std::max(1.0, s.borderWidth * u);
+                        setStroke(s.border, w, 2, 0, {});
+                        rect(r.adjusted(w / 2, w / 2, -w / 2, -w / 2), " S\n");
+                    }
+                    if (it.kind == PageItem::Kind::Text && !it.text.isEmpty()) text(it, s);
+                    break;
+                }
+            }
+        }
+        endText();
+        content += "Q\n";
+
+        const int contents = reserve();
+        writeStream(contents, content.data(), qsizetype(content.size()), kPageCompression);
+        const int id = reserve();
+        pages.push_back(id);
+        std::string obj = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+        appendNum(obj, pageWidth, 3);
+        obj += ' ';
+        appendNum(obj, pageHeight, 3);
+        obj += "] /Resources << /Font <<";
+        for (int f : pageFonts) {
+            obj += " /F";
+            appendInt(obj, f);
+            obj += ' ';
+            appendInt(obj, fonts[size_t(f)]->object);
+            obj += " 0 R";
+        }
+        obj += " >>";
+        if (!pageStates.empty()) {
+            obj += " /ExtGState <<";
+            for (int key : pageStates) {
+                obj += " /A";
+                appendInt(obj, key);
+                obj += ' ';
+                appendInt(obj, alphaState(key));
+                obj += " 0 R";
+            }
+            obj += " >>";
+        }
+        obj += " >> /Contents ";
+        appendInt(obj, contents);
+        obj += " 0 R >>";
+        writeObject(id, obj);
+    }
+
+    int alphaState(int key) {
+        for (const auto& [k, id] : alphaStates)
+            if (k == key) return id;
+        const int id = reserve();
+        alphaStates.emplace_back(key, id);
+        return id;
+    }
+
+    void writeFont(const PdfFont& f, int index) {
+        const TrueTypeMetrics& m = f.metrics;
+        const auto em = [&](int v) { return int(std::lround(v * 1000.0 / m.unitsPerEm)); };
+        // Subset fonts are named with six capitals and a plus.
+        std::string name = "KLVA";
+        name += char('A' + index / 26 % 26);
+        name += char('A' + index % 26);
+        name += '+';
+        const QString base =
+            m.postScriptName.isEmpty() ? f.family + u'-' + f.style : m.postScriptName;
+        for (QChar c : base)  // a PDF name, kept to plain letters
+            if ((c.isLetterOrNumber() || c == u'-') && c.unicode() < 128) name += char(c.unicode());
+
+        const QByteArray program = subsetTrueType(f.raw, f.used);
+        const int descendant = reserve(), descriptor = reserve(), toUnicode = reserve();
+        const int file = program.isEmpty() ? 0 : reserve();
+
+        std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                            " /Encoding /Identity-H /DescendantFonts [";
+        appendInt(type0, descendant);
+        type0 += " 0 R] /ToUnicode ";
+        appendInt(type0, toUnicode);
+        type0 += " 0 R >>";
+        writeObject(f.object, type0);
+
+        std::string cid = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                          " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                          "/Supplement 0 >> /FontDescriptor ";
+        appendInt(cid, descriptor);
+        cid += " 0 R /CIDToGIDMap /Identity /DW ";
+        appendNum(cid, f.widths.empty() ? 1000 : f.widths[0]);
+        cid += "\n/W [";
+        for (size_t g = 0; g < f.used.size();) {
+            if (!f.used[g]) {
+                ++g;
+                continue;
+            }
+            appendInt(cid, qint64(g));
+            cid += " [";
+            for (size_t first = g; g < f.used.size() && f.used[g]; ++g) {
+                if (g != first) cid += ' ';
+                appendNum(cid, f.widths[g]);
+            }
+            cid += "]\n";
+        }
+        cid += "] >>";
+        writeObject(descendant, cid);
+
+        int flags = 32;  // nonsymbolic
+        if (m.italicAngle != 0) flags |= 64;
+        std::string desc = "<< /Type /FontDescriptor /FontName /" + name + " /Flags ";
+        appendInt(desc, flags);
+        desc += " /FontBBox [";
+        for (int v : {m.xMin, m.yMin, m.xMax, m.yMax}) {
+            appendInt(desc, em(v));
+            desc += ' ';
+        }
+        desc += "] /ItalicAngle ";
+        appendNum(desc, m.italicAngle, 2);
+        desc += " /Ascent ";
+        appendInt(desc, em(m.ascent));
+        desc += " /Descent ";
+        appendInt(desc, em(m.descent));
+        desc += " /CapHeight ";
+        appendInt(desc, em(m.capHeight));
+        desc += " /StemV 80";
+        if (file) {
+            desc += " /FontFile2 ";
+            appendInt(desc, file);
+            desc += " 0 R";
+        }
+        desc += " >>";
+        writeObject(descriptor, desc);
+
+        std::string cmap =
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        std::vector<std::pair<quint32, char32_t>> shown;
+        for (size_t g = 0; g < f.unicode.size(); ++g)
+            if (f.used[g] && f.unicode[g]) shown.emplace_back(quint32(g), f.unicode[g]);
+        for (size_t at = 0; at < shown.size(); at += 100) {
+            const size_t n = std::min<size_t>(100, shown.size() - at);
+            appendInt(cmap, qint64(n));
+            cmap += " beginbfchar\n";
+            for (size_t i = at; i < at + n; ++i) {
+                cmap += '<';
+                appendHex16(cmap, shown[i].first);
+                cmap += "> <";
+                const char32_t c = shown[i].second;
+                if (c > 0xFFFF) {
+                    appendHex16(cmap, QChar::highSurrogate(c));
+                    appendHex16(cmap, QChar::lowSurrogate(c));
+                } else {
+                    appendHex16(cmap, c);
+                }
+                cmap += ">\n";
+            }
+            cmap += "endbfchar\n";
+        }
+        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        writeStream(toUnicode, cmap.data(), qsizetype(cmap.size()), kFontCompression);
+
+        if (file) {
+            std::string dict = " /Length1 ";
+            appendInt(dict, program.size());
+            writeStream(file, program.constData(), program.size(), kFontCompression, dict);
+        }
+    }
+};
+
 PdfExporter::PdfExporter(QString creator, QString title)
     : creator_(std::move(creator)), title_(std::move(title)) {}
 
-PdfExporter::~PdfExporter() {
-    if (painter_ && painter_->isActive()) painter_->end();
-}
+PdfExporter::~PdfExporter() = default;
 
 bool PdfExporter::begin(const ReportDocument& document, const QString& path) {
-    doc_ = &document;
-    writer_ = std::make_unique<QPdfWriter>(path);
-    writer_->setCreator(creator_);
-    writer_->setTitle(title_);
-    writer_->setResolution(600);
-    writer_->setPageLayout(pageLayoutOf(document.pageSetup));
-    painter_ = std::make_unique<QPainter>();
-    firstPage_ = true;
-    if (!painter_->begin(writer_.get())) {
+    writer_ = std::make_unique<Writer>();
+    Writer& w = *writer_;
+    w.doc = &document;
+    const QRectF paper = pageLayoutOf(document.pageSetup).fullRectPoints();
+    w.pageWidth = paper.width();
+    w.pageHeight = paper.height();
+    w.file.setFileName(path);
+    if (!w.file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error_ = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
+        writer_.reset();
         return false;
     }
-    return true;
+    // Objects 1 to 3: catalogue, page tree and document information.
+    for (int i = 0; i < 3; ++i) w.reserve();
+    w.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 15);
+    w.content.reserve(1 << 17);
+    return !w.failed;
 }
 
 bool PdfExporter::addPage(const Page& page) {
-    if (!firstPage_ && !writer_->newPage()) {
+    if (!writer_) return false;
+    writer_->page(page);
+    if (writer_->failed) {
         error_ = QStringLiteral("The PDF file could not take another page.");
         return false;
     }
-    firstPage_ = false;
-    paintPage(*painter_, *doc_, page, writer_->resolution() / 25.4);
     return true;
 }
 
 bool PdfExporter::finish() {
-    if (painter_ && painter_->isActive() && !painter_->end()) {
-        error_ = QStringLiteral("The PDF file could not be completed.");
-        return false;
+    if (!writer_) return false;
+    Writer& w = *writer_;
+    if (w.pages.empty()) w.page(Page{});  // a PDF needs a page, if a blank one
+    for (size_t i = 0; i < w.fonts.size(); ++i) w.writeFont(*w.fonts[i], int(i));
+    for (const auto& [key, id] : w.alphaStates) {
+        std::string gs = key > 255 ? "<< /Type /ExtGState /CA " : "<< /Type /ExtGState /ca ";
+        appendNum(gs, (key & 255) / 255.0, 3);
+        gs += " >>";
+        w.writeObject(id, gs);
     }
-    return true;
+
+    std::string tree = "<< /Type /Pages /Count ";
+    appendInt(tree, qint64(w.pages.size()));
+    tree += " /Kids [";
+    for (size_t i = 0; i < w.pages.size(); ++i) {
+        tree += i % 10 ? " " : "\n";
+        appendInt(tree, w.pages[i]);
+        tree += " 0 R";
+    }
+    tree += "] >>";
+    w.writeObject(2, tree);
+    w.writeObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    const QString created =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    w.writeObject(3, "<< /Title " + pdfText(title_) + " /Creator " + pdfText(creator_) +
+                         " /Producer " + pdfText(creator_) +
+                         " /CreationDate (D:" + created.toStdString() + "Z) >>");
+
+    const qint64 xref = w.file.pos();
+    std::string table = "xref\n0 ";
+    appendInt(table, qint64(w.offsets.size()));
+    table += "\n0000000000 65535 f \n";
+    for (size_t id = 1; id < w.offsets.size(); ++id) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010lld 00000 n \n",
+                      static_cast<long long>(w.offsets[id]));
+        table += line;
+    }
+    table += "trailer\n<< /Size ";
+    appendInt(table, qint64(w.offsets.size()));
+    table += " /Root 1 0 R /Info 3 0 R >>\nstartxref\n";
+    appendInt(table, xref);
+    table += "\n%%EOF\n";
+    w.write(table);
+    const bool ok = !w.failed && w.file.flush();
+    w.file.close();
+    writer_.reset();
+    if (!ok) error_ = QStringLiteral("The PDF file could not be completed.");
+    return ok;
 }
 
 }  // namespace report

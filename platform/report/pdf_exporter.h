@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QPainter>
-#include <QPdfWriter>
+#include <QPageLayout>
 #include <memory>
 
 #include "platform/report/exporter.h"
@@ -9,8 +8,11 @@
 namespace report {
 
 // Pages as a PDF file; the text stays text, so it can be searched and copied.
+// The page content is written here rather than through QPdfWriter, which
+// places every glyph with a command of its own and is several times slower
+// on long reports; the pages are placed exactly as paintPage places them.
 class PdfExporter final : public Exporter {
-  public:
+public:
     // `creator` and `title` go to the document information.
     PdfExporter(QString creator, QString title);
     ~PdfExporter() override;
@@ -20,12 +22,10 @@ class PdfExporter final : public Exporter {
     bool finish() override;
     QString errorString() const override { return error_; }
 
-  private:
+private:
+    struct Writer;
     QString creator_, title_, error_;
-    const ReportDocument* doc_ = nullptr;
-    std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<QPainter> painter_;
-    bool firstPage_ = true;
+    std::unique_ptr<Writer> writer_;
 };
 
 // The page layout of a document for a printer or a PDF writer: its paper,

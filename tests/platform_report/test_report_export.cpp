@@ -5,11 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -135,6 +138,34 @@ QStringList cellFormats(const QString& xlsx) {
     return formats;
 }
 
+// The words of a PDF's first page with their boxes (points, from the top left).
+struct Word {
+    QString text;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+std::vector<Word> pdfWords(const QString& pdf) {
+    std::vector<Word> words;
+    const QString html =
+        run(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    for (auto m = word.globalMatch(html); m.hasNext();) {
+        const auto w = m.next();
+        words.push_back({w.captured(5), w.captured(1).toDouble(), w.captured(2).toDouble(),
+                         w.captured(3).toDouble(), w.captured(4).toDouble()});
+    }
+    return words;
+}
+
+const Word* findWord(const std::vector<Word>& words, const QString& text, int nth = 0) {
+    for (const Word& w : words)
+        if (w.text == text && nth-- == 0) return &w;
+    return nullptr;
+}
+
+constexpr double kPt = 72.0 / 25.4;  // points per millimetre
+
 }  // namespace
 
 TEST(ReportExport, PdfCarriesCreatorTitlePagesAndText) {
@@ -186,6 +217,77 @@ TEST(ReportExport, LandscapePagesStayLandscape) {
     EXPECT_TRUE(info.contains(QRegularExpression(
         QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))))
         << info.toStdString();
+}
+
+// Left- and right-aligned texts land where the page places them, kerning
+// included, in embedded fonts that map back to the characters.
+TEST(ReportExport, PdfPlacesTextLikeThePageInEmbeddedFonts) {
+    QByteArray xml = R"(<report title="Placed">
+        <page size="A4" marginLeft="10" marginRight="20" marginTop="10" marginBottom="10"/>
+        <data height="10">
+          <text x="0" y="0" width="60" height="10">[Name]</text>
+          <text x="70" y="0" width="110" height="10" align="right" bold="true">[Name]</text>
+        </data></report>)";
+    ReportTemplate tpl = ReportTemplate::parse(xml, QStringLiteral("placed.fr3"));
+    MemoryCursor rows({"Name"}, {{"AVATAR Tea 11"}});
+    const auto doc = LayoutEngine(tpl, fixedOptions(), {}).run(rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("placed.pdf"));
+    PdfExporter pdf(QStringLiteral("Mirvo Pro®"), doc->title);
+    ASSERT_EQ(exportDocument(*doc, pdf, path), ExportResult::Done);
+
+    const std::vector<Word> words = pdfWords(path);
+    const Word* left = findWord(words, QStringLiteral("AVATAR"));
+    const Word* right = findWord(words, QStringLiteral("11"), 1);
+    const Word* rightStart = findWord(words, QStringLiteral("AVATAR"), 1);
+    ASSERT_TRUE(left && right && rightStart) << words.size();
+    // Padding of half a millimetre inside each rectangle.
+    EXPECT_NEAR(left->x0, 10.5 * kPt, 0.3);
+    EXPECT_NEAR(right->x1, (10 + 180 - 0.5) * kPt, 0.3);
+    // The kerned width the page lays out ("AV", "Te" and "11" are kerning pairs).
+    ObjectStyle bold;
+    bold.bold = true;
+    const double width =
+        QFontMetricsF(paintFont(bold)).horizontalAdvance(QStringLiteral("AVATAR Tea 11")) /
+        kPaintUnitsPerMm * kPt;
+    EXPECT_NEAR(right->x1 - rightStart->x0, width, 0.3);
+    // Vertically centred in the 10 mm row below the 10 mm top margin.
+    EXPECT_NEAR((left->y0 + left->y1) / 2, 15 * kPt, 1.5);
+
+    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    const auto embedded = QRegularExpression(
+        QStringLiteral(R"(\+LiberationSans\S*\s+CID TrueType\s+Identity-H\s+yes\s+yes\s+yes)"));
+    EXPECT_EQ(fonts.count(embedded), 2) << fonts.toStdString();
+}
+
+// Wrapped lines, characters beyond Latin-1 and an underline keep the text
+// searchable, each line within its rectangle.
+TEST(ReportExport, PdfKeepsWrappedAndForeignTextSearchable) {
+    QByteArray xml = R"(<report title="Wrapped"><page size="A4"/>
+        <data height="40">
+          <text x="0" y="0" width="30" height="40" wordWrap="true" underline="true">[Name]</text>
+        </data></report>)";
+    ReportTemplate tpl = ReportTemplate::parse(xml, QStringLiteral("wrapped.fr3"));
+    QString text = QStringLiteral("Grüße aus Köln, naïve café Ωmega € 42");
+    const bool fallback = QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans"));
+    if (fallback) text += QStringLiteral(" ✓");  // not in Liberation Sans: a fallback font
+    MemoryCursor rows({"Name"}, {{text}});
+    const auto doc = LayoutEngine(tpl, fixedOptions(), {}).run(rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wrapped.pdf"));
+    PdfExporter pdf(QStringLiteral("Mirvo Pro®"), doc->title);
+    ASSERT_EQ(exportDocument(*doc, pdf, path), ExportResult::Done);
+
+    const std::vector<Word> words = pdfWords(path);
+    QSet<int> lines;
+    for (const QString& expected : text.split(u' ')) {
+        const Word* w = findWord(words, expected);
+        ASSERT_TRUE(w) << expected.toStdString();
+        EXPECT_GE(w->x0, 10.5 * kPt - 0.3) << expected.toStdString();
+        EXPECT_LE(w->x1, 39.5 * kPt + 0.3) << expected.toStdString();
+        lines.insert(int(w->y0));
+    }
+    EXPECT_GE(lines.size(), 3);
 }
 
 TEST(ReportExport, CancelledOrFailedExportLeavesNoFile) {
