@@ -9,7 +9,7 @@ namespace report {
 // The rows a report is laid out over, read forward once per layout. Field
 // names are compared without regard to case, as the server folds them.
 class DataCursor {
-  public:
+public:
     virtual ~DataCursor() = default;
 
     virtual QStringList fieldNames() const = 0;
@@ -26,7 +26,7 @@ class DataCursor {
 
 // Rows held in memory, for tests and small lists built by the program.
 class MemoryCursor final : public DataCursor {
-  public:
+public:
     explicit MemoryCursor(QStringList fields, QList<QVariantList> rows = {});
 
     void addRow(QVariantList row) { rows_.append(std::move(row)); }
@@ -37,7 +37,7 @@ class MemoryCursor final : public DataCursor {
     QVariant value(int field) const override;
     qint64 rowCount() const override { return rows_.size(); }
 
-  private:
+private:
     QStringList fields_;
     QList<QVariantList> rows_;
     qsizetype row_ = -1;

@@ -26,7 +26,7 @@ float fromUnits(quint16 u) {
 
 // Writes into a buffer sized for the worst case, then trims it.
 class Writer {
-  public:
+public:
     explicit Writer(qsizetype capacity) : bytes_(capacity, Qt::Uninitialized), p_(bytes_.data()) {}
     template <typename T>
     void put(T v) {
@@ -54,7 +54,7 @@ class Writer {
         return std::move(bytes_);
     }
 
-  private:
+private:
     void putLength(qsizetype n) {
         if (n < 255) {
             put<quint8>(quint8(n));

@@ -39,7 +39,7 @@ constexpr char16_t kTotalPagesMark = u'\uE000';
 // report of ten thousand pages costs no more memory than one of ten; a few
 // recently read pages are kept for the preview.
 class PageStore {
-  public:
+public:
     PageStore();
     ~PageStore();
     PageStore(const PageStore&) = delete;
@@ -52,7 +52,7 @@ class PageStore {
     Page page(int index) const;
     qint64 bytes() const { return end_; }
 
-  private:
+private:
     std::unique_ptr<QIODevice> device_;
     std::vector<qint64> offsets_;
     qint64 end_ = 0;
@@ -63,7 +63,7 @@ class PageStore {
 // The result of one layout: page setup, the styles the items refer to and
 // the pages themselves. Shared by the preview and the exporters.
 class ReportDocument {
-  public:
+public:
     QString title;
     PageSetup pageSetup;
     std::vector<ObjectStyle> styles;
@@ -82,7 +82,7 @@ class ReportDocument {
     QString dump() const;
     static QString dumpPage(const Page& page, const ReportDocument& document);
 
-  private:
+private:
     PageStore store_;
 };
 

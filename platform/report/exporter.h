@@ -13,7 +13,7 @@ using ExportProgress = std::function<bool(int done, int total)>;
 // A file format the laid-out pages stream into, one page at a time, so an
 // export of any length holds one page in memory.
 class Exporter {
-  public:
+public:
     virtual ~Exporter() = default;
     virtual bool begin(const ReportDocument& document, const QString& path) = 0;
     virtual bool addPage(const Page& page) = 0;

@@ -94,7 +94,7 @@ struct Token {
 };
 
 class Lexer {
-  public:
+public:
     explicit Lexer(const QString& s) : s_(s) {}
 
     Token next() {
@@ -206,7 +206,7 @@ class Lexer {
         throw ExpressionError(QStringLiteral("%1 at column %2").arg(what).arg(at + 1));
     }
 
-  private:
+private:
     const QString& s_;
     int pos_ = 0;
 };
@@ -241,7 +241,7 @@ std::unique_ptr<Node> makeName(const QString& name) {
 }
 
 class Parser {
-  public:
+public:
     explicit Parser(const QString& text) : lexer_(text) { advance(); }
 
     std::unique_ptr<Node> parseAll() {
@@ -250,7 +250,7 @@ class Parser {
         return n;
     }
 
-  private:
+private:
     void advance() { tok_ = lexer_.next(); }
 
     [[noreturn]] void unexpected() const {

@@ -13,12 +13,12 @@ namespace report {
 // A fault in an expression's text or in what it names. `message` says what
 // is wrong in words a template author can act on.
 class ExpressionError : public std::runtime_error {
-  public:
+public:
     explicit ExpressionError(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
-  private:
+private:
     QString message_;
 };
 
@@ -71,7 +71,7 @@ struct Node {
 // What an evaluation reads: the current row, the run's variable answers, the
 // page and line counters and the aggregates of the band being printed.
 class EvalContext {
-  public:
+public:
     virtual ~EvalContext() = default;
     virtual Value field(int slot) const = 0;
     virtual Value variable(int slot) const = 0;
@@ -82,7 +82,7 @@ class EvalContext {
 
 // Resolves names while an expression is bound to a dataset.
 class Binder {
-  public:
+public:
     virtual ~Binder() = default;
     virtual int fieldSlot(const QString& name) = 0;  // -1: the dataset has no such field
     virtual int variableSlot(const QString& name) = 0;
@@ -96,7 +96,7 @@ Value evaluate(const Node& node, const EvalContext& context);
 // Names are bare (`Extension`, `Page#`) or bracketed (`[COUNT(Extension)]`,
 // taken literally); texts are quoted with ' or ".
 class Expression {
-  public:
+public:
     // Throws ExpressionError for a syntax fault or an unknown function.
     explicit Expression(const QString& text);
     ~Expression();
@@ -123,7 +123,7 @@ class Expression {
     bool uses(SystemValue which) const;
     const Node& root() const { return *root_; }
 
-  private:
+private:
     std::unique_ptr<Node> root_;
     QString text_;
 };

@@ -89,7 +89,7 @@ struct Accumulator {
 }  // namespace
 
 class LayoutEngine::Run final : public Binder {
-  public:
+public:
     Run(ReportTemplate& tpl, const LayoutOptions& options, const VariableSource& variables,
         DataCursor& cursor, const ProgressCallback& progress)
         : tpl_(tpl),
@@ -190,11 +190,11 @@ class LayoutEngine::Run final : public Binder {
         return int(accumulators_.size()) - 1;
     }
 
-  private:
+private:
     static constexpr int kNoAggregates = -2;
 
     class RowContext final : public EvalContext {
-      public:
+    public:
         RowContext(const Run& run, const std::vector<Value>& row) : run_(run), row_(row) {}
         Value field(int slot) const override {
             return slot < int(row_.size()) ? row_[size_t(slot)] : Value();
@@ -206,7 +206,7 @@ class LayoutEngine::Run final : public Binder {
         }
         const Formatting& formatting() const override { return run_.options_.formatting; }
 
-      private:
+    private:
         const Run& run_;
         const std::vector<Value>& row_;
     };

@@ -34,7 +34,7 @@ struct LayoutOptions {
 // the total page count is filled in afterwards. Pages go to the document's
 // store as they are finished.
 class LayoutEngine {
-  public:
+public:
     LayoutEngine(ReportTemplate& tpl, LayoutOptions options, VariableSource variables);
     ~LayoutEngine();
 
@@ -43,7 +43,7 @@ class LayoutEngine {
     // give (an aggregate in a band that cannot total, for example).
     std::shared_ptr<ReportDocument> run(DataCursor& cursor, const ProgressCallback& progress = {});
 
-  private:
+private:
     class Run;
     ReportTemplate& tpl_;
     LayoutOptions options_;

@@ -12,7 +12,7 @@ namespace report {
 // into view, so a long report opens at once and scrolls smoothly.
 class PageView : public QAbstractScrollArea {
     Q_OBJECT
-  public:
+public:
     explicit PageView(std::shared_ptr<const ReportDocument> document, QWidget* parent = nullptr);
 
     double zoom() const { return zoom_; }  // 1.0 is 100 %
@@ -32,18 +32,18 @@ class PageView : public QAbstractScrollArea {
     static constexpr double kMinZoom = 0.1;
     static constexpr double kMaxZoom = 8.0;
 
-  signals:
+signals:
     void currentPageChanged(int index);
     void zoomRequested(double zoom);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     double pixelsPerMm() const;
     QSizeF pagePixels() const;
     double pageTop(int index) const;

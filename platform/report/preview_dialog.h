@@ -34,7 +34,7 @@ struct PreviewOptions {
 // Find, page navigation and a page counter. Opens at 100 %.
 class PreviewDialog : public QDialog {
     Q_OBJECT
-  public:
+public:
     // `dataset` is the cursor the report was laid out over, read again for
     // the CSV export; it may be null, which leaves that export out.
     PreviewDialog(std::shared_ptr<const ReportDocument> document, DataCursor* dataset,
@@ -47,7 +47,7 @@ class PreviewDialog : public QDialog {
     const FindHit& findHit() const { return hit_; }
     PageView* pageView() const { return view_; }
 
-  public slots:
+public slots:
     void print();
     void exportPdf();
     void exportXlsx();
@@ -62,7 +62,7 @@ class PreviewDialog : public QDialog {
     void findPrevious();
     void showFindBar();
 
-  private:
+private:
     void buildUi();
     void updatePageCounter(int index);
     void showHit(const FindHit& hit);

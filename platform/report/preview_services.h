@@ -10,7 +10,7 @@ namespace report {
 // What the preview asks of the desktop: file names, the printer dialog,
 // opening an exported file and showing an error. Tests put their own in.
 class PreviewServices {
-  public:
+public:
     virtual ~PreviewServices() = default;
 
     // A path to write, or empty when the user cancels.
@@ -25,7 +25,7 @@ class PreviewServices {
 
 // The real dialogs and the desktop's file associations.
 class DesktopPreviewServices final : public PreviewServices {
-  public:
+public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suggestedName,
                          const QString& filter) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer, int pageCount) override;

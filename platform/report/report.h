@@ -23,7 +23,7 @@ namespace report {
 //
 // The cursor must outlive the preview, whose CSV export reads it again.
 class Report {
-  public:
+public:
     Report();
     ~Report();
 
@@ -50,7 +50,7 @@ class Report {
     // The same with the desktop's own dialogs.
     void showPreview(QWidget* parent, const PreviewOptions& options = {});
 
-  private:
+private:
     std::unique_ptr<ReportTemplate> tpl_;
     VariableSource variables_;
     LayoutOptions options_;

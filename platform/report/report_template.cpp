@@ -57,7 +57,7 @@ constexpr PaperSize kPapers[] = {
 };
 
 class Loader {
-  public:
+public:
     Loader(const QByteArray& xml, QString fileName) : xml_(xml), file_(std::move(fileName)) {}
 
     ReportTemplate run() {
@@ -71,7 +71,7 @@ class Loader {
         return std::move(t_);
     }
 
-  private:
+private:
     [[noreturn]] void fail(const QString& reason, int line = -1) const {
         throw TemplateError(file_, line >= 0 ? line : int(reader_->lineNumber()), reason);
     }

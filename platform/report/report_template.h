@@ -14,7 +14,7 @@ namespace report {
 // A template that cannot be used: `file` and `line` (0 when the fault has
 // no line, such as a missing file) say where, `reason` what is wrong.
 class TemplateError : public std::runtime_error {
-  public:
+public:
     TemplateError(QString file, int line, QString reason);
     const QString& file() const { return file_; }
     int line() const { return line_; }
@@ -22,7 +22,7 @@ class TemplateError : public std::runtime_error {
     // "<file>, line <n>: <reason>", the one text shown to the user.
     QString message() const;
 
-  private:
+private:
     QString file_;
     int line_;
     QString reason_;
@@ -104,7 +104,7 @@ struct Group {
 // A report design as read from its file. Expressions are parsed on load and
 // bound to a dataset when the report is laid out.
 class ReportTemplate {
-  public:
+public:
     // Throw TemplateError; never return a half-read template.
     static ReportTemplate load(const QString& path);
     static ReportTemplate parse(const QByteArray& xml, const QString& fileName);

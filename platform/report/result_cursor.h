@@ -7,7 +7,7 @@ namespace report {
 
 // A statement's rows as a report dataset. The result is shared, not copied.
 class ResultCursor final : public DataCursor {
-  public:
+public:
     explicit ResultCursor(db::Result result) : result_(std::move(result)) {}
 
     QStringList fieldNames() const override { return result_.columnNames(); }
@@ -17,7 +17,7 @@ class ResultCursor final : public DataCursor {
     QVariant value(int field) const override { return result_.value(row_, field); }
     qint64 rowCount() const override { return result_.rows(); }
 
-  private:
+private:
     db::Result result_;
     int row_ = -1;
 };

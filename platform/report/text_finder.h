@@ -17,7 +17,7 @@ struct FindHit {
 // Searches the laid-out pages for a text, without regard to case, in
 // reading order (top to bottom, then left to right), wrapping at the ends.
 class TextFinder {
-  public:
+public:
     explicit TextFinder(const ReportDocument& document) : doc_(document) {}
 
     // The first hit after `from`; with no valid `from`, the first from the
@@ -27,7 +27,7 @@ class TextFinder {
     // bottom of `startPage`.
     FindHit previous(const QString& text, const FindHit& from, int startPage) const;
 
-  private:
+private:
     const ReportDocument& doc_;
 };
 

@@ -11,7 +11,7 @@ namespace report {
 // One value as expressions see it. Kept small and cheap to copy because the
 // layout evaluates millions of them for a long report.
 class Value {
-  public:
+public:
     enum class Type : quint8 { Null, Bool, Int, Double, String, DateTime, Date };
 
     Value() = default;
@@ -53,7 +53,7 @@ class Value {
     // time, otherwise by text; Null compares as the empty text or 0.
     static int compare(const Value& a, const Value& b);
 
-  private:
+private:
     std::variant<std::monostate, bool, qint64, double, QString, QDateTime, QDate> v_;
 };
 

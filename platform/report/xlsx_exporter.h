@@ -17,7 +17,7 @@ namespace report {
 // can be summed. Rows stream to disk as they are written (the library's
 // constant-memory mode); past the sheet's row limit a further sheet starts.
 class XlsxExporter final : public Exporter {
-  public:
+public:
     XlsxExporter();
     ~XlsxExporter() override;
 
@@ -29,7 +29,7 @@ class XlsxExporter final : public Exporter {
     // Rows per sheet; lowered by tests to see the next sheet start.
     void setRowLimit(int rows) { rowLimit_ = rows; }
 
-  private:
+private:
     lxw_format* formatFor(const ObjectStyle& style, PageItem::Cell cell);
     bool nextSheet();
     bool check(int lxwError);
