@@ -634,9 +634,11 @@ bool PdfExporter::finish() {
     w.writeObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     const QString created =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-    w.writeObject(3, "<< /Title " + pdfText(title_) + " /Creator " + pdfText(creator_) +
-                         " /Producer " + pdfText(creator_) +
-                         " /CreationDate (D:" + created.toStdString() + "Z) >>");
+    std::string info = "<< /Title " + pdfText(title_) + " /Creator " + pdfText(creator_) +
+                       " /Producer " + pdfText(creator_);
+    if (!author_.isEmpty()) info += " /Author " + pdfText(author_);
+    if (!subject_.isEmpty()) info += " /Subject " + pdfText(subject_);
+    w.writeObject(3, info + " /CreationDate (D:" + created.toStdString() + "Z) >>");
 
     const qint64 xref = w.file.pos();
     std::string table = "xref\n0 ";

@@ -15,6 +15,9 @@ class PdfExporter final : public Exporter {
 public:
     // `creator` and `title` go to the document information.
     PdfExporter(QString creator, QString title);
+    // Optional further document information.
+    void setAuthor(QString author) { author_ = std::move(author); }
+    void setSubject(QString subject) { subject_ = std::move(subject); }
     ~PdfExporter() override;
 
     bool begin(const ReportDocument& document, const QString& path) override;
@@ -24,7 +27,7 @@ public:
 
 private:
     struct Writer;
-    QString creator_, title_, error_;
+    QString creator_, title_, author_, subject_, error_;
     std::unique_ptr<Writer> writer_;
 };
 

@@ -329,6 +329,8 @@ void PreviewDialog::exportPdf() {
         tr("Writing the PDF file..."),
         [&](const std::function<bool(int, int)>& step, QString* error) {
             PdfExporter pdf(options_.exports.pdfCreator, doc_->title);
+            pdf.setAuthor(options_.exports.pdfAuthor);
+            pdf.setSubject(options_.exports.pdfSubject);
             return exportDocument(*doc_, pdf, path, step, error) == ExportResult::Done;
         },
         &cancelled);

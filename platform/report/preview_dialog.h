@@ -21,6 +21,8 @@ class PageView;
 // What the program settles for every preview's exports.
 struct ExportSettings {
     QString pdfCreator = QStringLiteral("Mirvo Pro®");
+    QString pdfAuthor = QStringLiteral("Kalvo ®");
+    QString pdfSubject = QStringLiteral("Mirvo Pro® PDF export");
     bool openPdfAfterExport = true;
 };
 

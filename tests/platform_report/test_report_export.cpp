@@ -175,6 +175,8 @@ TEST(ReportExport, PdfCarriesCreatorTitlePagesAndText) {
     ASSERT_EQ(doc->pageCount(), 3);
     const QString path = dir.filePath(QStringLiteral("detail.pdf"));
     PdfExporter pdf(QStringLiteral("Mirvo Pro®"), doc->title);
+    pdf.setAuthor(QStringLiteral("Kalvo ®"));
+    pdf.setSubject(QStringLiteral("Mirvo Pro® PDF export"));
     QString error;
     ASSERT_EQ(exportDocument(*doc, pdf, path, {}, &error), ExportResult::Done)
         << error.toStdString();
@@ -182,6 +184,9 @@ TEST(ReportExport, PdfCarriesCreatorTitlePagesAndText) {
     const QString info = run(QStringLiteral("pdfinfo"), {path});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Mirvo Pro®"))))
         << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Kalvo ®"))));
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Subject:\\s+Mirvo Pro® PDF export"))));
     EXPECT_TRUE(
         info.contains(QRegularExpression(QStringLiteral("Title:\\s+Extension Detail Report"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))));
