@@ -36,6 +36,23 @@ QByteArray arrayElement(const QString& value) {
     return out;
 }
 
+// The text forms of a statement's parameters, kept alive for the call.
+class Param_Values {
+public:
+    explicit Param_Values(const Params& params) : texts_(params.size()), values_(params.size()) {
+        for (qsizetype i = 0; i < params.size(); ++i) {
+            bool null = false;
+            texts_[i] = Session::paramText(params[i], &null);
+            values_[i] = null ? nullptr : texts_[i].constData();
+        }
+    }
+    const char* const* data() const { return values_.data(); }
+
+private:
+    std::vector<QByteArray> texts_;
+    std::vector<const char*> values_;
+};
+
 bool hostUsable(const QString& host) {
     if (host.trimmed().isEmpty()) return false;
     if (!QHostAddress(host).isNull()) return true;
@@ -218,13 +235,7 @@ void Session::raise(PGresult* result) const {
 
 Result Session::exec(const QString& sql, const Params& params) {
     prepareForStatement();
-    std::vector<QByteArray> texts(params.size());
-    std::vector<const char*> values(params.size());
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        bool null = false;
-        texts[i] = paramText(params[i], &null);
-        values[i] = null ? nullptr : texts[i].constData();
-    }
+    const Param_Values values(params);
     const QByteArray statement = sql.toUtf8();
     PGresult* result = PQexecParams(conn_, statement.constData(), static_cast<int>(params.size()),
                                     nullptr, values.data(), nullptr, nullptr, 0);
@@ -243,13 +254,7 @@ void Session::execScript(const QString& sql) {
 
 AsyncQuery* Session::execAsync(const QString& sql, const Params& params, int timeoutMs) {
     prepareForStatement();
-    std::vector<QByteArray> texts(params.size());
-    std::vector<const char*> values(params.size());
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        bool null = false;
-        texts[i] = paramText(params[i], &null);
-        values[i] = null ? nullptr : texts[i].constData();
-    }
+    const Param_Values values(params);
     if (!PQsendQueryParams(conn_, sql.toUtf8().constData(), static_cast<int>(params.size()),
                            nullptr, values.data(), nullptr, nullptr, 0))
         throw Error(trimmedMessage(PQerrorMessage(conn_)));

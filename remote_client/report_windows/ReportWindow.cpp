@@ -214,10 +214,5 @@ void TReport_Window::Run_Report() {
         Run_Failed(message);
         // A template the engine cannot read is the one failure the user can act on.
         if (templateError && context_.dialogs) context_.dialogs->error(message, this);
-    } catch (const Report_Build_Error& e) {
-        if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
-        context_.logbook().Parse_AuditTrail_Table(0, info_.failItemID, info_.failItemName,
-                                                  info_.failSource);
-        Run_Failed(e.message);
     }
 }

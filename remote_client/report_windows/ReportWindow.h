@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/db/session.h"
 
@@ -48,8 +49,9 @@ struct Report_Window_Info {
 };
 
 // A report that cannot be built from the window's choices; fails the run.
-struct Report_Build_Error {
-    QString message;
+struct Report_Build_Error : std::runtime_error {
+    explicit Report_Build_Error(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
 };
 
 // The pattern every report window follows: the date range box, the
