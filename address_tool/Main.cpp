@@ -231,7 +231,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    placement_->save(this);
+    if (!placement_->save(this)) dialogs_.error(placement_->errorString(), this);
     QWidget::closeEvent(event);
 }
 

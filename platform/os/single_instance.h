@@ -12,6 +12,12 @@ namespace os {
 // it ask the first copy to come forward. The first copy owns a named lock for
 // its whole life and listens on a local socket of the same name; a later
 // copy finds the lock taken, sends "activate" and ends.
+//
+// The lock and the socket are the user's and the login session's own: on
+// Linux they sit in the session's runtime folder (or a folder of mode 0700
+// below the user's cache folder), never in the shared temporary folder,
+// where another user could take them first; on Windows they are named
+// objects of the session.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +30,10 @@ public:
     // Asks the copy that holds the guard to bring its main window forward.
     // Returns false when it could not be reached.
     bool activateOther(int timeoutMs = 2000) const;
+
+    // The private folder holding the lock and the socket (Linux); empty when
+    // there is none to be had, and on Windows.
+    static QString folder();
 
 signals:
     // Emitted in the first copy when a later copy asks it to come forward.

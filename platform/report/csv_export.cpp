@@ -1,11 +1,19 @@
 #include "platform/report/csv_export.h"
 
 #include <QDateTime>
-#include <QSaveFile>
+#include <QDir>
+#include <QRegularExpression>
+
+#include "platform/os/safe_file.h"
 
 namespace report {
 
 namespace {
+bool isPlainNegative(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^-[0-9]+(\\.[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
 QString csvField(const QVariant& v) {
     QString text;
     if (v.isNull() || !v.isValid()) return text;
@@ -22,6 +30,12 @@ QString csvField(const QVariant& v) {
             break;
         default:
             text = v.toString();
+            // Spreadsheet programs run a cell that starts like a formula; an
+            // apostrophe makes it plain text there. Negative numbers kept as
+            // text are still numbers, not formulas.
+            if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()) &&
+                !isPlainNegative(text))
+                text.prepend(QLatin1Char('\''));
     }
     if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
         text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
@@ -34,19 +48,24 @@ QString csvField(const QVariant& v) {
 }  // namespace
 
 bool exportCsv(DataCursor& cursor, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written beside the target and renamed over it at the end, so a failed
+    // export (a full disk) leaves any earlier file as it was.
+    os::SafeFile file(path);
+    const auto failed = [&] {
         if (error)
             *error = QStringLiteral("The file \"%1\" cannot be written: %2")
-                         .arg(path, file.errorString());
+                         .arg(QDir::toNativeSeparators(path), file.reason());
+        file.discard();
         return false;
-    }
+    };
+    if (!file.open()) return failed();
     const QStringList names = cursor.fieldNames();
     QString line;
-    file.write("\xEF\xBB\xBF");
+    file.write("\xEF\xBB\xBF", 3);
     QStringList header;
     for (const QString& n : names) header << csvField(n);
-    file.write((header.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+    if (!file.write((header.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8()))
+        return failed();
     for (bool row = cursor.first(); row; row = cursor.next()) {
         line.clear();
         for (int c = 0; c < names.size(); ++c) {
@@ -54,14 +73,9 @@ bool exportCsv(DataCursor& cursor, const QString& path, QString* error) {
             line += csvField(cursor.value(c));
         }
         line += QStringLiteral("\r\n");
-        file.write(line.toUtf8());
+        if (!file.write(line.toUtf8())) return failed();
     }
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("The file \"%1\" cannot be written: %2")
-                         .arg(path, file.errorString());
-        return false;
-    }
+    if (!file.commit()) return failed();
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/report/exporter.h"
 
-#include <QFile>
-
 namespace report {
 
 ExportResult exportDocument(const ReportDocument& doc, Exporter& exporter, const QString& path,
@@ -11,15 +9,14 @@ ExportResult exportDocument(const ReportDocument& doc, Exporter& exporter, const
     const int last = to > 0 ? std::min(to, total) : total;
     const auto failed = [&] {
         if (error) *error = exporter.errorString();
-        QFile::remove(path);
+        exporter.abort();
         return ExportResult::Failed;
     };
     if (!exporter.begin(doc, path)) return failed();
     for (int p = first; p <= last; ++p) {
         if (!exporter.addPage(doc.page(p - 1))) return failed();
         if (progress && !progress(p - first + 1, last - first + 1)) {
-            exporter.finish();
-            QFile::remove(path);
+            exporter.abort();
             return ExportResult::Cancelled;
         }
     }

@@ -18,6 +18,9 @@ public:
     virtual bool begin(const ReportDocument& document, const QString& path) = 0;
     virtual bool addPage(const Page& page) = 0;
     virtual bool finish() = 0;
+    // Drops what was written since begin(); a file that was at the path
+    // before stays as it was.
+    virtual void abort() = 0;
     // Why the last call failed.
     virtual QString errorString() const = 0;
 };
@@ -25,7 +28,9 @@ public:
 enum class ExportResult { Done, Cancelled, Failed };
 
 // Streams the pages `from` to `to` (1-based, inclusive; 0 for all) into the
-// exporter. A cancelled or failed export removes the partial file.
+// exporter. The exporters write beside the target and replace it only when
+// the whole file is written: a cancelled or failed export leaves no partial
+// file and any earlier file at the path as it was.
 ExportResult exportDocument(const ReportDocument& document, Exporter& exporter, const QString& path,
                             const ExportProgress& progress = {}, QString* error = nullptr,
                             int from = 0, int to = 0);

@@ -1,7 +1,7 @@
 #include "platform/report/pdf_exporter.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QDir>
 #include <QPen>
 #include <algorithm>
 #include <charconv>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/safe_file.h"
 #include "platform/report/page_painter.h"
 #include "platform/report/truetype_subset.h"
 
@@ -99,7 +100,7 @@ struct GraphicsState {
 }  // namespace
 
 struct PdfExporter::Writer {
-    QFile file;
+    std::unique_ptr<os::SafeFile> file;
     bool failed = false;
     std::vector<qint64> offsets{0};  // by object number; 0 is unused
     std::vector<int> pages;
@@ -123,12 +124,12 @@ struct PdfExporter::Writer {
 
     void write(const char* data, qsizetype size) {
         if (failed) return;
-        if (file.write(data, size) != size) failed = true;
+        if (!file->write(data, size)) failed = true;
     }
     void write(const std::string& s) { write(s.data(), qsizetype(s.size())); }
 
     void beginObject(int id) {
-        offsets[size_t(id)] = file.pos();
+        offsets[size_t(id)] = file->pos();
         std::string head;
         appendInt(head, id);
         head += " 0 obj\n";
@@ -574,6 +575,13 @@ struct PdfExporter::Writer {
     }
 };
 
+namespace {
+QString fileError(const os::SafeFile& file) {
+    return QStringLiteral("The file \"%1\" cannot be written: %2")
+        .arg(QDir::toNativeSeparators(file.fileName()), file.reason());
+}
+}  // namespace
+
 PdfExporter::PdfExporter(QString creator, QString title)
     : creator_(std::move(creator)), title_(std::move(title)) {}
 
@@ -586,9 +594,11 @@ bool PdfExporter::begin(const ReportDocument& document, const QString& path) {
     const QRectF paper = pageLayoutOf(document.pageSetup).fullRectPoints();
     w.pageWidth = paper.width();
     w.pageHeight = paper.height();
-    w.file.setFileName(path);
-    if (!w.file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error_ = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
+    // Written beside the target and renamed over it by finish(), so a failed
+    // export leaves any earlier file as it was.
+    w.file = std::make_unique<os::SafeFile>(path);
+    if (!w.file->open()) {
+        error_ = fileError(*w.file);
         writer_.reset();
         return false;
     }
@@ -603,7 +613,7 @@ bool PdfExporter::addPage(const Page& page) {
     if (!writer_) return false;
     writer_->page(page);
     if (writer_->failed) {
-        error_ = QStringLiteral("The PDF file could not take another page.");
+        error_ = fileError(*writer_->file);
         return false;
     }
     return true;
@@ -640,7 +650,7 @@ bool PdfExporter::finish() {
     if (!subject_.isEmpty()) info += " /Subject " + pdfText(subject_);
     w.writeObject(3, info + " /CreationDate (D:" + created.toStdString() + "Z) >>");
 
-    const qint64 xref = w.file.pos();
+    const qint64 xref = w.file->pos();
     std::string table = "xref\n0 ";
     appendInt(table, qint64(w.offsets.size()));
     table += "\n0000000000 65535 f \n";
@@ -656,11 +666,14 @@ bool PdfExporter::finish() {
     appendInt(table, xref);
     table += "\n%%EOF\n";
     w.write(table);
-    const bool ok = !w.failed && w.file.flush();
-    w.file.close();
+    const bool ok = !w.failed && w.file->commit();
+    if (!ok) error_ = fileError(*w.file);
     writer_.reset();
-    if (!ok) error_ = QStringLiteral("The PDF file could not be completed.");
     return ok;
+}
+
+void PdfExporter::abort() {
+    writer_.reset();  // the temporary goes with its writer
 }
 
 }  // namespace report

@@ -23,6 +23,7 @@ public:
     bool begin(const ReportDocument& document, const QString& path) override;
     bool addPage(const Page& page) override;
     bool finish() override;
+    void abort() override;
     QString errorString() const override { return error_; }
 
 private:

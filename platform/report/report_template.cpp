@@ -1,10 +1,11 @@
 #include "platform/report/report_template.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
+
+#include "platform/os/safe_file.h"
 
 namespace report {
 
@@ -514,14 +515,16 @@ ReportTemplate ReportTemplate::parse(const QByteArray& xml, const QString& fileN
 }
 
 ReportTemplate ReportTemplate::load(const QString& path) {
-    QFile file(path);
     if (!QFileInfo::exists(path))
         throw TemplateError(path, 0, QStringLiteral("the template file does not exist"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Templates are small; a pipe, device or huge file in the reports folder
+    // is refused rather than waited on or read into memory.
+    constexpr qint64 MaxTemplateSize = 8 * 1024 * 1024;
+    const os::FileContent file = os::readFile(path, MaxTemplateSize);
+    if (!file.ok)
         throw TemplateError(
-            path, 0,
-            QStringLiteral("the template file cannot be read: %1").arg(file.errorString()));
-    return parse(file.readAll(), path);
+            path, 0, QStringLiteral("the template file cannot be read: %1").arg(file.reason));
+    return parse(file.data, path);
 }
 
 }  // namespace report

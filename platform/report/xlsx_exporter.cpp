@@ -5,6 +5,9 @@
 #include <QDir>
 #include <algorithm>
 #include <map>
+#include <memory>
+
+#include "platform/os/safe_file.h"
 
 namespace report {
 
@@ -19,7 +22,7 @@ constexpr float kRowTolerance = 1.0f;
 XlsxExporter::XlsxExporter() = default;
 
 XlsxExporter::~XlsxExporter() {
-    if (workbook_) workbook_close(workbook_);
+    abort();
 }
 
 bool XlsxExporter::check(int lxwError) {
@@ -35,10 +38,20 @@ bool XlsxExporter::begin(const ReportDocument& document, const QString& path) {
     options.constant_memory = LXW_TRUE;
     tmpdir_ = QDir::toNativeSeparators(QDir::tempPath()).toLocal8Bit();
     options.tmpdir = tmpdir_.data();
-    workbook_ =
-        workbook_new_opt(QDir::toNativeSeparators(path).toLocal8Bit().constData(), &options);
+    // The library writes the whole file when the workbook closes: it writes
+    // a temporary beside the target, which replaces the target only then.
+    file_ = std::make_unique<os::SafeFile>(path);
+    if (!file_->openForOtherWriter()) {
+        error_ = fileError();
+        file_.reset();
+        return false;
+    }
+    workbook_ = workbook_new_opt(
+        QDir::toNativeSeparators(file_->temporaryPath()).toLocal8Bit().constData(), &options);
     if (!workbook_) {
-        error_ = QStringLiteral("The file \"%1\" cannot be written.").arg(path);
+        error_ = QStringLiteral("The file \"%1\" cannot be written.")
+                     .arg(QDir::toNativeSeparators(path));
+        file_.reset();
         return false;
     }
     if (!document.title.isEmpty()) {
@@ -127,10 +140,33 @@ bool XlsxExporter::addPage(const Page& page) {
 }
 
 bool XlsxExporter::finish() {
-    if (!workbook_) return true;
+    if (!workbook_) return !file_;
     const lxw_error result = workbook_close(workbook_);
     workbook_ = nullptr;
-    return check(result);
+    if (result != LXW_NO_ERROR) {
+        // The library's own words say little about a full disk; the file and
+        // the system's reason say more.
+        error_ = QStringLiteral("The file \"%1\" cannot be written: %2")
+                     .arg(QDir::toNativeSeparators(file_->fileName()),
+                          QString::fromUtf8(lxw_strerror(result)));
+        file_.reset();
+        return false;
+    }
+    const bool ok = file_->commit();
+    if (!ok) error_ = fileError();
+    file_.reset();
+    return ok;
+}
+
+void XlsxExporter::abort() {
+    if (workbook_) lxw_workbook_free(workbook_);
+    workbook_ = nullptr;
+    file_.reset();  // the temporary goes with it
+}
+
+QString XlsxExporter::fileError() const {
+    return QStringLiteral("The file \"%1\" cannot be written: %2")
+        .arg(QDir::toNativeSeparators(file_->fileName()), file_->reason());
 }
 
 }  // namespace report

@@ -2,12 +2,17 @@
 
 #include <QHash>
 #include <QString>
+#include <memory>
 
 #include "platform/report/exporter.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
+
+namespace os {
+class SafeFile;
+}
 
 namespace report {
 
@@ -24,6 +29,7 @@ public:
     bool begin(const ReportDocument& document, const QString& path) override;
     bool addPage(const Page& page) override;
     bool finish() override;
+    void abort() override;
     QString errorString() const override { return error_; }
 
     // Rows per sheet; lowered by tests to see the next sheet start.
@@ -33,6 +39,7 @@ private:
     lxw_format* formatFor(const ObjectStyle& style, PageItem::Cell cell);
     bool nextSheet();
     bool check(int lxwError);
+    QString fileError() const;
 
     const ReportDocument* doc_ = nullptr;
     lxw_workbook* workbook_ = nullptr;
@@ -43,6 +50,7 @@ private:
     QHash<int, lxw_format*> formats_;
     QByteArray tmpdir_;  // the library keeps the pointer while the workbook lives
     QString error_;
+    std::unique_ptr<os::SafeFile> file_;
 };
 
 }  // namespace report

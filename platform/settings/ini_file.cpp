@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <optional>
+
+#include "platform/os/safe_file.h"
 
 namespace ini {
 
@@ -67,67 +68,24 @@ QString valueOf(const QByteArray& text) {
 }
 
 // The lines of the file, or none when it cannot be read as a file.
-std::optional<QList<Line>> readLines(const QString& path, QString* reason = nullptr) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile()) {
-        if (reason) *reason = QStringLiteral("Not a file");
+std::optional<QList<Line>> readLines(const QString& path, QString* reason = nullptr,
+                                     bool* missing = nullptr) {
+    const os::FileContent file = os::readFile(path, MaxFileSize);
+    if (missing) *missing = file.missing;
+    if (!file.ok) {
+        if (reason) *reason = file.reason;
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (reason) *reason = file.errorString();
-        return std::nullopt;
-    }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (reason) *reason = file.errorString();
-        return std::nullopt;
-    }
-    return splitLines(content);
+    return splitLines(file.data);
 }
 
-}  // namespace
-
-IniFileError::IniFileError(QString message)
-    : message_(std::move(message)), utf8_(message_.toUtf8()) {}
-
-QString readValue(const QString& path, const QString& section, const QString& key,
-                  const QString& fallback) {
-    const std::optional<QList<Line>> lines = readLines(path);
-    if (!lines) return fallback;
-    bool inSection = false;
-    for (const Line& line : *lines) {
-        if (const auto name = sectionOf(line.text)) {
-            inSection = sameName(*name, section);
-            continue;
-        }
-        if (!inSection) continue;
-        const auto lineKey = keyOf(line.text);
-        if (lineKey && sameName(*lineKey, key)) return valueOf(line.text);
-    }
-    return fallback;
+IniFileError failure(const QString& path, const QString& reason) {
+    return IniFileError(
+        QStringLiteral("Unable to write to %1\r\r%2").arg(QDir::toNativeSeparators(path), reason));
 }
 
-void writeValue(const QString& path, const QString& section, const QString& key,
-                const QString& value) {
-    const auto failure = [&path](const QString& reason) {
-        return IniFileError(QStringLiteral("Unable to write to %1\r\r%2")
-                                .arg(QDir::toNativeSeparators(path), reason));
-    };
-
-    // A line break in the value would end the key line and start another.
-    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
-        throw failure(QStringLiteral("The value holds a line break"));
-
-    QList<Line> lines;
-    if (QFileInfo::exists(path)) {
-        // A file that exists but cannot be read is left alone: rewriting it
-        // from nothing would lose whatever else it holds.
-        QString reason;
-        const std::optional<QList<Line>> read = readLines(path, &reason);
-        if (!read) throw failure(reason);
-        lines = *read;
-    }
-
+// Sets one key in the lines, as writeValue describes.
+void setKey(QList<Line>& lines, const QString& section, const QString& key, const QString& value) {
     QByteArray eol("\r\n");
     for (const Line& line : lines)
         if (!line.end.isEmpty()) {
@@ -174,14 +132,77 @@ void writeValue(const QString& path, const QString& section, const QString& key,
             out.insert(insertAt, {keyLine, eol});
         }
     }
+    lines = std::move(out);
+}
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw failure(file.errorString());
-    for (const Line& line : out) {
+}  // namespace
+
+IniFileError::IniFileError(QString message)
+    : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+
+QString readValue(const QString& path, const QString& section, const QString& key,
+                  const QString& fallback) {
+    const std::optional<QList<Line>> lines = readLines(path);
+    if (!lines) return fallback;
+    bool inSection = false;
+    for (const Line& line : *lines) {
+        if (const auto name = sectionOf(line.text)) {
+            inSection = sameName(*name, section);
+            continue;
+        }
+        if (!inSection) continue;
+        const auto lineKey = keyOf(line.text);
+        if (lineKey && sameName(*lineKey, key)) return valueOf(line.text);
+    }
+    return fallback;
+}
+
+std::optional<QList<Entry>> readAll(const QString& path, QString* reason) {
+    const std::optional<QList<Line>> lines = readLines(path, reason);
+    if (!lines) return std::nullopt;
+    QList<Entry> entries;
+    QString section;
+    for (const Line& line : *lines) {
+        if (const auto name = sectionOf(line.text)) {
+            section = QString::fromUtf8(*name);
+            continue;
+        }
+        if (const auto key = keyOf(line.text))
+            entries.append({section, QString::fromUtf8(*key), valueOf(line.text)});
+    }
+    return entries;
+}
+
+void writeValue(const QString& path, const QString& section, const QString& key,
+                const QString& value) {
+    writeValues(path, {{section, key, value}});
+}
+
+void writeValues(const QString& path, const QList<Entry>& entries) {
+    // A line break in a name or value would end the key line and start another.
+    const auto breaks = [](const QString& text) {
+        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    };
+    for (const Entry& e : entries)
+        if (breaks(e.section) || breaks(e.key) || breaks(e.value))
+            throw failure(path, QStringLiteral("The value holds a line break"));
+
+    // A file that exists but cannot be read is left alone: rewriting it from
+    // nothing would lose whatever else it holds.
+    QString reason;
+    bool missing = false;
+    std::optional<QList<Line>> lines = readLines(path, &reason, &missing);
+    if (!lines && !missing) throw failure(path, reason);
+    if (!lines) lines.emplace();
+    for (const Entry& e : entries) setKey(*lines, e.section, e.key, e.value);
+
+    os::SafeFile file(path);
+    if (!file.open()) throw failure(path, file.reason());
+    for (const Line& line : *lines) {
         file.write(line.text);
         file.write(line.end);
     }
-    if (!file.commit()) throw failure(file.errorString());
+    if (!file.commit()) throw failure(path, file.reason());
 }
 
 }  // namespace ini

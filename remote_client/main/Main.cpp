@@ -443,7 +443,8 @@ void TfrmMain::Switch_Dashboard(bool live, bool graph) {
     if (context_.values.Password_Level < 2) return;
     context_.values.Dash_Config = {live, graph};
     Show_Dashboard_Panel(live ? 1 : 0, graph ? 1 : 0);
-    settings_files::Save_Dash_Config(context_, live, graph);
+    const QString failed = settings_files::Save_Dash_Config(context_, live, graph);
+    if (!failed.isEmpty() && context_.dialogs) context_.dialogs->error(failed, this);
 }
 
 void TfrmMain::AdvGlow_ShowLiveClick() {

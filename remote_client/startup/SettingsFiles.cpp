@@ -1,9 +1,9 @@
 #include "remote_client/startup/SettingsFiles.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "platform/os/safe_file.h"
 #include "platform/settings/ini_file.h"
 #include "remote_client/startup/AppContext.h"
 
@@ -30,15 +30,14 @@ void Read_Local_Setup_File(AppContext& context) {
         return;
     }
     const QString failure = QStringLiteral("Unable to Read Local Setup File(...)");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        log.Log_Exception(QStringLiteral("frmMain"), file.errorString(), failure);
+    // Only the first two lines matter; a huge file is read no further than
+    // where they could be, and a pipe or device in its place is not waited on.
+    const os::FileContent file = os::readFile(path, MaxLocalHead, os::Oversize::KeepHead);
+    if (!file.ok) {
+        log.Log_Exception(QStringLiteral("frmMain"), file.reason, failure);
         return;
     }
-    // Only the first two lines matter; a huge file is read no further than
-    // where they could be.
-    const QList<QByteArray> lines = file.read(MaxLocalHead).split('\n');
-    file.close();
+    const QList<QByteArray> lines = file.data.split('\n');
     const QString line1 = QString::fromUtf8(lines.value(0)).trimmed();
     const QString line2 = QString::fromUtf8(lines.value(1)).trimmed();
 
@@ -56,23 +55,23 @@ void Read_Local_Setup_File(AppContext& context) {
 
 bool Load_Dash_Config(AppContext& context) {
     context.values.Dash_Config = {};
-    QFile file(context.appFile(QString::fromLatin1(DashConfigFile)));
-    if (!file.exists()) return true;
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray record = file.read(2);
-    file.close();
+    const os::FileContent file = os::readFile(context.appFile(QString::fromLatin1(DashConfigFile)),
+                                              2, os::Oversize::KeepHead);
+    if (file.missing) return true;
+    if (!file.ok) return false;
+    const QByteArray& record = file.data;
     if (record.size() < 2) return false;
     context.values.Dash_Config.Live = record[0] != 0;
     context.values.Dash_Config.Graph = record[1] != 0;
     return true;
 }
 
-void Save_Dash_Config(AppContext& context, bool live, bool graph) {
-    QSaveFile file(context.appFile(QString::fromLatin1(DashConfigFile)));
-    if (!file.open(QIODevice::WriteOnly)) return;
+QString Save_Dash_Config(AppContext& context, bool live, bool graph) {
+    os::SafeFile file(context.appFile(QString::fromLatin1(DashConfigFile)));
     const char record[2] = {static_cast<char>(live ? 1 : 0), static_cast<char>(graph ? 1 : 0)};
-    file.write(record, 2);
-    file.commit();
+    if (file.open() && file.write(record, 2) && file.commit()) return {};
+    return QStringLiteral("Unable to write to %1\r\r%2")
+        .arg(QDir::toNativeSeparators(file.fileName()), file.reason());
 }
 
 Workstation_Settings Read_Workstation_Settings(const AppContext& context) {

@@ -26,8 +26,9 @@ void Read_Local_Setup_File(AppContext& context);
 // was read, else off); true when read or when there is no file.
 bool Load_Dash_Config(AppContext& context);
 
-// Rewrites w_dashconfig.kvx with the two flags; failures are silent.
-void Save_Dash_Config(AppContext& context, bool live, bool graph);
+// Rewrites w_dashconfig.kvx with the two flags. On failure the old file stays
+// whole and the returned text names the file and the reason; empty on success.
+QString Save_Dash_Config(AppContext& context, bool live, bool graph);
 
 // The session's login on the server. The password is never here: libpq
 // takes it from its password file (the standard one, or `PassFile`).
