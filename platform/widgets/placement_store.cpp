@@ -84,7 +84,11 @@ QRect PlacementStore::placeFrame(QRect frame, const QList<QRect>& screens, int t
     const int needed = std::min(MinTitleShown, frame.width());
     for (const QRect& area : screens) {
         const QRect shown = area.intersected(title);
-        if (shown.height() >= titleHeight && shown.width() >= needed) return frame;
+        if (shown.height() >= titleHeight && shown.width() >= needed) {
+            // Where it was, but no larger than the screen its title is on.
+            frame.setSize(frame.size().boundedTo(area.size()));
+            return frame;
+        }
     }
 
     QRect target = screens.first();

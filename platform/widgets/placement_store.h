@@ -53,9 +53,9 @@ public:
     // Where a window frame asked for at `frame` goes, given the available
     // areas of the screens (the first one the primary) and the height of
     // the frame's title bar: unchanged while its title bar shows on a screen
-    // at least MinTitleShown pixels wide (or the frame's width, if smaller);
-    // else shrunk to the screen it overlaps most (the primary when none) and
-    // moved wholly onto it.
+    // at least MinTitleShown pixels wide (or the frame's width, if smaller),
+    // though no larger than that screen; else shrunk to the screen it
+    // overlaps most (the primary when none) and moved wholly onto it.
     static constexpr int MinTitleShown = 100;
     static QRect placeFrame(QRect frame, const QList<QRect>& screens, int titleHeight);
 
