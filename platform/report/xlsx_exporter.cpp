@@ -27,8 +27,9 @@ XlsxExporter::~XlsxExporter() {
 
 bool XlsxExporter::check(int lxwError) {
     if (lxwError == LXW_NO_ERROR) return true;
-    error_ = QStringLiteral("The spreadsheet cannot be written: %1")
-                 .arg(QString::fromUtf8(lxw_strerror(lxw_error(lxwError))));
+    error_ = QStringLiteral("The file \"%1\" cannot be written: %2")
+                 .arg(file_ ? QDir::toNativeSeparators(file_->fileName()) : QString(),
+                      QString::fromUtf8(lxw_strerror(lxw_error(lxwError))));
     return false;
 }
 

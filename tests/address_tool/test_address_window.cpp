@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "address_tool/Main.h"
 #include "address_tool/UEditIPAddr.h"
 #include "platform/widgets/placement_store.h"
+#include "tests/platform_os/file_size_limit.h"
 #include "tests/support/scripted_dialogs.h"
 
 // Readable failure output for Qt strings.
@@ -237,6 +239,49 @@ TEST_F(AddressWindowTest, FailedWriteReportsFileAndReason) {
     EXPECT_FALSE(error.section(QStringLiteral("\r\r"), 1).isEmpty()) << "the reason";
     EXPECT_TRUE(apply->isVisible());
     EXPECT_EQ(stored(), QByteArray("x"));
+}
+
+// On a full disk Apply used to report nothing and leave an empty file.
+TEST_F(AddressWindowTest, ApplyOnAFullDiskShowsTheErrorAndKeepsTheFile) {
+    const QByteArray before = withAddress("127.0.0.1");
+    store(before);
+    open();
+    enterAddress(QStringLiteral("10.0.0.4"));
+    {
+        FileSizeLimit full(32);
+        ASSERT_TRUE(full.active());
+        pressApply(true);
+    }
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown()[1].kind, ScriptedDialogs::Kind::Error);
+    const QString error = dialogs.shown()[1].text;
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path())))
+        << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << error.toStdString();
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(apply->isVisible()) << "nothing saved: Apply stays";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("server_info.kvx")});
+
+    // With room again the same Apply goes through.
+    pressApply(true);
+    EXPECT_EQ(QString::fromLatin1(stored()), QString::fromLatin1(withAddress("10.0.0.4")));
+}
+
+// The placement file is written at close; a failure there is shown too.
+TEST_F(AddressWindowTest, FailedPlacementSaveIsReported) {
+    const QString placement = PlacementStore(QStringLiteral("w_address_tool.ini")).filePath();
+    QFile::remove(placement);
+    ASSERT_TRUE(QDir().mkdir(placement));
+    open();
+    window->close();
+    ASSERT_TRUE(QDir(placement).removeRecursively());
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_EQ(dialogs.shown().last().kind, ScriptedDialogs::Kind::Error);
+    EXPECT_TRUE(dialogs.shown().last().text.contains(QDir::toNativeSeparators(placement)))
+        << dialogs.shown().last().text.toStdString();
 }
 
 TEST_F(AddressWindowTest, PlacementKeptBetweenRuns) {

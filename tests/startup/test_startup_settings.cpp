@@ -1,15 +1,22 @@
 // The workstation's own files and the session values made at start.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Colors.h"
 #include "remote_client/startup/SettingsFiles.h"
 #include "remote_client/startup/Startup.h"
+#include "tests/platform_os/file_size_limit.h"
 
 namespace {
 
@@ -20,6 +27,10 @@ protected:
         QFile f(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
+    }
+    QByteArray read(const char* name) const {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     QTemporaryDir folder;
     AppContext context;
@@ -114,10 +125,56 @@ TEST_F(SettingsFilesTest, DashboardChoiceFile) {
         EXPECT_EQ(context.values.Dash_Config.Live, c.live) << c.what;
         EXPECT_EQ(context.values.Dash_Config.Graph, c.graph) << c.what;
     }
-    settings_files::Save_Dash_Config(context, false, true);
-    QFile f(folder.filePath(QStringLiteral("w_dashconfig.kvx")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\x00\x01", 2));
+    EXPECT_EQ(settings_files::Save_Dash_Config(context, false, true), QString());
+    EXPECT_EQ(read("w_dashconfig.kvx"), QByteArray("\x00\x01", 2));
+}
+
+// A full disk used to leave an empty file behind, silently.
+TEST_F(SettingsFilesTest, DashboardChoiceOnAFullDiskKeepsTheOldOne) {
+    write("w_dashconfig.kvx", QByteArray("\x01\x00", 2));
+    QString error;
+    {
+        FileSizeLimit full(1);
+        ASSERT_TRUE(full.active());
+        error = settings_files::Save_Dash_Config(context, false, true);
+    }
+    EXPECT_TRUE(error.startsWith(
+        QStringLiteral("Unable to write to ") +
+        QDir::toNativeSeparators(folder.filePath(QStringLiteral("w_dashconfig.kvx")))))
+        << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << error.toStdString();
+    EXPECT_EQ(read("w_dashconfig.kvx"), QByteArray("\x01\x00", 2));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A pipe in place of a settings file used to stall the start for good; a
+// device was read or overwritten. Now each is skipped at once, as missing.
+TEST_F(SettingsFilesTest, PipesAndDevicesDoNotStallTheStart) {
+    for (const char* name :
+         {"server_info.kvx", "mylocal.kvx", "w_dashconfig.kvx", "workstation.kvx"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QString::fromLatin1(name))), 0600), 0);
+    QElapsedTimer clock;
+    clock.start();
+    settings_files::Read_Server_IP(context);
+    settings_files::Read_Local_Setup_File(context);
+    EXPECT_FALSE(settings_files::Load_Dash_Config(context));
+    EXPECT_EQ(settings_files::Read_Workstation_Settings(context).User_Name,
+              QStringLiteral("admin"));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(context.values.Server_IP, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(context.values.Currency_Symbol, QString());
+    EXPECT_FALSE(settings_files::Save_Dash_Config(context, true, false).isEmpty());
+    EXPECT_FALSE(QFileInfo(folder.filePath(QStringLiteral("w_dashconfig.kvx"))).isFile());
+
+    QFile::remove(folder.filePath(QStringLiteral("w_dashconfig.kvx")));
+    ASSERT_EQ(::symlink("/dev/zero",
+                        QFile::encodeName(folder.filePath(QStringLiteral("w_dashconfig.kvx")))),
+              0);
+    EXPECT_FALSE(settings_files::Load_Dash_Config(context));
+    EXPECT_FALSE(settings_files::Save_Dash_Config(context, true, false).isEmpty());
+    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("w_dashconfig.kvx"))).symLinkTarget(),
+              QStringLiteral("/dev/zero"));
 }
 
 TEST_F(SettingsFilesTest, WorkstationLoginDefaultsToAdmin) {
