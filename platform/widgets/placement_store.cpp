@@ -143,10 +143,11 @@ void PlacementStore::restore(QWidget* window, int properties) {
             placeFrame(QRect(QPoint(*left, *top), size + extra), screens, titleHeight);
         window->resize(frame.size() - extra);
         window->move(frame.topLeft());  // the frame's corner, title bar included
-    } else if (width || height) {
-        // No position: the window manager places the window; it only has to fit.
+    } else {
+        // No position: the window manager places the window; it only has to
+        // fit on the screen, frame included.
         if (!screens.isEmpty()) size = size.boundedTo(screens.first().size() - extra);
-        window->resize(size);
+        if (size != window->size()) window->resize(size);
     }
     if (state == 1) window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }

@@ -164,6 +164,15 @@ TEST_F(PlacementTest, WithoutAStoredPositionTheWindowManagerPlaces) {
     PlacementStore(name()).restore(&sized);
     EXPECT_FALSE(sized.testAttribute(Qt::WA_Moved));
     EXPECT_EQ(sized.size(), QSize(500, 350));
+
+    // A design size larger than the screen still fits, frame included.
+    QFile::remove(path());
+    QWidget large;
+    large.resize(available().size() + QSize(400, 400));
+    PlacementStore(name()).restore(&large);
+    EXPECT_FALSE(large.testAttribute(Qt::WA_Moved));
+    EXPECT_LE(large.width(), available().width());
+    EXPECT_LT(large.height(), available().height()) << "room left for the title bar";
 }
 
 TEST_F(PlacementTest, WildStoredValuesLandOnTheScreen) {
