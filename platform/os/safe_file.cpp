@@ -52,6 +52,7 @@ bool SafeFile::open() {
 }
 
 bool SafeFile::openForOtherWriter() {
+    otherWriter_ = true;
     return create(false);
 }
 
@@ -66,7 +67,7 @@ QString SafeFile::errorString() const {
 
 bool SafeFile::write(const char* data, qint64 size) {
     if (failed()) return false;
-    if (tempPath_.isEmpty() || committed_) {
+    if (tempPath_.isEmpty() || committed_ || otherWriter_) {
         fail(QStringLiteral("The file is not open for writing"));
         return false;
     }

@@ -69,6 +69,7 @@ private:
     QString reason_;
     bool replacing_ = false;  // the target exists
     bool committed_ = false;
+    bool otherWriter_ = false;  // write() is not for this file
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
