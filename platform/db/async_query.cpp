@@ -14,6 +14,7 @@ AsyncQuery::AsyncQuery(Session& session, QByteArray sql, std::vector<QByteArray>
       nulls_(std::move(nulls)),
       script_(script) {
     timeout_.setSingleShot(true);
+    timeout_.setTimerType(Qt::PreciseTimer);
     connect(&timeout_, &QTimer::timeout, this, &AsyncQuery::expire);
     if (timeoutMs > 0) timeout_.start(timeoutMs);
 }
