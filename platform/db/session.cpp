@@ -98,6 +98,7 @@ public:
         };
         if (!o.passFile.isEmpty()) settings_.push_back({"passfile", o.passFile.toUtf8()});
         deadline_.setSingleShot(true);
+        deadline_.setTimerType(Qt::PreciseTimer);
         connect(&deadline_, &QTimer::timeout, this, [this] {
             timedOut_ = true;
             fail(QStringLiteral("timeout expired"));

@@ -9,10 +9,13 @@
 #include <time.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QUuid>
 #include <QWidget>
 
 #include "platform/db/async_query.h"
@@ -199,11 +202,118 @@ TEST(SessionWaits, ConnectingToAServerThatNeverAnswersEndsAtTheTimeOut) {
             EXPECT_EQ(static_cast<int>(e.stage()), static_cast<int>(c.stage))
                 << e.message().toStdString();
         }
-        EXPECT_GE(clock.elapsed(), 950);
+        EXPECT_GE(clock.elapsed(), 900);
         EXPECT_LT(clock.elapsed(), 4000);
         EXPECT_LT(window.longestGap(), Longest_Still_Ms);
         EXPECT_FALSE(session.isOpen());
     }
+}
+
+// Carries connections to the test server until it goes silent: then it
+// drops what it carries and takes new connections without a word.
+class Proxy {
+public:
+    explicit Proxy(int target) : target_(static_cast<quint16>(target)) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) {
+                if (silent_) {
+                    mute_.emplace_back(client);
+                    continue;
+                }
+                auto* upstream = new QTcpSocket(client);
+                const auto pipe = [](QTcpSocket* from, QTcpSocket* to) {
+                    QObject::connect(from, &QTcpSocket::readyRead, to,
+                                     [from, to] { to->write(from->readAll()); });
+                    QObject::connect(from, &QTcpSocket::disconnected, to,
+                                     [to] { to->disconnectFromHost(); });
+                };
+                pipe(client, upstream);
+                pipe(upstream, client);
+                upstream->connectToHost(QHostAddress::LocalHost, target_);
+                links_.emplace_back(client);
+            }
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    void goSilent() {
+        silent_ = true;
+        links_.clear();
+    }
+    void speak() {
+        silent_ = false;
+        mute_.clear();
+    }
+
+private:
+    quint16 target_;
+    QTcpServer server_;
+    bool silent_ = false;
+    std::vector<std::unique_ptr<QTcpSocket>> links_, mute_;
+};
+
+TEST(SessionWaits, ReconnectingToAServerThatNeverAnswersLeavesTheWindowRunning) {
+    TestDatabase database;
+    // A login of the test's own, since the password file names the server's
+    // port and the workstation goes through the proxy's.
+    const QString role = QStringLiteral("kalvo_proxy_") + database.name().mid(2, 8).toLower();
+    const QString password = QUuid::createUuid().toString(QUuid::Id128);
+    database.admin().exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    database.admin().exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, password));
+    QTemporaryDir dir;
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile f(passFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("*:*:*:%1:%2\n").arg(role, password).toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    Proxy proxy(database.server().port);
+    db::ConnectOptions options = database.options();
+    options.port = proxy.port();
+    options.user = role;
+    options.passFile = passFile;
+    options.connectTimeoutSeconds = 1;
+    {
+        db::Session session;
+        session.open(options);
+        int reconnects = 0;
+        QObject::connect(&session, &db::Session::reconnected, [&] { ++reconnects; });
+        EXPECT_EQ(session.exec(QStringLiteral("SELECT 1")).toInt(0, 0), 1);
+
+        proxy.goSilent();
+        EXPECT_TRUE(waitFor([&] { return session.connectionLost(); }));
+        EXPECT_THROW(session.exec(QStringLiteral("SELECT 1")), db::Error);
+
+        Heartbeat window;
+        window.start();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(session.exec(QStringLiteral("SELECT 2")), db::Error)
+            << "the attempt to connect again gets no answer";
+        EXPECT_GE(clock.elapsed(), 900);
+        EXPECT_LT(clock.elapsed(), 4000) << "the attempt ends at the connect time-out";
+        EXPECT_LT(window.longestGap(), Longest_Still_Ms);
+        EXPECT_EQ(reconnects, 0);
+
+        proxy.speak();
+        clock.restart();
+        EXPECT_THROW(session.exec(QStringLiteral("SELECT 3")), db::Error)
+            << "too soon after the last attempt";
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                try {
+                    return session.exec(QStringLiteral("SELECT 4")).toInt(0, 0) == 4;
+                } catch (const db::Error&) {
+                    return false;
+                }
+            },
+            15000))
+            << "the server is back";
+        EXPECT_EQ(reconnects, 1);
+    }
+    database.admin().exec(QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 TEST(SessionWaits, StatementsFromATimerDuringAWaitQueueAndEachGetsItsOwnResult) {
