@@ -355,6 +355,37 @@ TEST(SessionWaits, StatementsFromATimerDuringAWaitQueueAndEachGetsItsOwnResult) 
     EXPECT_EQ(session.exec(QStringLiteral("SELECT 6")).toInt(0, 0), 6);
 }
 
+TEST(SessionWaits, AStatementBehindALiveReadStuckOnALockWaitsWithoutFreezing) {
+    TestDatabase database;
+    std::unique_ptr<db::Session> locker = database.connect();
+    locker->begin();
+    locker->exec(QStringLiteral("LOCK TABLE TelephoneCalls IN ACCESS EXCLUSIVE MODE"));
+    std::unique_ptr<db::Session> workstation = database.connect();
+    std::unique_ptr<db::AsyncQuery> liveRead(
+        workstation->execAsync(QStringLiteral("SELECT count(*) FROM TelephoneCalls")));
+
+    Heartbeat window;
+    window.start();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        workstation->exec(QStringLiteral("SELECT 1"), {}, 800);
+        ADD_FAILURE() << "ran past the locked read";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.timedOut()) << e.message().toStdString();
+    }
+    EXPECT_GE(clock.elapsed(), 750);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(window.longestGap(), Longest_Still_Ms);
+    EXPECT_FALSE(liveRead->isDone()) << "the read still waits for the lock";
+
+    locker->rollback();
+    EXPECT_TRUE(waitFor([&] { return liveRead->isDone(); }));
+    ASSERT_TRUE(liveRead->result());
+    EXPECT_EQ(liveRead->result()->toInt(0, 0), 0);
+    EXPECT_EQ(workstation->exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2);
+}
+
 TEST(SessionWaits, LongWaitsShowTheInstalledBusyIndicator) {
     TestDatabase database;
     db::Session& session = database.admin();
