@@ -392,6 +392,7 @@ void Session::queueTimeZone(bool asOffset) {
     AsyncQuery* q = new AsyncQuery(*this, "SELECT set_config('TimeZone', $1, false)",
                                    {value.toUtf8()}, {false}, false, options_.requestTimeoutMs);
     q->internal_ = true;
+    q->setParent(this);
     queue_.push_front(q);
     connect(q, &AsyncQuery::done, this, [this, q, asOffset] {
         if (!asOffset && q->error() && q->error()->sqlState() == QLatin1String("22023")) {
