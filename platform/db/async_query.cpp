@@ -1,120 +1,67 @@
 #include "platform/db/async_query.h"
 
-#include <libpq-fe.h>
-
-#include <QSocketNotifier>
+#include <QPointer>
 
 #include "platform/db/session.h"
 
 namespace db {
 
-AsyncQuery::AsyncQuery(Session& session, int timeoutMs) : session_(session) {
+AsyncQuery::AsyncQuery(Session& session, QByteArray sql, std::vector<QByteArray> texts,
+                       std::vector<bool> nulls, bool script, int timeoutMs)
+    : session_(&session),
+      sql_(std::move(sql)),
+      texts_(std::move(texts)),
+      nulls_(std::move(nulls)),
+      script_(script) {
     timeout_.setSingleShot(true);
-    if (timeoutMs > 0) {
-        connect(&timeout_, &QTimer::timeout, this, [this] {
-            timedOut_ = true;
-            cancel();
-        });
-        timeout_.start(timeoutMs);
-    }
+    timeout_.setTimerType(Qt::PreciseTimer);
+    connect(&timeout_, &QTimer::timeout, this, &AsyncQuery::expire);
+    if (timeoutMs > 0) timeout_.start(timeoutMs);
 }
 
 AsyncQuery::~AsyncQuery() {
-    if (!done_) {
-        // Abandoned while running: stop it and drain the connection so the
-        // session can take the next statement.
-        cancel();
-        if (PGconn* conn = session_.handle()) {
-            while (PGresult* r = PQgetResult(conn)) PQclear(r);
-        }
-        session_.finished(this);
-    }
-}
-
-void AsyncQuery::start() {
-    PGconn* conn = session_.handle();
-    notifier_ =
-        new QSocketNotifier(static_cast<qintptr>(PQsocket(conn)), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &AsyncQuery::readable);
-    // The answer may already be waiting.
-    QMetaObject::invokeMethod(this, &AsyncQuery::readable, Qt::QueuedConnection);
-}
-
-void AsyncQuery::waitForDone() {
-    if (done_) return;
-    PGconn* conn = session_.handle();
-    // PQgetResult blocks until each result is in; the last one is NULL.
-    while (PGresult* r = PQgetResult(conn)) {
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-            result_ = Result(r);
-        } else {
-            if (!error_) {
-                const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-                error_ = Error(QString::fromUtf8(PQresultErrorMessage(r)).trimmed(),
-                               state ? QString::fromLatin1(state) : QString());
-            }
-            PQclear(r);
-        }
-    }
-    if (!result_ && !error_) result_ = Result();
-    finish();
+    if (state_ != State::Done && session_) session_->abandon(this);
 }
 
 void AsyncQuery::cancel() {
-    if (done_) return;
-    PGconn* conn = session_.handle();
-    if (!conn) return;
-    if (PGcancel* c = PQgetCancel(conn)) {
-        char buffer[256];
-        PQcancel(c, buffer, sizeof buffer);
-        PQfreeCancel(c);
-    }
+    if (state_ == State::Done) return;
+    if (session_) session_->abandon(this);
+    finish(std::nullopt,
+           Error(QStringLiteral("The statement was cancelled."), QStringLiteral("57014")));
 }
 
-void AsyncQuery::readable() {
-    if (done_) return;
-    PGconn* conn = session_.handle();
-    if (!PQconsumeInput(conn)) {
-        error_ = Error(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-        finish();
-        return;
-    }
-    while (!PQisBusy(conn)) {
-        PGresult* r = PQgetResult(conn);
-        if (!r) {
-            if (!result_ && !error_) result_ = Result();
-            finish();
-            return;
-        }
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-            result_ = Result(r);
-        } else if (!error_) {
-            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-            QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            if (timedOut_)
-                message = QStringLiteral("The statement took too long and was stopped. ") + message;
-            error_ = Error(message, state ? QString::fromLatin1(state) : QString());
-            PQclear(r);
-        } else {
-            PQclear(r);
-        }
-    }
+void AsyncQuery::expire() {
+    if (state_ == State::Done) return;
+    if (session_) session_->abandon(this);
+    finish(std::nullopt, Error(QStringLiteral("The statement took too long and was stopped."),
+                               QStringLiteral("57014"), Error::Stage::None, true));
 }
 
-void AsyncQuery::finish() {
-    done_ = true;
+void AsyncQuery::finish(std::optional<Result> result, std::optional<Error> error) {
+    if (state_ == State::Done) return;
+    state_ = State::Done;
     timeout_.stop();
-    if (notifier_) notifier_->setEnabled(false);
-    session_.finished(this);
-    if (error_) {
+    Session* session = session_;
+    session_ = nullptr;
+    if (error) {
+        error_ = std::move(error);
         result_.reset();
-        emit failed(*error_);
     } else {
-        emit succeeded(*result_);
+        result_ = result ? std::move(*result) : Result();
     }
-    emit done();
+    // Waiters look at isDone(), already true; they return once the handlers
+    // below are through.
+    if (session) session->wake();
+    // Copies: a handler may delete the query.
+    QPointer<AsyncQuery> self(this);
+    if (error_) {
+        const Error failure = *error_;
+        emit failed(failure);
+    } else {
+        const Result rows = *result_;
+        emit succeeded(rows);
+    }
+    if (self) emit done();
 }
 
 }  // namespace db

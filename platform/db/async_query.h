@@ -1,29 +1,32 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QTimer>
 #include <optional>
+#include <vector>
 
 #include "platform/db/error.h"
 #include "platform/db/result.h"
-
-class QSocketNotifier;
 
 namespace db {
 
 class Session;
 
 // One statement running on the server while the event loop goes on. Emits
-// exactly one of succeeded/failed, then done. Owned by its caller (delete it,
-// or let it deleteLater after done).
+// exactly one of succeeded/failed, then done, always from the event loop.
+// Owned by its caller (delete it, or let it deleteLater after done); deleting
+// it unfinished stops the statement. A statement that outlives its time
+// limit fails with timedOut().
 class AsyncQuery : public QObject {
     Q_OBJECT
 public:
     ~AsyncQuery() override;
 
-    // Asks the server to stop the statement; it then fails with cancelled().
+    // Stops the statement: it fails at once with cancelled(), and the server
+    // is asked to stop working on it.
     void cancel();
-    bool isDone() const { return done_; }
+    bool isDone() const { return state_ == State::Done; }
 
     // After done: the result, or the failure.
     const std::optional<Result>& result() const { return result_; }
@@ -36,18 +39,22 @@ signals:
 
 private:
     friend class Session;
-    AsyncQuery(Session& session, int timeoutMs);
-    void start();
-    // Blocks until the server has answered, then finishes as usual.
-    void waitForDone();
-    void readable();
-    void finish();
+    enum class State { Queued, Sent, Done };
 
-    Session& session_;
-    QSocketNotifier* notifier_ = nullptr;
+    AsyncQuery(Session& session, QByteArray sql, std::vector<QByteArray> texts,
+               std::vector<bool> nulls, bool script, int timeoutMs);
+    void expire();
+    void finish(std::optional<Result> result, std::optional<Error> error);
+
+    Session* session_;
+    const QByteArray sql_;
+    const std::vector<QByteArray> texts_;
+    const std::vector<bool> nulls_;
+    const bool script_;
+    // Made by the session for itself (the time zone); no caller waits.
+    bool internal_ = false;
+    State state_ = State::Queued;
     QTimer timeout_;
-    bool timedOut_ = false;
-    bool done_ = false;
     std::optional<Result> result_;
     std::optional<Error> error_;
 };

@@ -13,21 +13,28 @@ public:
     // Where a failed connection attempt gave up.
     enum class Stage { None, Address, Transport, Authentication, Database, Other };
 
-    explicit Error(const QString& message, QString sqlState = {}, Stage stage = Stage::None)
+    explicit Error(const QString& message, QString sqlState = {}, Stage stage = Stage::None,
+                   bool timedOut = false)
         : std::runtime_error(message.toStdString()),
           message_(message),
           sqlState_(std::move(sqlState)),
-          stage_(stage) {}
+          stage_(stage),
+          timedOut_(timedOut) {}
 
     const QString& message() const { return message_; }
     const QString& sqlState() const { return sqlState_; }
     Stage stage() const { return stage_; }
     bool cancelled() const { return sqlState_ == QLatin1String("57014"); }
+    // The statement or the connection attempt ran out of its time limit: a
+    // statement so stopped is also cancelled(); an attempt so ended has the
+    // stage where it gave up.
+    bool timedOut() const { return timedOut_; }
 
 private:
     QString message_;
     QString sqlState_;
     Stage stage_;
+    bool timedOut_;
 };
 
 }  // namespace db

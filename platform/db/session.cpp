@@ -7,8 +7,11 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QTcpSocket>
-#include <vector>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimeZone>
+#include <algorithm>
+#include <thread>
 
 #include "platform/db/async_query.h"
 
@@ -16,13 +19,24 @@ namespace db {
 
 namespace {
 
-QString sqlState(const PGresult* result) {
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    return state ? QString::fromLatin1(state) : QString();
-}
+// A busy cursor for every short statement would only flicker.
+constexpr int Wait_Indicator_Delay_Ms = 200;
+// A network blip must not leave the workstation failing until restart, but
+// a dead server must not stall every timer with connection attempts either.
+constexpr qint64 Retry_Interval_Ms = 5000;
+constexpr int Reconnect_Timeout_Seconds = 5;
+// Keepalive probes after the heartbeat, this far apart, until the
+// lost-connection time-out is reached.
+constexpr int Keepalive_Interval_Seconds = 5;
 
 QString trimmedMessage(const char* text) {
     return QString::fromUtf8(text ? text : "").trimmed();
+}
+
+QString lostMessage(const QString& detail) {
+    QString out = QStringLiteral("The connection to the database server was lost.");
+    if (!detail.isEmpty()) out += QLatin1Char(' ') + detail;
+    return out;
 }
 
 // Quotes one element of an array literal.
@@ -36,98 +50,298 @@ QByteArray arrayElement(const QString& value) {
     return out;
 }
 
-// The text forms of a statement's parameters, kept alive for the call.
-class Param_Values {
-public:
-    explicit Param_Values(const Params& params) : texts_(params.size()), values_(params.size()) {
-        for (qsizetype i = 0; i < params.size(); ++i) {
-            bool null = false;
-            texts_[i] = Session::paramText(params[i], &null);
-            values_[i] = null ? nullptr : texts_[i].constData();
-        }
-    }
-    const char* const* data() const { return values_.data(); }
-
-private:
-    std::vector<QByteArray> texts_;
-    std::vector<const char*> values_;
-};
-
-bool hostUsable(const QString& host) {
-    if (host.trimmed().isEmpty()) return false;
-    if (!QHostAddress(host).isNull()) return true;
-    return QHostInfo::fromName(host).error() == QHostInfo::NoError;
+void quietNotices(PGconn* conn) {
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
 }
 
-bool portAnswers(const QString& host, int port, int timeoutMs) {
-    QTcpSocket probe;
-    probe.connectToHost(host, static_cast<quint16>(port));
-    const bool up = probe.waitForConnected(timeoutMs);
-    probe.abort();
-    return up;
-}
-
-struct ConnectAttempt {
-    PGconn* conn = nullptr;
-    QString message;
-};
-
-ConnectAttempt connectTo(const ConnectOptions& o, const QString& database) {
-    const QByteArray host = o.host.toUtf8(), port = QByteArray::number(o.port),
-                     db = database.toUtf8(), user = o.user.toUtf8(), pass = o.passFile.toUtf8(),
-                     timeout = QByteArray::number(o.connectTimeoutSeconds),
-                     app = o.applicationName.toUtf8();
-    std::vector<const char*> keys{
-        "host", "port", "dbname", "user", "connect_timeout", "application_name", "client_encoding"};
-    std::vector<const char*> values{
-        host.constData(),    port.constData(), db.constData(), user.constData(),
-        timeout.constData(), app.constData(),  "UTF8"};
-    if (!pass.isEmpty()) {
-        keys.push_back("passfile");
-        values.push_back(pass.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    ConnectAttempt attempt;
-    attempt.conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (PQstatus(attempt.conn) != CONNECTION_OK) {
-        attempt.message = trimmedMessage(PQerrorMessage(attempt.conn));
-        const bool needsPassword = PQconnectionNeedsPassword(attempt.conn);
-        PQfinish(attempt.conn);
-        attempt.conn = nullptr;
-        if (needsPassword) attempt.message.prepend(QStringLiteral("[password required] "));
-    }
-    return attempt;
+// PQcancel opens its own connection and may hang on a dead host, so it runs
+// on a thread of its own. It touches nothing but the PGcancel object.
+void sendCancel(PGconn* conn) {
+    PGcancel* cancel = conn ? PQgetCancel(conn) : nullptr;
+    if (!cancel) return;
+    std::thread([cancel] {
+        char buffer[256];
+        PQcancel(cancel, buffer, sizeof buffer);
+        PQfreeCancel(cancel);
+    }).detach();
 }
 
 }  // namespace
 
-Session::Session(QObject* parent) : QObject(parent) {}
+// One connection attempt driven by the event loop: PQconnectPoll whenever
+// the socket is ready, given up at the deadline.
+class Connector : public QObject {
+public:
+    Connector(const ConnectOptions& o, const QString& database, const QStringList& addresses,
+              int timeoutMs, std::function<void()> onDone)
+        : onDone_(std::move(onDone)) {
+        const QByteArray hosts =
+            QStringList(QList<QString>(addresses.size(), o.host)).join(QLatin1Char(',')).toUtf8();
+        const auto seconds = [](int ms) { return QByteArray::number(qMax(1, ms / 1000)); };
+        const int heartbeat = qMax(1000, o.heartbeatMs);
+        const int probes =
+            qMax(1, (o.lostConnectionTimeoutMs - heartbeat) / (Keepalive_Interval_Seconds * 1000));
+        settings_ = {
+            {"host", hosts},
+            {"hostaddr", addresses.join(QLatin1Char(',')).toUtf8()},
+            {"port", QByteArray::number(o.port)},
+            {"dbname", database.toUtf8()},
+            {"user", o.user.toUtf8()},
+            {"application_name", o.applicationName.toUtf8()},
+            {"client_encoding", "UTF8"},
+            {"keepalives", "1"},
+            {"keepalives_idle", seconds(heartbeat)},
+            {"keepalives_interval", QByteArray::number(Keepalive_Interval_Seconds)},
+            {"keepalives_count", QByteArray::number(probes)},
+            {"tcp_user_timeout", QByteArray::number(qMax(1000, o.lostConnectionTimeoutMs))},
+        };
+        if (!o.passFile.isEmpty()) settings_.push_back({"passfile", o.passFile.toUtf8()});
+        deadline_.setSingleShot(true);
+        deadline_.setTimerType(Qt::PreciseTimer);
+        connect(&deadline_, &QTimer::timeout, this, [this] {
+            timedOut_ = true;
+            fail(QStringLiteral("timeout expired"));
+        });
+        deadline_.start(timeoutMs);
+    }
+    ~Connector() override {
+        unwatch();
+        if (conn_) PQfinish(conn_);
+    }
+
+    void start() {
+        std::vector<const char*> keys, values;
+        for (const auto& [key, value] : settings_) {
+            keys.push_back(key);
+            values.push_back(value.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        conn_ = PQconnectStartParams(keys.data(), values.data(), 0);
+        if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
+            fail(conn_ ? trimmedMessage(PQerrorMessage(conn_)) : QStringLiteral("out of memory"));
+            return;
+        }
+        watch(PGRES_POLLING_WRITING);
+    }
+
+    bool finished() const { return finished_; }
+    // The connection on success; the caller owns it.
+    PGconn* take() {
+        PGconn* c = conn_;
+        conn_ = nullptr;
+        return c;
+    }
+    const QString& message() const { return message_; }
+    // The attempt got as far as a server speaking on the port.
+    bool reachedServer() const { return reachedServer_; }
+    bool needsPassword() const { return needsPassword_; }
+    bool timedOut() const { return timedOut_; }
+
+private:
+    void poll() {
+        unwatch();
+        const PostgresPollingStatusType state = PQconnectPoll(conn_);
+        const ConnStatusType status = PQstatus(conn_);
+        if (status != CONNECTION_STARTED && status != CONNECTION_BAD && status != CONNECTION_NEEDED)
+            reachedServer_ = true;
+        if (state == PGRES_POLLING_OK) {
+            done();
+        } else if (state == PGRES_POLLING_FAILED) {
+            needsPassword_ = PQconnectionNeedsPassword(conn_);
+            fail(trimmedMessage(PQerrorMessage(conn_)));
+        } else {
+            watch(state);
+        }
+    }
+
+    void watch(PostgresPollingStatusType state) {
+        const int socket = PQsocket(conn_);
+        if (socket < 0) {
+            fail(trimmedMessage(PQerrorMessage(conn_)));
+            return;
+        }
+        // libpq may have moved on to another address and another socket.
+        if (socket != socket_) {
+            dropNotifiers();
+            socket_ = socket;
+            read_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+            write_ = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+            connect(read_, &QSocketNotifier::activated, this, &Connector::poll);
+            connect(write_, &QSocketNotifier::activated, this, &Connector::poll);
+        }
+        read_->setEnabled(state == PGRES_POLLING_READING);
+        write_->setEnabled(state == PGRES_POLLING_WRITING);
+    }
+
+    void unwatch() {
+        if (read_) read_->setEnabled(false);
+        if (write_) write_->setEnabled(false);
+    }
+
+    void dropNotifiers() {
+        // Called from their own signal: let the event loop delete them.
+        for (QSocketNotifier* n : {read_, write_})
+            if (n) {
+                n->setEnabled(false);
+                n->deleteLater();
+            }
+        read_ = write_ = nullptr;
+    }
+
+    void fail(const QString& message) {
+        if (finished_) return;
+        message_ = message;
+        dropNotifiers();
+        if (conn_) PQfinish(conn_);
+        conn_ = nullptr;
+        done();
+    }
+
+    void done() {
+        if (finished_) return;
+        finished_ = true;
+        deadline_.stop();
+        dropNotifiers();
+        if (onDone_) onDone_();
+    }
+
+    std::vector<std::pair<const char*, QByteArray>> settings_;
+    std::function<void()> onDone_;
+    PGconn* conn_ = nullptr;
+    int socket_ = -1;
+    QSocketNotifier* read_ = nullptr;
+    QSocketNotifier* write_ = nullptr;
+    QTimer deadline_;
+    QString message_;
+    bool finished_ = false;
+    bool reachedServer_ = false;
+    bool needsPassword_ = false;
+    bool timedOut_ = false;
+};
+
+struct Session::Waiter {
+    const std::function<bool()>* finished;
+    QEventLoop* loop;
+};
+
+Session::Session(QObject* parent) : QObject(parent) {
+    cancelGrace_.setSingleShot(true);
+    connect(&cancelGrace_, &QTimer::timeout, this, [this] {
+        // The server took in no stop request: the connection is as good as
+        // dead (a stopped server process, a lost network).
+        // Its caller has been told of the time-out already.
+        if (wire_.active && !wire_.query)
+            broken(QStringLiteral("The database server did not answer in time."), true);
+    });
+}
 
 Session::~Session() {
     close();
 }
 
+void Session::setWaitIndicator(std::function<void(bool)> indicator) {
+    waitIndicator_ = std::move(indicator);
+}
+
+void Session::waitUntil(const std::function<bool()>& finished) {
+    if (finished()) return;
+    QEventLoop loop;
+    Waiter waiter{&finished, &loop};
+    waiters_.push_back(&waiter);
+    std::function<void(bool)> shown;
+    QTimer indicator;
+    indicator.setSingleShot(true);
+    if (waitIndicator_) {
+        connect(&indicator, &QTimer::timeout, &loop, [&] {
+            shown = waitIndicator_;
+            if (shown) shown(true);
+        });
+        indicator.start(Wait_Indicator_Delay_Ms);
+    }
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &waiter));
+    if (shown) shown(false);
+}
+
+void Session::wake() {
+    for (Waiter* w : waiters_)
+        if ((*w->finished)()) w->loop->quit();
+}
+
+namespace {
+
+// Resolves a host name without blocking; an address stays as it is.
+QStringList resolve(const QString& host, int timeoutMs,
+                    const std::function<void(const std::function<bool()>&)>& waitUntil,
+                    const std::function<void()>& wake) {
+    if (!QHostAddress(host).isNull()) return {host};
+    bool finished = false;
+    QStringList addresses;
+    QObject context;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    const int id = QHostInfo::lookupHost(host, &context, [&](const QHostInfo& info) {
+        finished = true;
+        if (info.error() == QHostInfo::NoError)
+            for (const QHostAddress& a : info.addresses()) addresses << a.toString();
+        wake();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &context, [&] {
+        QHostInfo::abortHostLookup(id);
+        finished = true;
+        wake();
+    });
+    deadline.start(timeoutMs);
+    waitUntil([&] { return finished; });
+    return addresses;
+}
+
+}  // namespace
+
 void Session::open(const ConnectOptions& options) {
     close();
-    if (!hostUsable(options.host))
+    const int timeoutMs = qMax(1, options.connectTimeoutSeconds) * 1000;
+    if (options.host.trimmed().isEmpty())
         throw Error(QStringLiteral("The server address \"%1\" cannot be used.").arg(options.host),
                     {}, Error::Stage::Address);
     if (options.port <= 0 || options.port > 65535)
         throw Error(QStringLiteral("The server port %1 cannot be used.").arg(options.port), {},
                     Error::Stage::Address);
-    if (!portAnswers(options.host, options.port, options.connectTimeoutSeconds * 1000))
-        throw Error(QStringLiteral("No database server answers at %1 port %2.")
-                        .arg(options.host)
-                        .arg(options.port),
-                    {}, Error::Stage::Transport);
+    const auto wait = [this](const std::function<bool()>& f) { waitUntil(f); };
+    const auto wakeUp = [this] { wake(); };
+    const QStringList addresses = resolve(options.host, timeoutMs, wait, wakeUp);
+    if (addresses.isEmpty())
+        throw Error(QStringLiteral("The server address \"%1\" cannot be used.").arg(options.host),
+                    {}, Error::Stage::Address);
 
-    ConnectAttempt attempt = connectTo(options, options.database);
-    if (!attempt.conn) {
-        const QString& m = attempt.message;
+    const auto attempt = [&](const QString& database) {
+        auto c = std::make_unique<Connector>(options, database, addresses, timeoutMs, wakeUp);
+        c->start();
+        Connector* raw = c.get();
+        waitUntil([raw] { return raw->finished(); });
+        return c;
+    };
+    std::unique_ptr<Connector> made = attempt(options.database);
+    PGconn* conn = made->take();
+    if (!conn) {
+        const Connector& c = *made;
+        if (!c.reachedServer())
+            throw Error(QStringLiteral("No database server answers at %1 port %2.")
+                            .arg(options.host)
+                            .arg(options.port),
+                        {}, Error::Stage::Transport, c.timedOut());
+        if (c.timedOut())
+            throw Error(QStringLiteral("The database server at %1 port %2 did not answer in time.")
+                            .arg(options.host)
+                            .arg(options.port),
+                        {}, Error::Stage::Other, true);
+        QString m = c.message();
+        if (c.needsPassword()) m.prepend(QStringLiteral("[password required] "));
         Error::Stage stage = Error::Stage::Other;
-        if (m.startsWith(QLatin1String("[password required]")) ||
-            m.contains(QLatin1String("authentication")) || m.contains(QLatin1String("password")) ||
+        if (c.needsPassword() || m.contains(QLatin1String("authentication")) ||
+            m.contains(QLatin1String("password")) ||
             m.contains(QLatin1String("no pg_hba.conf entry")))
             stage = Error::Stage::Authentication;
         else if (m.contains(QLatin1String("does not exist")) &&
@@ -138,60 +352,99 @@ void Session::open(const ConnectOptions& options) {
         else if (!options.database.isEmpty() && options.database != QLatin1String("postgres")) {
             // Messages may come in the server's language: when the same login
             // reaches the maintenance database, the named one is the problem.
-            ConnectAttempt probe = connectTo(options, QStringLiteral("postgres"));
-            if (probe.conn) {
-                PQfinish(probe.conn);
+            std::unique_ptr<Connector> probe = attempt(QStringLiteral("postgres"));
+            if (PGconn* p = probe->take()) {
+                PQfinish(p);
                 stage = Error::Stage::Database;
             }
         }
         throw Error(m, {}, stage);
     }
-    conn_ = attempt.conn;
     options_ = options;
-    PQsetNoticeProcessor(
-        conn_, [](void*, const char*) {}, nullptr);
+    addresses_ = addresses;
+    lost_ = false;
+    lastReconnectAttempt_ = 0;
+    adopt(conn);
+    queueTimeZone(false);
+    schedulePump();
+}
+
+void Session::adopt(PGconn* conn) {
+    conn_ = conn;
+    quietNotices(conn_);
+    // Sends never wait for a full socket; the write notifier finishes them.
+    PQsetnonblocking(conn_, 1);
+    const int socket = PQsocket(conn_);
+    readNotifier_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    writeNotifier_ = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+    writeNotifier_->setEnabled(false);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &Session::readable);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &Session::flush);
+}
+
+void Session::queueTimeZone(bool asOffset) {
+    // The zone by name follows daylight saving; a server without that name
+    // gets the present offset from UTC, in hours east.
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (zone.isEmpty() && !asOffset) asOffset = true;
+    const QString value =
+        asOffset ? QString::number(QDateTime::currentDateTime().offsetFromUtc() / 3600.0) : zone;
+    AsyncQuery* q = new AsyncQuery(*this, "SELECT set_config('TimeZone', $1, false)",
+                                   {value.toUtf8()}, {false}, false, options_.requestTimeoutMs);
+    q->internal_ = true;
+    q->setParent(this);
+    queue_.push_front(q);
+    connect(q, &AsyncQuery::done, this, [this, q, asOffset] {
+        if (!asOffset && q->error() && q->error()->sqlState() == QLatin1String("22023")) {
+            queueTimeZone(true);
+            schedulePump();
+        }
+        q->deleteLater();
+    });
 }
 
 bool Session::connectionLost() const {
-    return conn_ && PQstatus(conn_) == CONNECTION_BAD;
+    return lost_ || (conn_ && PQstatus(conn_) == CONNECTION_BAD);
 }
 
-void Session::prepareForStatement() {
-    if (!conn_) throw Error(QStringLiteral("Not connected to the database server."));
-    if (running_) running_->waitForDone();
-    if (PQstatus(conn_) != CONNECTION_BAD) return;
-    // A network blip must not leave the workstation failing until restart:
-    // connect again, but not so often that a dead server stalls every timer.
-    constexpr qint64 Retry_Interval_Ms = 5000;
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    if (nowMs - lastReconnectAttempt_ < Retry_Interval_Ms)
-        throw Error(QStringLiteral("The connection to the database server was lost."));
-    lastReconnectAttempt_ = nowMs;
-    ConnectOptions quick = options_;
-    quick.connectTimeoutSeconds = qMin(quick.connectTimeoutSeconds, 5);
-    ConnectAttempt attempt = connectTo(quick, quick.database);
-    if (!attempt.conn)
-        throw Error(QStringLiteral("The connection to the database server was lost. ") +
-                    attempt.message);
-    PQfinish(conn_);
-    conn_ = attempt.conn;
-    PQsetNoticeProcessor(
-        conn_, [](void*, const char*) {}, nullptr);
-    emit reconnected();
+bool Session::busy() const {
+    if (wire_.active && wire_.query && !wire_.query->internal_) return true;
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [](const AsyncQuery* q) { return !q->internal_; });
 }
 
 void Session::close() {
-    if (running_) {
-        running_->cancel();
-        delete running_;
-        running_ = nullptr;
+    reconnecting_.reset();
+    cancelGrace_.stop();
+    std::vector<AsyncQuery*> ending(queue_.begin(), queue_.end());
+    queue_.clear();
+    if (wire_.active) {
+        if (wire_.query) ending.insert(ending.begin(), wire_.query);
+        if (conn_) sendCancel(conn_);
     }
+    wire_ = {};
+    for (QSocketNotifier* n : {readNotifier_, writeNotifier_})
+        if (n) {
+            n->setEnabled(false);
+            n->deleteLater();
+        }
+    readNotifier_ = writeNotifier_ = nullptr;
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
+    lost_ = false;
+    lossUnreported_ = false;
+    std::vector<QPointer<AsyncQuery>> guarded(ending.begin(), ending.end());
+    for (auto& q : guarded) {
+        if (!q) continue;
+        q->session_ = nullptr;
+        q->finish(std::nullopt, Error(QStringLiteral("The connection to the database server "
+                                                     "was closed.")));
+    }
+    wake();
 }
 
 bool Session::isOpen() const {
-    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+    return conn_ && !lost_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
 QByteArray Session::paramText(const QVariant& value, bool* isNull) {
@@ -223,70 +476,237 @@ QByteArray Session::paramText(const QVariant& value, bool* isNull) {
     }
 }
 
-void Session::raise(PGresult* result) const {
-    const QString message = result && *PQresultErrorMessage(result)
-                                ? trimmedMessage(PQresultErrorMessage(result))
-                                : trimmedMessage(PQerrorMessage(conn_));
-    const QString state = sqlState(result);
-    if (result) PQclear(result);
-    throw Error(message.isEmpty() ? QStringLiteral("The database server did not answer.") : message,
-                state);
+AsyncQuery* Session::enqueue(const QString& sql, const Params& params, bool script, int timeoutMs) {
+    if (!conn_ && !lost_) throw Error(QStringLiteral("Not connected to the database server."));
+    std::vector<QByteArray> texts(params.size());
+    std::vector<bool> nulls(params.size());
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        bool null = false;
+        texts[i] = paramText(params[i], &null);
+        nulls[i] = null;
+    }
+    auto* query = new AsyncQuery(*this, sql.toUtf8(), std::move(texts), std::move(nulls), script,
+                                 timeoutMs > 0 ? timeoutMs : options_.requestTimeoutMs);
+    queue_.push_back(query);
+    schedulePump();
+    return query;
 }
 
-Result Session::exec(const QString& sql, const Params& params) {
-    prepareForStatement();
-    const Param_Values values(params);
-    const QByteArray statement = sql.toUtf8();
-    PGresult* result = PQexecParams(conn_, statement.constData(), static_cast<int>(params.size()),
-                                    nullptr, values.data(), nullptr, nullptr, 0);
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) raise(result);
-    return Result(result);
+void Session::schedulePump() {
+    if (pumpScheduled_) return;
+    pumpScheduled_ = true;
+    QMetaObject::invokeMethod(this, &Session::pump, Qt::QueuedConnection);
 }
 
-void Session::execScript(const QString& sql) {
-    prepareForStatement();
-    PGresult* result = PQexec(conn_, sql.toUtf8().constData());
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) raise(result);
-    PQclear(result);
+void Session::pump() {
+    pumpScheduled_ = false;
+    if (wire_.active || reconnecting_ || queue_.empty()) return;
+    if (conn_ && !lost_) {
+        if (PQstatus(conn_) == CONNECTION_OK) {
+            send(queue_.front());
+            return;
+        }
+        broken(trimmedMessage(PQerrorMessage(conn_)));
+        return;
+    }
+    if (!lost_) return;
+    if (lossUnreported_) {
+        // Noticed while idle: the next statement learns that what the
+        // connection held (a transaction, work tables) is gone, as a
+        // statement that meets a broken connection does.
+        lossUnreported_ = false;
+        AsyncQuery* q = queue_.front();
+        queue_.pop_front();
+        schedulePump();
+        q->finish(std::nullopt, Error(lostMessage(lossMessage_)));
+        return;
+    }
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (nowMs - lastReconnectAttempt_ >= Retry_Interval_Ms) {
+        startReconnect();
+        return;
+    }
+    // Too soon to try again: the oldest statement fails, the rest follow
+    // one event at a time.
+    AsyncQuery* q = queue_.front();
+    queue_.pop_front();
+    schedulePump();
+    q->finish(std::nullopt, Error(lostMessage({})));
+}
+
+void Session::send(AsyncQuery* query) {
+    queue_.pop_front();
+    query->state_ = AsyncQuery::State::Sent;
+    wire_ = Wire{true, query, {}, {}};
+    std::vector<const char*> values(query->texts_.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = query->nulls_[i] ? nullptr : query->texts_[i].constData();
+    const int sent = query->script_ ? PQsendQuery(conn_, query->sql_.constData())
+                                    : PQsendQueryParams(conn_, query->sql_.constData(),
+                                                        static_cast<int>(values.size()), nullptr,
+                                                        values.data(), nullptr, nullptr, 0);
+    if (!sent) {
+        const QString message = trimmedMessage(PQerrorMessage(conn_));
+        if (PQstatus(conn_) == CONNECTION_BAD) {
+            broken(message);
+            return;
+        }
+        wire_ = {};
+        schedulePump();
+        query->finish(std::nullopt, Error(message));
+        return;
+    }
+    flush();
+}
+
+void Session::flush() {
+    if (!conn_) return;
+    const int r = PQflush(conn_);
+    if (r < 0) {
+        broken(trimmedMessage(PQerrorMessage(conn_)));
+        return;
+    }
+    if (writeNotifier_) writeNotifier_->setEnabled(r == 1);
+}
+
+void Session::readable() {
+    if (!conn_) return;
+    if (!PQconsumeInput(conn_)) {
+        broken(trimmedMessage(PQerrorMessage(conn_)));
+        return;
+    }
+    if (writeNotifier_ && writeNotifier_->isEnabled()) flush();
+    if (!conn_) return;
+    while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
+    if (wire_.active) collect();
+    if (conn_ && PQstatus(conn_) == CONNECTION_BAD) broken(trimmedMessage(PQerrorMessage(conn_)));
+}
+
+void Session::collect() {
+    while (wire_.active && conn_ && !PQisBusy(conn_)) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) {
+            completeWire();
+            return;
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            wire_.result = Result(r);
+        } else {
+            if (!wire_.error) {
+                const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                QString message = trimmedMessage(PQresultErrorMessage(r));
+                if (message.isEmpty())
+                    message = QStringLiteral("The database server did not answer.");
+                wire_.error = Error(message, state ? QString::fromLatin1(state) : QString());
+            }
+            PQclear(r);
+        }
+    }
+}
+
+void Session::completeWire() {
+    AsyncQuery* q = wire_.query;
+    std::optional<Result> result = std::move(wire_.result);
+    std::optional<Error> error = std::move(wire_.error);
+    wire_ = {};
+    cancelGrace_.stop();
+    schedulePump();
+    if (q) q->finish(std::move(result), std::move(error));
+}
+
+void Session::abandon(AsyncQuery* query) {
+    if (query->state_ == AsyncQuery::State::Queued) {
+        queue_.erase(std::remove(queue_.begin(), queue_.end(), query), queue_.end());
+    } else if (wire_.active && wire_.query == query) {
+        wire_.query = nullptr;
+        sendCancel(conn_);
+        cancelGrace_.start(qMax(1, options_.cancelGraceMs));
+    }
+}
+
+void Session::broken(const QString& message, bool reported) {
+    cancelGrace_.stop();
+    for (QSocketNotifier* n : {readNotifier_, writeNotifier_})
+        if (n) {
+            n->setEnabled(false);
+            n->deleteLater();
+        }
+    readNotifier_ = writeNotifier_ = nullptr;
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+    lost_ = true;
+    AsyncQuery* q = wire_.active ? wire_.query : nullptr;
+    wire_ = {};
+    lossUnreported_ = !q && !reported;
+    lossMessage_ = message;
+    schedulePump();
+    if (q) q->finish(std::nullopt, Error(lostMessage(message)));
+    wake();
+}
+
+void Session::startReconnect() {
+    lastReconnectAttempt_ = QDateTime::currentMSecsSinceEpoch();
+    const int timeoutMs = qMin(options_.connectTimeoutSeconds, Reconnect_Timeout_Seconds) * 1000;
+    reconnecting_ = std::make_unique<Connector>(
+        options_, options_.database, addresses_, qMax(1000, timeoutMs), [this] {
+            // Out of the connector's own call.
+            QMetaObject::invokeMethod(this, &Session::reconnectDone, Qt::QueuedConnection);
+        });
+    reconnecting_->start();
+}
+
+void Session::reconnectDone() {
+    if (!reconnecting_ || !reconnecting_->finished()) return;
+    const std::unique_ptr<Connector> attempt = std::move(reconnecting_);
+    PGconn* conn = attempt->take();
+    if (!conn) {
+        if (!queue_.empty()) {
+            AsyncQuery* q = queue_.front();
+            queue_.pop_front();
+            schedulePump();
+            q->finish(std::nullopt, Error(lostMessage(attempt->message())));
+        }
+        return;
+    }
+    lost_ = false;
+    adopt(conn);
+    queueTimeZone(false);
+    schedulePump();
+    emit reconnected();
+}
+
+Result Session::waitFor(AsyncQuery& query, const std::function<bool()>& cancelled) {
+    QTimer poll;
+    if (cancelled) {
+        connect(&poll, &QTimer::timeout, &query, [&] {
+            if (cancelled()) query.cancel();
+        });
+        poll.start(50);
+    }
+    waitUntil([&] { return query.isDone(); });
+    if (query.error()) throw *query.error();
+    return *query.result();
+}
+
+Result Session::exec(const QString& sql, const Params& params, int timeoutMs) {
+    std::unique_ptr<AsyncQuery> query(enqueue(sql, params, false, timeoutMs));
+    return waitFor(*query, {});
+}
+
+void Session::execScript(const QString& sql, int timeoutMs) {
+    std::unique_ptr<AsyncQuery> query(enqueue(sql, {}, true, timeoutMs));
+    waitFor(*query, {});
 }
 
 AsyncQuery* Session::execAsync(const QString& sql, const Params& params, int timeoutMs) {
-    prepareForStatement();
-    const Param_Values values(params);
-    if (!PQsendQueryParams(conn_, sql.toUtf8().constData(), static_cast<int>(params.size()),
-                           nullptr, values.data(), nullptr, nullptr, 0))
-        throw Error(trimmedMessage(PQerrorMessage(conn_)));
-    auto* query = new AsyncQuery(*this, timeoutMs);
-    running_ = query;
-    query->start();
-    return query;
+    return enqueue(sql, params, false, timeoutMs);
 }
 
 Result Session::execWaiting(const QString& sql, const Params& params, int timeoutMs,
                             const std::function<bool()>& cancelled) {
-    std::unique_ptr<AsyncQuery> query(execAsync(sql, params, timeoutMs));
-    QEventLoop loop;
-    QObject::connect(query.get(), &AsyncQuery::done, &loop, &QEventLoop::quit);
-    QTimer poll;
-    bool cancelAsked = false;
-    if (cancelled) {
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!cancelAsked && cancelled()) {
-                cancelAsked = true;
-                query->cancel();
-            }
-        });
-        poll.start(50);
-    }
-    if (!query->isDone()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (query->error()) throw *query->error();
-    return *query->result();
-}
-
-void Session::finished(AsyncQuery* query) {
-    if (running_ == query) running_ = nullptr;
+    std::unique_ptr<AsyncQuery> query(enqueue(sql, params, false, timeoutMs));
+    return waitFor(*query, cancelled);
 }
 
 void Session::begin() {

@@ -3,13 +3,20 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QVariant>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/db/error.h"
 #include "platform/db/result.h"
 
 struct pg_conn;
+class QSocketNotifier;
 
 namespace db {
 
@@ -29,13 +36,38 @@ struct ConnectOptions {
     QString passFile;
     int connectTimeoutSeconds = 10;
     QString applicationName = QStringLiteral("remote_client");
+
+    // Longest a statement may take when its caller names no limit of its own.
+    int requestTimeoutMs = 60000;
+    // An idle connection is probed after this long without traffic ...
+    int heartbeatMs = 25000;
+    // ... and given up when the server has not answered for this long, idle
+    // or not (TCP keepalives and the user time-out of the socket).
+    int lostConnectionTimeoutMs = 60000;
+    // How long a stopped statement's connection waits for the server to
+    // confirm the stop before it is dropped and made afresh.
+    int cancelGraceMs = 5000;
 };
 
 class AsyncQuery;
+class Connector;
 
 // One connection to the server. Every statement text is a program constant
 // (or built from program-made identifiers quoted with quoteIdentifier);
 // values always travel as parameters.
+//
+// Threads and waiting: a session lives on the thread that made it, which
+// must run a Qt event loop (QCoreApplication). No call blocks that thread on
+// the network: the calls that wait (open, exec, execScript, execWaiting)
+// spin a local event loop that keeps painting and timers going but holds
+// back user input, for at most their time limit. A timer may therefore run
+// another statement on the same session while one waits; statements queue
+// and run one at a time in the order they were started, each caller getting
+// its own result.
+//
+// Time zone: right after connecting the session takes the workstation's
+// zone, so times the server fills in (DEFAULT localtimestamp) and times the
+// program sends and filters by are all workstation local time.
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -45,37 +77,54 @@ public:
     // Connects, or throws db::Error whose stage() tells where it gave up:
     // Address (the host cannot be used), Transport (nothing answers on the
     // port), Authentication (user or password refused), Database (no such
-    // database), Other.
+    // database), Other (among others: a server that accepts the connection
+    // but does not answer within the connect time-out; timedOut() is then
+    // true).
     void open(const ConnectOptions& options);
+    // Ends every statement still queued or running (they fail) and
+    // disconnects.
     void close();
     bool isOpen() const;
 
-    // Runs one statement and waits for it; throws db::Error on failure. A
-    // statement still running asynchronously is waited for first.
-    Result exec(const QString& sql, const Params& params = {});
+    // Runs one statement and waits for it; throws db::Error on failure.
+    // timeoutMs <= 0 takes the connection's request time-out. A statement
+    // that runs out of time is stopped and fails with timedOut() (and
+    // cancelled()) true. The limit counts from the call, so it includes the
+    // wait for statements started earlier.
+    Result exec(const QString& sql, const Params& params = {}, int timeoutMs = 0);
     // Several statements without parameters, in one round trip.
-    void execScript(const QString& sql);
+    void execScript(const QString& sql, int timeoutMs = 0);
 
     // Starts one statement without waiting; the query reports through its
-    // signals on the event loop. At most one statement runs at a time on a
-    // session: a statement started while a query runs waits for it first.
+    // signals on the event loop, never from inside this call. Throws only
+    // when the session was never opened (or was closed).
     AsyncQuery* execAsync(const QString& sql, const Params& params = {}, int timeoutMs = 0);
 
-    // Runs a statement asynchronously and spins the event loop until it ends,
-    // so windows keep painting. `cancelled` is polled between events; a true
-    // answer cancels the statement (db::Error with cancelled() true).
+    // As exec, and `cancelled` is polled while it waits; a true answer
+    // stops the statement (db::Error with cancelled() true).
     Result execWaiting(const QString& sql, const Params& params = {}, int timeoutMs = 0,
                        const std::function<bool()>& cancelled = {});
 
-    bool busy() const { return running_ != nullptr; }
+    // A statement started through this interface has not ended yet.
+    bool busy() const;
 
-    // True once the server is known to be gone; the next statement then
-    // tries to connect again (at most once every few seconds).
+    // True once the server is known to be gone, also while idle (the
+    // connection watches its socket; keepalives find a silent peer within
+    // the lost-connection time-out). A loss no statement has met yet fails
+    // the next statement, which tells its caller that the transaction and
+    // work tables are gone; after that, statements connect again first (at
+    // most one attempt every few seconds).
     bool connectionLost() const;
+
+    // Called with true when a wait has lasted long enough to show a busy
+    // cursor and with false when that wait ends; calls nest. The database
+    // layer knows no widgets, so the program installs what it shows.
+    void setWaitIndicator(std::function<void(bool waiting)> indicator);
 
 signals:
     // A lost connection was made again; session state (temporary tables,
-    // settings) started afresh.
+    // settings) started afresh. Statements started from here run after
+    // those already waiting.
     void reconnected();
 
 public:
@@ -86,6 +135,7 @@ public:
     QString quoteIdentifier(const QString& identifier) const;
     QString serverVersion() const;
 
+    // The connection itself, null while not connected.
     pg_conn* handle() const { return conn_; }
 
     // The text form in which a value is sent.
@@ -93,16 +143,56 @@ public:
 
 private:
     friend class AsyncQuery;
-    void finished(AsyncQuery* query);
-    [[noreturn]] void raise(pg_result* result) const;
-    // Before a statement: lets a running query finish, and reconnects a
-    // lost connection. Throws when there is no usable connection.
-    void prepareForStatement();
+
+    // The statement the server is working on. Its query is null once the
+    // caller stopped waiting for it (time-out, cancel, deletion): the
+    // connection still has to take in its answer before the next one.
+    struct Wire {
+        bool active = false;
+        AsyncQuery* query = nullptr;
+        std::optional<Result> result;
+        std::optional<Error> error;
+    };
+    struct Waiter;
+
+    AsyncQuery* enqueue(const QString& sql, const Params& params, bool script, int timeoutMs);
+    Result waitFor(AsyncQuery& query, const std::function<bool()>& cancelled);
+    void waitUntil(const std::function<bool()>& finished);
+    void wake();
+
+    void schedulePump();
+    void pump();
+    void send(AsyncQuery* query);
+    void flush();
+    void readable();
+    void collect();
+    void completeWire();
+    // The caller no longer waits for the query: it leaves the queue, or the
+    // server is asked to stop it.
+    void abandon(AsyncQuery* query);
+    // The connection is gone. `reported`: its caller already knows.
+    void broken(const QString& message, bool reported = false);
+    void adopt(pg_conn* conn);
+    void startReconnect();
+    void reconnectDone();
+    void queueTimeZone(bool asOffset);
 
     pg_conn* conn_ = nullptr;
     ConnectOptions options_;
+    QStringList addresses_;
+    bool lost_ = false;
+    bool lossUnreported_ = false;
+    QString lossMessage_;
     qint64 lastReconnectAttempt_ = 0;
-    AsyncQuery* running_ = nullptr;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    std::deque<AsyncQuery*> queue_;
+    Wire wire_;
+    QTimer cancelGrace_;
+    bool pumpScheduled_ = false;
+    std::unique_ptr<Connector> reconnecting_;
+    std::vector<Waiter*> waiters_;
+    std::function<void(bool)> waitIndicator_;
 };
 
 // Commits when told to, rolls back when left otherwise.

@@ -9,8 +9,13 @@
 
 namespace {
 
-// Request timeout of the connection: no statement waits longer for an answer.
+// The transport's time limits: a connection attempt and a request wait this
+// long for the server; an idle connection is probed after the heartbeat; a
+// server silent for the lost-connection time-out counts as gone.
 constexpr int Connect_Timeout_Seconds = 60;
+constexpr int Request_Timeout_Ms = 60000;
+constexpr int Heartbeat_Interval_Ms = 25000;
+constexpr int Lost_Connection_Timeout_Ms = 60000;
 
 struct StageFailure {
     char stage;
@@ -61,6 +66,9 @@ void TDataModule1::DataModuleCreate() {
         options.user = login.User_Name;
         options.passFile = login.PassFile;
         options.connectTimeoutSeconds = Connect_Timeout_Seconds;
+        options.requestTimeoutMs = Request_Timeout_Ms;
+        options.heartbeatMs = Heartbeat_Interval_Ms;
+        options.lostConnectionTimeoutMs = Lost_Connection_Timeout_Ms;
         try {
             context_.session().open(options);
         } catch (const db::Error& e) {

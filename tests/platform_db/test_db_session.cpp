@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "platform/db/async_query.h"
 #include "platform/db/result_model.h"
@@ -163,21 +164,51 @@ TEST_F(SessionTest, StatementWaitsForRunningQueryAndAbandonedQueryFreesSession) 
     delete abandoned;
     EXPECT_FALSE(session.busy());
     EXPECT_EQ(session.exec(QStringLiteral("SELECT 3")).toInt(0, 0), 3);
+
+    // Abandoned while the server works on it: the server is told to stop.
+    QElapsedTimer clock;
+    clock.start();
+    abandoned = session.execAsync(QStringLiteral("SELECT pg_sleep(20)"));
+    QTest::qWait(200);
+    delete abandoned;
+    EXPECT_FALSE(session.busy());
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT 4")).toInt(0, 0), 4);
+    EXPECT_LT(clock.elapsed(), 10000) << "the abandoned statement was stopped";
 }
 
 TEST_F(SessionTest, LostConnectionIsMadeAgainBeforeTheNextStatement) {
-    db::Session workstation;
-    workstation.open(database.options());
-    int reconnects = 0;
-    QObject::connect(&workstation, &db::Session::reconnected, [&] { ++reconnects; });
-    const int pid = workstation.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0);
-    session.exec(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
-    EXPECT_THROW(workstation.exec(QStringLiteral("SELECT 1")), db::Error)
-        << "the statement the blip hit fails";
-    EXPECT_TRUE(workstation.connectionLost());
-    EXPECT_EQ(workstation.exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2);
-    EXPECT_EQ(reconnects, 1);
-    EXPECT_NE(workstation.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0), pid);
+    struct Case {
+        const char* what;
+        bool whileRunning;
+    };
+    for (const Case c : {Case{"lost while idle", false}, Case{"lost during a statement", true}}) {
+        SCOPED_TRACE(c.what);
+        db::Session workstation;
+        workstation.open(database.options());
+        int reconnects = 0;
+        QObject::connect(&workstation, &db::Session::reconnected, [&] { ++reconnects; });
+        const int pid = workstation.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0);
+        const auto cut = [&] {
+            session.exec(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"), {pid});
+        };
+        if (c.whileRunning) {
+            QTimer::singleShot(200, cut);
+            EXPECT_THROW(workstation.exec(QStringLiteral("SELECT pg_sleep(20)")), db::Error)
+                << "the statement the blip hit fails";
+        } else {
+            cut();
+            for (int i = 0; i < 250 && !workstation.connectionLost(); ++i) QTest::qWait(20);
+            EXPECT_TRUE(workstation.connectionLost()) << "noticed without a statement";
+            EXPECT_THROW(workstation.exec(QStringLiteral("SELECT 1")), db::Error)
+                << "the next statement learns that the session's state is gone";
+        }
+        EXPECT_TRUE(workstation.connectionLost());
+        EXPECT_EQ(reconnects, 0);
+        EXPECT_EQ(workstation.exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2);
+        EXPECT_EQ(reconnects, 1);
+        EXPECT_FALSE(workstation.connectionLost());
+        EXPECT_NE(workstation.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0), pid);
+    }
 }
 
 TEST_F(SessionTest, ResultModelShowsRowsAndCaptions) {
