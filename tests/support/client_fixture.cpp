@@ -10,7 +10,7 @@ ClientFixture::ClientFixture() {
     context.dialogs = &dialogs;
     initGlobals();
     writeFile(QStringLiteral("workstation.kvx"),
-              QStringLiteral("[Session]\nUser_Name=%1\n").arg(database.server().user).toUtf8());
+              QStringLiteral("[Session]\nUser_Name=%1\n").arg(database.server().workstationUser).toUtf8());
 }
 
 void ClientFixture::writeFile(const QString& name, const QByteArray& content) const {
@@ -31,7 +31,7 @@ void ClientFixture::initGlobals() {
 }
 
 void ClientFixture::connect() {
-    context.session().open(database.options());
+    context.session().open(database.workstationOptions());
 }
 
 QStringList ClientFixture::auditRows() {
