@@ -43,11 +43,12 @@ cleanup() {
   local f
   "${run_as[@]}" "${demo_env[@]}" bash "$clone/scripts/demo" stop >/dev/null 2>&1 || true
   for f in "${made[@]}"; do
-    [ -f "$f/data/postmaster.pid" ] || continue
-    if [ "$who" = root ]; then
-      "${run_as[@]}" runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$f/data" -m fast -w stop >/dev/null 2>&1 || true
-    else
-      "${run_as[@]}" "$PG_BIN/pg_ctl" -D "$f/data" -m fast -w stop >/dev/null 2>&1 || true
+    if [ -f "$f/data/postmaster.pid" ]; then
+      if [ "$who" = root ]; then
+        "${run_as[@]}" runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$f/data" -m fast -w stop >/dev/null 2>&1 || true
+      else
+        "${run_as[@]}" "$PG_BIN/pg_ctl" -D "$f/data" -m fast -w stop >/dev/null 2>&1 || true
+      fi
     fi
     case "$f" in /var/lib/kalvo-demo/*) "${run_as[@]}" rm -rf "$f" ;; esac
   done
