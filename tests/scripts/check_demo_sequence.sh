@@ -113,7 +113,7 @@ if [ "$who" = root ]; then
 fi
 [ "$(stat -c %a "$folder" 2>/dev/null)" = 700 ] || fail "the server's folder $folder is not 0700"
 [ "$(stat -c %a "$home/.pgpass")" = 600 ] || fail "the password file is not 0600"
-grep -q '"nobody"\|trust' "$folder/data/pg_hba.conf" 2>/dev/null && fail "pg_hba.conf still trusts"
+grep -Eqs '^[^#]*[[:space:]]trust([[:space:]]|$)' "$folder/data/pg_hba.conf" && fail "pg_hba.conf trusts a login"
 
 # 2: the second run reuses it.
 if ! demo; then fail "the second run failed: $out"; fi
