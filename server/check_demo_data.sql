@@ -328,6 +328,12 @@ BEGIN
     END IF;
 
     SELECT count(*) INTO n FROM SecurityRole
+    WHERE substr(Password, 5, 2)::integer < 10;
+    IF n <> 0 THEN
+        RAISE EXCEPTION '% SecurityRole hashes cost less than 10', n;
+    END IF;
+
+    SELECT count(*) INTO n FROM SecurityRole
     WHERE Password IS DISTINCT FROM crypt('level' || SecurityRoleID, Password);
     IF n <> 0 THEN
         RAISE EXCEPTION '% SecurityRole rows do not verify with their demo password', n;

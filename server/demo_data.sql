@@ -100,9 +100,9 @@ VALUES (true, true, true, true,
 
 -- Demo passwords of the three levels: level1, level5, level9.
 INSERT INTO SecurityRole (SecurityRoleID, Password, Description)
-VALUES (1, crypt('level1', gen_salt('bf')), 'Operator'),
-       (5, crypt('level5', gen_salt('bf')), 'Supervisor'),
-       (9, crypt('level9', gen_salt('bf')), 'Administrator');
+VALUES (1, crypt('level1', gen_salt('bf', 10)), 'Operator'),
+       (5, crypt('level5', gen_salt('bf', 10)), 'Supervisor'),
+       (9, crypt('level9', gen_salt('bf', 10)), 'Administrator');
 
 ------------------------------------------------------------------------------
 -- Organisation

@@ -88,12 +88,10 @@ void TfrmPassword::cmdOKClick() {
     v.Password_Level = 0;
     try {
         const QString text = OvcPassword->text().trimmed();
-        // Only salted hashes are stored; the server compares the typed text with them.
+        // Only salted hashes are stored, and the login may not read them: the
+        // server's check answers with the level the text grants, or no row.
         const db::Result role = context_.session().exec(
-            QStringLiteral(
-                "SELECT SecurityRoleID FROM SecurityRole WHERE Password = crypt($1, Password) "
-                "ORDER BY SecurityRoleID DESC LIMIT 1"),
-            {text});
+            QStringLiteral("SELECT Level FROM SecurityRole_Level($1) AS Level"), {text});
         if (!role.empty()) {
             v.Password_Level = role.toInt(0, 0);
             if (context_.services)

@@ -87,7 +87,8 @@ void TDataModule1::DataModuleCreate() {
         // Stage E: the release check and the loaders.
         try {
             const db::Result version = context_.session().exec(
-                QStringLiteral("SELECT Kalvo_Release, Kalvo_ReleaseNo FROM Version_Table LIMIT 1"));
+                QStringLiteral("SELECT Kalvo_Release, Kalvo_ReleaseNo FROM Version_Table "
+                               "ORDER BY Kalvo_ReleaseNo DESC, Kalvo_Release DESC LIMIT 1"));
             const int release = version.toInt(0, QStringLiteral("Kalvo_ReleaseNo"), 0);
             if (release < Minimum_Release) {
                 v.Release_Too_Old = true;
@@ -119,7 +120,7 @@ bool TDataModule1::Load_Help_Info() {
         const db::Result q = context_.session().exec(
             QStringLiteral("SELECT SupportName, Contact, Mobile, Telephone, Fax, eMail, WebSite, "
                            "Display_SupportName FROM HelpInfo "
-                           "LIMIT 1"));
+                           "ORDER BY HelpInfoID LIMIT 1"));
         if (q.empty()) return true;
         r.SupportName = q.text(0, 0);
         r.Contact = q.text(0, 1);
@@ -148,7 +149,7 @@ bool TDataModule1::Load_LiveDisplay_Settings() {
             "Display_AccNum, Display_AccName, Display_ExcNum, Display_ExcName, Highlight_Cost, "
             "Highlight_CostColor, "
             "Highlight_Duration, Highlight_DurationColor, Highlight_Ring, Highlight_RingColor "
-            "FROM LiveDisplaySettings LIMIT 1"));
+            "FROM LiveDisplaySettings ORDER BY LiveDisplaySettingsID LIMIT 1"));
         if (q.empty()) return true;
         bool* switches[] = {&r.Display_DateTime, &r.Display_CallType, &r.Display_CallPlace,
                             &r.Display_Number,   &r.Display_Name,     &r.Display_Duration,
@@ -196,11 +197,11 @@ void TDataModule1::Load_LiveDisplay_Widths() {
 bool TDataModule1::Load_System_Details() {
     SystemDetail_Record& r = context_.Company_Record;
     try {
-        const db::Result q =
-            context_.session().exec(QStringLiteral("SELECT Geo_Pos_Set, CompanyName, Address, Fax, "
-                                                   "email, SiteName, AnniversryDate, AnnDateTime, "
-                                                   "NDArea_Code, Area_Name, Number, ZMP, ZMP_Name, "
-                                                   "Last_DateTime FROM SystemDetails LIMIT 1"));
+        const db::Result q = context_.session().exec(
+            QStringLiteral("SELECT Geo_Pos_Set, CompanyName, Address, Fax, "
+                           "email, SiteName, AnniversryDate, AnnDateTime, "
+                           "NDArea_Code, Area_Name, Number, ZMP, ZMP_Name, "
+                           "Last_DateTime FROM SystemDetails ORDER BY SystemDetailsID LIMIT 1"));
         if (q.empty()) return true;
         r.Geo_Pos_Set = q.toBool(0, 0);
         r.CompanyName = q.text(0, 1);

@@ -4,13 +4,19 @@
 
 PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
 
-# Runs a command as the cluster's owner.
+# Runs a command as the cluster's owner (from /, which every user may enter:
+# the caller's folder may be a private home).
 pg_as_owner() {
   if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
+    (cd / && runuser -u postgres -- "$@")
   else
     "$@"
   fi
+}
+
+# The system user that owns the clusters this shell makes.
+pg_owner_name() {
+  if [ "$(id -u)" -eq 0 ]; then echo postgres; else id -un; fi
 }
 
 # A TCP port on 127.0.0.1 that nothing listens on.
@@ -18,7 +24,7 @@ pg_free_port() {
   local p
   for _ in $(seq 1 200); do
     p=$(( 20000 + RANDOM % 30000 ))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
+    if ! pg_port_in_use "$p"; then
       echo "$p"
       return 0
     fi
@@ -27,21 +33,39 @@ pg_free_port() {
   return 1
 }
 
-# pg_cluster_init DIR PORT: a new cluster in DIR/data, its socket in DIR,
-# trust over the socket, passwords (SCRAM) over TCP.
+# True when something listens on 127.0.0.1:PORT.
+pg_port_in_use() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# pg_cluster_init DIR PORT: a new cluster in DIR/data with its socket in DIR.
+# DIR is the owner's alone (0700), and over the socket only the owner's
+# system account may log in, as the superuser "postgres" (peer); every other
+# login comes over TCP with a SCRAM password.
 pg_cluster_init() {
-  local dir=$1 port=$2
-  mkdir -p "$dir"
+  local dir=$1 port=$2 owner
+  owner=$(pg_owner_name)
+  (umask 077 && mkdir -p "$dir")
   if [ "$(id -u)" -eq 0 ]; then
     chown postgres:postgres "$dir"
-    chmod 755 "$dir"
   fi
-  pg_as_owner "$PG_BIN/initdb" -D "$dir/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
+  chmod 700 "$dir"
+  pg_as_owner "$PG_BIN/initdb" -D "$dir/data" -U postgres --auth-local=peer --auth-host=scram-sha-256 \
     --encoding=UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; return 1; }
+  pg_as_owner tee "$dir/data/pg_hba.conf" >/dev/null <<HBA
+# TYPE  DATABASE  USER      ADDRESS        METHOD
+local   all       postgres                 peer map=owner
+host    all       all       127.0.0.1/32   scram-sha-256
+HBA
+  pg_as_owner tee "$dir/data/pg_ident.conf" >/dev/null <<IDENT
+# MAPNAME  SYSTEM-USERNAME  PG-USERNAME
+owner      $owner           postgres
+IDENT
   pg_as_owner tee -a "$dir/data/postgresql.conf" >/dev/null <<CONF
 listen_addresses = '127.0.0.1'
 port = $port
 unix_socket_directories = '$dir'
+unix_socket_permissions = 0700
 max_connections = 200
 fsync = off
 synchronous_commit = off
@@ -58,13 +82,15 @@ CONF
 pg_cluster_start() {
   local dir=$1
   pg_as_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null ||
-    { cat "$dir/server.log" >&2; return 1; }
+    { tail -n 20 "$dir/server.log" >&2; return 1; }
 }
 
+# Stops the cluster if it runs; fails when it is still running afterwards.
 pg_cluster_stop() {
   local dir=$1
   [ -f "$dir/data/postmaster.pid" ] || return 0
   pg_as_owner "$PG_BIN/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null 2>&1 || true
+  ! pg_cluster_running "$dir"
 }
 
 pg_cluster_running() {
@@ -73,10 +99,25 @@ pg_cluster_running() {
 }
 
 # pg_psql DIR PORT ARGS...: psql as the superuser over the cluster's socket.
+# A script named with -f is read through standard input, so the server's
+# owner need not be able to read the caller's files.
 pg_psql() {
-  local dir=$1 port=$2
+  local dir=$1 port=$2 args=() input=""
   shift 2
-  psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres "$@"
+  while [ $# -gt 0 ]; do
+    if [ "$1" = "-f" ]; then
+      input=$2
+      shift 2
+    else
+      args+=("$1")
+      shift
+    fi
+  done
+  if [ -n "$input" ]; then
+    pg_as_owner psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres "${args[@]}" <"$input"
+  else
+    pg_as_owner psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U postgres "${args[@]}"
+  fi
 }
 
 # A random password of letters and digits.

@@ -9,8 +9,9 @@ namespace testing_support {
 ClientFixture::ClientFixture() {
     context.dialogs = &dialogs;
     initGlobals();
-    writeFile(QStringLiteral("workstation.kvx"),
-              QStringLiteral("[Session]\nUser_Name=%1\n").arg(database.server().user).toUtf8());
+    writeFile(QStringLiteral("workstation.kvx"), QStringLiteral("[Session]\nUser_Name=%1\n")
+                                                     .arg(database.server().workstationUser)
+                                                     .toUtf8());
 }
 
 void ClientFixture::writeFile(const QString& name, const QByteArray& content) const {
@@ -31,13 +32,13 @@ void ClientFixture::initGlobals() {
 }
 
 void ClientFixture::connect() {
-    context.session().open(database.options());
+    context.session().open(database.workstationOptions());
 }
 
 QStringList ClientFixture::auditRows() {
     QStringList out;
-    const db::Result r = database.admin().exec(
-        QStringLiteral("SELECT ItemID, ItemName, AuditSource FROM AuditTrails ORDER BY AuditTrailID"));
+    const db::Result r = database.admin().exec(QStringLiteral(
+        "SELECT ItemID, ItemName, AuditSource FROM AuditTrails ORDER BY AuditTrailID"));
     for (int i = 0; i < r.rows(); ++i)
         out << r.text(i, 0) + QLatin1Char('|') + r.text(i, 1) + QLatin1Char('|') + r.text(i, 2);
     return out;

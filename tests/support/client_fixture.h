@@ -10,7 +10,8 @@
 namespace testing_support {
 
 // A workstation pointed at a fresh test database: its own program folder
-// (for the settings files), session defaults set, the login in
+// (for the settings files), session defaults set, the workstation login (a
+// workstation's rights only, so a missing grant fails the test) in
 // workstation.kvx, the dialogs answered by a script.
 class ClientFixture {
 public:
@@ -26,7 +27,7 @@ public:
     void writeFile(const QString& name, const QByteArray& content) const;
     // Session values of a start before the data module runs, aimed at the test database.
     void initGlobals();
-    // Opens the workstation's session on the test database directly.
+    // Opens the workstation's session on the test database directly, as the workstation login.
     void connect();
     // The audit trail as "ItemID|ItemName|AuditSource", oldest first.
     QStringList auditRows();

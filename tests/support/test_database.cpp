@@ -12,6 +12,7 @@ TestServer TestServer::fromEnvironment() {
     s.host = qEnvironmentVariable("KALVO_TEST_PGHOST", QStringLiteral("127.0.0.1"));
     s.port = qEnvironmentVariableIntValue("KALVO_TEST_PGPORT");
     s.user = qEnvironmentVariable("KALVO_TEST_PGUSER", QStringLiteral("kalvo_test"));
+    s.workstationUser = qEnvironmentVariable("KALVO_TEST_WORKSTATION_USER", s.user);
     s.templateDatabase =
         qEnvironmentVariable("KALVO_TEST_TEMPLATE", QStringLiteral("kalvo_template"));
     return s;
@@ -74,6 +75,12 @@ TestDatabase::~TestDatabase() {
 
 db::ConnectOptions TestDatabase::options() const {
     return optionsFor(server_, name_);
+}
+
+db::ConnectOptions TestDatabase::workstationOptions() const {
+    db::ConnectOptions o = optionsFor(server_, name_);
+    o.user = server_.workstationUser;
+    return o;
 }
 
 std::unique_ptr<db::Session> TestDatabase::connect() const {

@@ -8,11 +8,16 @@
 namespace testing_support {
 
 // The throw-away server the test script started, read from the environment
-// the script exports (KALVO_TEST_PGHOST, _PGPORT, _PGUSER, _TEMPLATE).
+// the script exports (KALVO_TEST_PGHOST, _PGPORT, _PGUSER, _TEMPLATE,
+// _WORKSTATION_USER).
 struct TestServer {
     QString host;
     int port = 0;
+    // The superuser that arranges and inspects.
     QString user;
+    // A login with only a workstation's rights (server/roles.sql); the
+    // superuser when the script names none.
+    QString workstationUser;
     QString templateDatabase;
     bool available() const { return port > 0; }
     static TestServer fromEnvironment();
@@ -30,6 +35,8 @@ public:
     const QString& name() const { return name_; }
     const TestServer& server() const { return server_; }
     db::ConnectOptions options() const;
+    // The same database as the workstation login.
+    db::ConnectOptions workstationOptions() const;
 
     // A new session on this database.
     std::unique_ptr<db::Session> connect() const;

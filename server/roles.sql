@@ -1,0 +1,67 @@
+-- Rights of a workstation login in a database made by schema.sql.
+--
+--   psql -v ON_ERROR_STOP=1 -d Kalvo -v login=admin -f server/roles.sql
+--
+-- Run it as the schema's owner (or a superuser) after schema.sql, once per
+-- workstation login; running it again changes nothing. The login must exist
+-- and own nothing in the database: whoever owns a table may do anything with
+-- it, so the owner is a role of its own, e.g.
+--   CREATE ROLE kalvo_owner NOLOGIN;
+--   CREATE DATABASE "Kalvo" OWNER kalvo_owner;
+--   CREATE ROLE admin LOGIN PASSWORD '...';   -- the password through stdin
+--
+-- The login gets what the program does and nothing more:
+--   * reads of the calls, the settings and reference tables and the logs;
+--   * inserts, changes and deletes in the tables its windows keep (the
+--     organisation, PINs, account codes, the call directory, budgets, the
+--     MyCalls and call-centre rows, the live-grid widths);
+--   * the three logs append-only: insert and read, never change or delete,
+--     so the audit trail cannot be rewritten from a workstation;
+--   * temporary tables for the reports' work tables;
+--   * the password check SecurityRole_Level, never the hashes themselves.
+-- TelephoneCalls is written by the rating program, SecurityRole, HelpInfo,
+-- SystemDetails, LiveDisplaySettings and the other settings by the server's
+-- administration, under roles of their own.
+
+\if :{?login}
+\else
+\echo 'roles.sql: name the login with -v login=NAME'
+\quit
+\endif
+
+SET client_min_messages = warning;
+
+SELECT set_config('kalvo.login', :'login', false) AS login \gset
+
+DO $$
+DECLARE
+    login text := current_setting('kalvo.login');
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = login) THEN
+        RAISE EXCEPTION 'roles.sql: no role %', login;
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner
+               WHERE r.rolname = login AND c.relnamespace = current_schema()::regnamespace) THEN
+        RAISE EXCEPTION 'roles.sql: % owns tables of the schema; give them to the owner role first', login;
+    END IF;
+
+    -- Temporary (work) tables, but no schemas; named here so that it holds
+    -- also where PUBLIC's rights on the database were taken away.
+    EXECUTE format('GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I', current_database(), login);
+    EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', current_schema(), login);
+
+    -- Start from nothing, so a second run also takes back what was widened by hand.
+    EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', current_schema(), login);
+    EXECUTE format('REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM %I', current_schema(), login);
+
+    EXECUTE format('GRANT SELECT ON TelephoneCalls, Version_Table, HelpInfo, SystemDetails, '
+                   'LiveDisplaySettings, MarkUpRates, TrunkLines, GeneralLists TO %I', login);
+    EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON Divisions, Departments, Extensions, '
+                   'AccountCode, PinNumbers, Destinations, Budgets, MyCallsDisplay, MyCalls_SQL, '
+                   'MyCalls_CallCenter TO %I', login);
+    EXECUTE format('GRANT SELECT, INSERT, UPDATE ON LiveDisplayWidths TO %I', login);
+    EXECUTE format('GRANT SELECT, INSERT ON AuditTrails, Exceptions, Remote_SessionLog TO %I', login);
+
+    EXECUTE format('GRANT EXECUTE ON FUNCTION SecurityRole_Level(text) TO %I', login);
+END
+$$;
