@@ -70,6 +70,8 @@ public:
     // Left edges (mm) of the spreadsheet columns: one per distinct left edge
     // of the data band's texts.
     std::vector<double> columns;
+    // The symbol money texts were printed with, for the spreadsheet's format.
+    QString currencySymbol;
 
     int pageCount() const { return store_.count(); }
     Page page(int index) const { return store_.page(index); }

@@ -11,6 +11,7 @@
 #include "platform/db/session.h"
 
 class AppContext;
+class BusyCursor;
 class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
@@ -102,7 +103,7 @@ protected:
     QString Range_Condition(db::Params& params) const;
 
 private:
-    void Run_Report();
+    void Run_Report(BusyCursor& busy);
     void Restore_Settings();
     void Save_Settings();
 
