@@ -111,6 +111,12 @@ TEST(ReportTemplates, FaultsNameFileLineAndReason) {
          "the band is 400 mm high but a page has room for 277 mm"},
         {"text outside objects", "<data height=\"5\">\nstray words\n</data>", 4,
          "unexpected text \"stray words\""},
+        {"font too large for any glyph",
+         "<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" height=\"5\" "
+         "size=\"2000\">a</text>\n</data>",
+         4, "size=\"2000\" is outside 1 to 400 points"},
+        {"font too small to see", "<styles>\n<style name=\"tiny\" size=\"0.5\"/>\n</styles>", 4,
+         "size=\"0.5\" is outside 1 to 400 points"},
     };
     const auto check = [](const char* what, const QByteArray& xml, int line, const char* reason) {
         try {
@@ -127,6 +133,24 @@ TEST(ReportTemplates, FaultsNameFileLineAndReason) {
     };
     for (const BadTemplate& c : cases) check(c.what, QByteArray(c.xml), c.line, c.reason);
     for (const BadTemplate& c : inBody) check(c.what, wrap(c.xml), c.line, c.reason);
+}
+
+TEST(ReportTemplates, ExpressionsTooDeepToWalkAreRefusedWithTheirLine) {
+    // 200 000 terms in a text on line 4 of the file.
+    QByteArray text = "1";
+    for (int i = 0; i < 200000; ++i) text += "+1";
+    const QByteArray xml =
+        wrap(QByteArray("<data height=\"5\">\n<text x=\"0\" y=\"0\" width=\"9\" height=\"5\">[" +
+                        text + "]</text>\n</data>")
+                 .constData());
+    try {
+        ReportTemplate::parse(xml, QStringLiteral("reports/Deep.fr3"));
+        FAIL() << "a 200 000-term expression was accepted";
+    } catch (const TemplateError& e) {
+        EXPECT_EQ(e.line(), 4);
+        EXPECT_TRUE(e.reason().contains(QStringLiteral("nested too deeply")))
+            << e.message().left(200).toStdString();
+    }
 }
 
 TEST(ReportTemplates, MissingFileIsOneErrorWithoutALine) {
