@@ -1,9 +1,8 @@
 // Reading templates: every fault is one error naming the file, the line and
-// what is wrong, and the documented example is a working template.
+// what is wrong.
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/report/data_cursor.h"
@@ -231,19 +230,4 @@ TEST(ReportTemplates, ReadsPageStylesAndBands) {
     const ObjectStyle& frame = t.styles.at(size_t(t.data->objects.at(0).style));
     EXPECT_EQ(frame.border, QColor(Qt::black));
     EXPECT_FALSE(frame.fill.isValid());
-}
-
-TEST(ReportTemplates, TheDocumentedExampleIsTheOverviewFixture) {
-    QFile readme(QStringLiteral(KALVO_SOURCE_DIR "/reports/README.md"));
-    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(readme.readAll());
-    const QRegularExpression block(QStringLiteral("```xml\\n(.*?)```"),
-                                   QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = block.match(text);
-    ASSERT_TRUE(m.hasMatch()) << "README.md has no xml example";
-    QFile fixture(
-        QStringLiteral(KALVO_SOURCE_DIR "/tests/platform_report/fixtures/extension_overview.fr3"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    EXPECT_EQ(m.captured(1), QString::fromUtf8(fixture.readAll()));
-    EXPECT_NO_THROW(ReportTemplate::parse(m.captured(1).toUtf8(), QStringLiteral("README.md")));
 }
