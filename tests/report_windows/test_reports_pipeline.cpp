@@ -150,6 +150,9 @@ TEST_F(ReportPipelineTest, PdfExportCarriesTheProgramsTextsAndTheCurrency) {
         info.contains(QRegularExpression(QStringLiteral("Subject:\\s+Mirvo Pro® PDF export"))));
     const QString text = Run_Tool(QStringLiteral("pdftotext"), {"-layout", exports.path, "-"});
     EXPECT_TRUE(text.contains(QStringLiteral("R11.50"))) << text.toStdString();
+    // KALVO_REPORT_PDF=<path> keeps the file to look at.
+    const QString keep = qEnvironmentVariable("KALVO_REPORT_PDF");
+    if (!keep.isEmpty()) QFile::copy(exports.path, keep);
 }
 
 // A temporary folder that takes no more bytes: the layout cannot spool its
