@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "platform/report/data_cursor.h"
-#include "platform/report/document.h"
 #include "platform/report/preview_services.h"
+#include "platform/report/report_document.h"
 #include "platform/report/text_finder.h"
 
 class QLabel;

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "platform/report/data_cursor.h"
-#include "platform/report/document.h"
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/preview_dialog.h"
 #include "platform/report/preview_services.h"
+#include "platform/report/report_document.h"
 #include "platform/report/report_template.h"
 
 class QDialog;

@@ -19,7 +19,7 @@
 
 #include "platform/report/data_cursor.h"
 #include "platform/report/exporter.h"
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/page_painter.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/report_template.h"

@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 
 #include "platform/report/data_cursor.h"
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/report.h"
 
 using namespace report;

@@ -3,7 +3,7 @@
 // numbers, times and NULLs as the layout needs them.
 #include <gtest/gtest.h>
 
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/result_cursor.h"
 #include "tests/support/test_database.h"
 

@@ -18,9 +18,9 @@
 #include <sys/resource.h>
 #endif
 
-#include "platform/report/document.h"
 #include "platform/report/preview_services.h"
-#include "remote_client/report_windows/DateRange.h"
+#include "platform/report/report_document.h"
+#include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"

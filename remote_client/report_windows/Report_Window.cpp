@@ -1,4 +1,4 @@
-#include "remote_client/report_windows/ReportWindow.h"
+#include "remote_client/report_windows/Report_Window.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -19,7 +19,7 @@
 #include "platform/widgets/placement_store.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/TrailGrid.h"
-#include "remote_client/report_windows/DateRange.h"
+#include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/WorkTables.h"
 

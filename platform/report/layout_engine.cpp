@@ -1,4 +1,4 @@
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 
 #include <QHash>
 #include <algorithm>

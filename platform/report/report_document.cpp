@@ -1,4 +1,4 @@
-#include "platform/report/document.h"
+#include "platform/report/report_document.h"
 
 #include <QBuffer>
 #include <QDir>
