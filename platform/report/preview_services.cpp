@@ -44,7 +44,13 @@ bool DesktopPreviewServices::choosePrinter(QWidget* parent, QPrinter& printer, i
 }
 
 bool DesktopPreviewServices::openFile(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // A desktop without a launcher complains on the console; the preview
+    // tells the user instead, so the complaint is dropped for this one call.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    qInstallMessageHandler(previous);
+    return opened;
 }
 
 void DesktopPreviewServices::showError(QWidget* parent, const QString& text) {

@@ -45,6 +45,8 @@ public:
     PageStore(const PageStore&) = delete;
     PageStore& operator=(const PageStore&) = delete;
 
+    // Throws std::runtime_error, naming the temporary folder and the
+    // system's reason, when the spool file cannot take the page (a full disk).
     void append(const Page& page);
     int count() const { return int(offsets_.size()); }
     void setTotalPages(int total) { total_ = total; }
