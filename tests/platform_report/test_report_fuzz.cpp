@@ -358,4 +358,17 @@ TEST(ReportFuzz, HostileExpressionsAndSizesAreTemplateFaults) {
     } catch (const TemplateError& e) {
         EXPECT_EQ(e.line(), 4);
     }
+    // The sizes at the ends of the range print and export.
+    QTemporaryDir dir;
+    for (const char* size : {"1", "400"}) {
+        QByteArray xml = big;
+        xml.replace("size=\"2000\"", QByteArray("size=\"") + size + "\"");
+        xml.replace("<data height=\"5\">", "<data height=\"150\">");
+        xml.replace("height=\"5\" size", "height=\"150\" size");
+        EXPECT_NO_THROW(ReportTemplate::parse(xml, QStringLiteral("edge.fr3"))) << size;
+        EXPECT_EQ(
+            runOne(xml, QStringLiteral("edge.fr3"), dir.filePath(QStringLiteral("edge.pdf")), true),
+            QString())
+            << size;
+    }
 }
