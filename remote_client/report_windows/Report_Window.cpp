@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 #include "platform/report/preview_dialog.h"
 #include "platform/report/preview_services.h"
@@ -236,10 +237,11 @@ void TReport_Window::Run_Report(BusyCursor& busy) {
         report::PreviewOptions previewOptions;
         previewOptions.windowTitle = rpt.reportTemplate().title;
         previewOptions.exports = Export_Settings();
-        Report_Preview_Services desktop(context_.dialogs);
+        std::optional<Report_Preview_Services> desktop;
+        if (!previewServices_) desktop.emplace(context_.dialogs);
         // Nobody scrolls or exports under an hourglass.
         busy.release();
-        rpt.showPreview(this, previewServices_ ? *previewServices_ : desktop, context_.Show_Modal,
+        rpt.showPreview(this, previewServices_ ? *previewServices_ : *desktop, context_.Show_Modal,
                         previewOptions);
         context_.logbook().Parse_AuditTrail_Table(0, info_.okItemID, info_.okItemName,
                                                   info_.okSource);
