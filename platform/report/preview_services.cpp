@@ -24,12 +24,14 @@ QString DesktopPreviewServices::defaultFolder() {
     return QDir::homePath();
 }
 
+QString DesktopPreviewServices::startFolder() const {
+    return !lastFolder_.isEmpty() && QDir(lastFolder_).exists() ? lastFolder_ : defaultFolder();
+}
+
 QString DesktopPreviewServices::saveFileName(QWidget* parent, const QString& caption,
                                              const QString& suggestedName, const QString& filter) {
-    const QString folder =
-        !lastFolder_.isEmpty() && QDir(lastFolder_).exists() ? lastFolder_ : defaultFolder();
-    const QString path =
-        QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath(suggestedName), filter);
+    const QString path = QFileDialog::getSaveFileName(
+        parent, caption, QDir(startFolder()).filePath(suggestedName), filter);
     if (!path.isEmpty()) lastFolder_ = QFileInfo(path).absolutePath();
     return path;
 }

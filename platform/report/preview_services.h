@@ -43,6 +43,9 @@ public:
     void setStartFolder(const QString& folder) { lastFolder_ = folder; }
     // The folder of the last file chosen, or the start folder.
     const QString& lastFolder() const { return lastFolder_; }
+    // Where the next save dialog starts: the last folder while it exists,
+    // else defaultFolder().
+    QString startFolder() const;
     // Where a save dialog starts when no usable folder was used before.
     static QString defaultFolder();
 

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -364,4 +365,21 @@ TEST_F(PreviewTest, ShowPreviewRunsThroughTheCallersRunnerWithoutTheHourglass) {
     });
     report_.showPreview(nullptr, services_, {}, options);
     EXPECT_TRUE(seen);
+}
+
+// Save dialogs start in the folder last used while it exists, else in the
+// documents folder (the home folder where there is none), never in the
+// working folder beside the program.
+TEST(PreviewServices, SaveDialogsStartInTheLastFolderElseTheDocumentsFolder) {
+    DesktopPreviewServices desktop;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expected =
+        QDir(documents).exists() && !documents.isEmpty() ? documents : QDir::homePath();
+    EXPECT_EQ(DesktopPreviewServices::defaultFolder(), expected);
+    EXPECT_EQ(desktop.startFolder(), expected);
+    QTemporaryDir used;
+    desktop.setStartFolder(used.path());
+    EXPECT_EQ(desktop.startFolder(), used.path());
+    desktop.setStartFolder(used.filePath(QStringLiteral("gone")));
+    EXPECT_EQ(desktop.startFolder(), expected);
 }
