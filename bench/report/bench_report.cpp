@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/page_painter.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/xlsx_exporter.h"

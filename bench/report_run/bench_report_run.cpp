@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/report/document.h"
 #include "platform/report/exporter.h"
 #include "platform/report/pdf_exporter.h"
-#include "remote_client/report_windows/DateRange.h"
+#include "platform/report/report_document.h"
+#include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Startup.h"

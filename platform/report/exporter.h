@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/report/document.h"
+#include "platform/report/report_document.h"
 
 namespace report {
 

@@ -1,6 +1,8 @@
 #include "platform/report/expression.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace report {
 
@@ -117,7 +119,9 @@ public:
             const QString text = s_.mid(start, pos_ - start);
             t.type = Token::Type::Number;
             t.text = text;
-            t.number = real ? Value(text.toDouble()) : Value(text.toLongLong());
+            bool fits = false;
+            const qint64 whole = real ? 0 : text.toLongLong(&fits);
+            t.number = fits ? Value(whole) : Value(text.toDouble());
             return t;
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -224,11 +228,30 @@ std::unique_ptr<Node> makeNode(Node::Kind kind) {
     return n;
 }
 
+// Adds an operand below `parent`, refusing trees too deep to walk safely:
+// "1+1+1…" and "- - -…" grow one level per term.
+void adopt(Node& parent, std::unique_ptr<Node> child) {
+    const int height = child->height + 1;
+    if (height > kMaxExpressionDepth)
+        throw ExpressionError(
+            QStringLiteral("the expression is nested too deeply (more than %1 levels)")
+                .arg(kMaxExpressionDepth));
+    parent.height = quint16(std::max<int>(parent.height, height));
+    parent.args.push_back(std::move(child));
+}
+
 std::unique_ptr<Node> makeBinary(Node::Op op, std::unique_ptr<Node> l, std::unique_ptr<Node> r) {
     auto n = makeNode(Node::Kind::Binary);
     n->op = op;
-    n->args.push_back(std::move(l));
-    n->args.push_back(std::move(r));
+    adopt(*n, std::move(l));
+    adopt(*n, std::move(r));
+    return n;
+}
+
+std::unique_ptr<Node> makeUnary(Node::Op op, std::unique_ptr<Node> operand) {
+    auto n = makeNode(Node::Kind::Unary);
+    n->op = op;
+    adopt(*n, std::move(operand));
     return n;
 }
 
@@ -297,15 +320,15 @@ private:
         return l;
     }
 
+    // Prefix operators are counted in a loop, not by recursion, so a long
+    // run of them cannot exhaust the stack before the depth check.
     std::unique_ptr<Node> parseNot() {
-        if (isWord(tok_, "not")) {
-            advance();
-            auto n = makeNode(Node::Kind::Unary);
-            n->op = Node::Op::Not;
-            n->args.push_back(parseNot());
-            return n;
-        }
-        return parseComparison();
+        int nots = 0;
+        for (; isWord(tok_, "not"); advance())
+            if (++nots > kMaxExpressionDepth) tooDeep();
+        auto n = parseComparison();
+        while (nots-- > 0) n = makeUnary(Node::Op::Not, std::move(n));
+        return n;
     }
 
     std::unique_ptr<Node> parseComparison() {
@@ -362,18 +385,22 @@ private:
     }
 
     std::unique_ptr<Node> parseUnary() {
-        if (tok_.type == Token::Type::Op &&
-            (tok_.text == QLatin1String("-") || tok_.text == QLatin1String("+"))) {
-            const bool neg = tok_.text == QLatin1String("-");
+        int negations = 0, signs = 0;
+        while (tok_.type == Token::Type::Op &&
+               (tok_.text == QLatin1String("-") || tok_.text == QLatin1String("+"))) {
+            if (++signs > kMaxExpressionDepth) tooDeep();
+            if (tok_.text == QLatin1String("-")) ++negations;
             advance();
-            auto operand = parseUnary();
-            if (!neg) return operand;
-            auto n = makeNode(Node::Kind::Unary);
-            n->op = Node::Op::Neg;
-            n->args.push_back(std::move(operand));
-            return n;
         }
-        return parsePrimary();
+        auto n = parsePrimary();
+        while (negations-- > 0) n = makeUnary(Node::Op::Neg, std::move(n));
+        return n;
+    }
+
+    [[noreturn]] static void tooDeep() {
+        throw ExpressionError(
+            QStringLiteral("the expression is nested too deeply (more than %1 levels)")
+                .arg(kMaxExpressionDepth));
     }
 
     // Deep nesting would only come from a damaged file; refuse it before
@@ -434,7 +461,7 @@ private:
         call->index = info->id;
         if (tok_.type != Token::Type::RParen) {
             for (;;) {
-                call->args.push_back(parseOr());
+                adopt(*call, parseOr());
                 if (tok_.type == Token::Type::Comma) {
                     advance();
                     continue;
@@ -521,6 +548,20 @@ bool usesSystem(const Node& n, SystemValue which) {
 
 // ---- evaluation ----------------------------------------------------------
 
+Value negate(const Value& v) {
+    if (v.type() == Value::Type::Int && v.toInt() != std::numeric_limits<qint64>::min())
+        return Value(-v.toInt());
+    return Value(-v.toDouble());
+}
+
+// A double as a whole number, clamped to what one can hold.
+qint64 clampToInt(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
+    if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
+
 bool bothInts(const Value& a, const Value& b) {
     const auto intLike = [](const Value& v) {
         return v.type() == Value::Type::Int || v.type() == Value::Type::Null ||
@@ -537,7 +578,9 @@ Value arithmetic(Node::Op op, const Value& a, const Value& b, const Formatting& 
     switch (op) {
         case Node::Op::Add:
             if (numericOperand(a) && numericOperand(b)) {
-                if (bothInts(a, b)) return Value(a.toInt() + b.toInt());
+                qint64 r = 0;
+                if (bothInts(a, b) && !__builtin_add_overflow(a.toInt(), b.toInt(), &r))
+                    return Value(r);
                 return Value(a.toDouble() + b.toDouble());
             }
             // A number and a text that reads as one add up, as in the
@@ -550,17 +593,25 @@ Value arithmetic(Node::Op op, const Value& a, const Value& b, const Formatting& 
                     const bool integral =
                         !text.toString().contains(QLatin1Char('.')) &&
                         (a.type() == Value::Type::Int || b.type() == Value::Type::Int);
-                    if (integral) return Value(qint64(std::llround(x + y)));
+                    if (integral && std::fabs(x + y) < 9e18)
+                        return Value(qint64(std::llround(x + y)));
                     return Value(x + y);
                 }
             }
             return Value(displayText(a, fmt) + displayText(b, fmt));
-        case Node::Op::Sub:
-            if (bothInts(a, b)) return Value(a.toInt() - b.toInt());
+        // Whole numbers stay whole until they would overflow, then go on as doubles.
+        case Node::Op::Sub: {
+            qint64 r = 0;
+            if (bothInts(a, b) && !__builtin_sub_overflow(a.toInt(), b.toInt(), &r))
+                return Value(r);
             return Value(a.toDouble() - b.toDouble());
-        case Node::Op::Mul:
-            if (bothInts(a, b)) return Value(a.toInt() * b.toInt());
+        }
+        case Node::Op::Mul: {
+            qint64 r = 0;
+            if (bothInts(a, b) && !__builtin_mul_overflow(a.toInt(), b.toInt(), &r))
+                return Value(r);
             return Value(a.toDouble() * b.toDouble());
+        }
         case Node::Op::Div: {
             // A report must print even when a divisor is zero (an average
             // over no calls); it prints 0 rather than stopping the run.
@@ -569,7 +620,7 @@ Value arithmetic(Node::Op op, const Value& a, const Value& b, const Formatting& 
         }
         case Node::Op::IntDiv: {
             const qint64 d = b.toInt();
-            if (d == -1) return Value(-a.toInt());  // the one quotient that overflows
+            if (d == -1) return negate(Value(a.toInt()));  // the one quotient that overflows
             return Value(d == 0 ? qint64(0) : a.toInt() / d);
         }
         case Node::Op::Mod: {
@@ -636,20 +687,23 @@ Value callFunction(const Node& n, const EvalContext& ctx) {
             return Value(std::round(a.toDouble() * scale) / scale);
         }
         case Fn::Trunc:
-            return Value(qint64(std::trunc(a.toDouble())));
+            return Value(clampToInt(std::trunc(a.toDouble())));
         case Fn::Abs:
-            return a.type() == Value::Type::Int ? Value(qAbs(a.toInt()))
-                                                : Value(std::fabs(a.toDouble()));
+            return a.type() == Value::Type::Int && a.toInt() < 0 ? negate(a)
+                   : a.type() == Value::Type::Int                ? a
+                                                                 : Value(std::fabs(a.toDouble()));
         case Fn::FormatNumber:
-            return Value(
-                numberText(a.toDouble(), int(evaluate(*n.args[1], ctx).toInt()), fmt.locale));
+            return Value(numberText(
+                a.toDouble(),
+                int(std::clamp<qint64>(evaluate(*n.args[1], ctx).toInt(), 0, kMaxDecimals)),
+                fmt.locale));
         case Fn::HourText:
             return Value(hourText(a.toInt()));
         case Fn::MaskedCode:
             return Value(
                 maskedCode(displayText(a, fmt), displayText(evaluate(*n.args[1], ctx), fmt)));
         case Fn::MoneyText:
-            return Value(moneyText(a.toDouble(), fmt.locale));
+            return Value(moneyText(a.toDouble(), fmt.locale, fmt.currencySymbol));
         case Fn::Duration:
             return Value(durationText(a.toInt()));
         case Fn::FormatDateTime:
@@ -679,7 +733,7 @@ Value evaluate(const Node& n, const EvalContext& ctx) {
         case Node::Kind::Unary: {
             const Value v = evaluate(*n.args[0], ctx);
             if (n.op == Node::Op::Not) return Value(!v.toBool());
-            return v.type() == Value::Type::Int ? Value(-v.toInt()) : Value(-v.toDouble());
+            return negate(v);
         }
         case Node::Kind::Binary: {
             if (n.op == Node::Op::And)

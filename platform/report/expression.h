@@ -22,6 +22,9 @@ private:
     QString message_;
 };
 
+// How deep an expression's tree may be; far beyond any written by hand.
+constexpr int kMaxExpressionDepth = 200;
+
 enum class SystemValue : quint8 { Date, Time, Page, TotalPages, Line, ReportLine };
 enum class AggregateFn : quint8 { Sum, Count, CountIf, Avg, Min, Max };
 
@@ -62,6 +65,10 @@ struct Node {
 
     Kind kind = Kind::Literal;
     Op op = Op::None;
+    // Levels of nodes from this one down to its deepest leaf, 1 for a leaf.
+    // Parsing refuses trees deeper than kMaxExpressionDepth, so that every
+    // walk over a tree (evaluation, binding, freeing) recurses a bounded depth.
+    quint16 height = 1;
     int index = -1;  // function id, field/variable/aggregate slot, system value
     Value literal;
     QString name;  // the name, or for calls the text a dataset field of that name would have

@@ -1,7 +1,9 @@
 #include "platform/report/formatters.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -49,11 +51,34 @@ double roundDecimals(double value, int decimals) {
 }
 
 QString numberText(double value, int decimals, const QLocale& locale) {
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
     return locale.toString(roundDecimals(value, decimals), 'f', decimals);
 }
 
-QString moneyText(double amount, const QLocale& locale) {
-    return numberText(amount, 2, locale);
+QString moneyText(double amount, const QLocale& locale, const QString& currencySymbol) {
+    const double rounded = roundDecimals(amount, 2);
+    const QString figure = locale.toString(std::fabs(rounded), 'f', 2);
+    return (rounded < 0 ? locale.negativeSign() : QString()) + currencySymbol + figure;
+}
+
+QString spreadsheetMoneyFormat(const QString& currencySymbol) {
+    if (currencySymbol.isEmpty()) return QStringLiteral("#,##0.00");
+    // Quoted, so that letters of the symbol are not read as format codes;
+    // a quote inside it stands outside the quotes, escaped.
+    QString symbol, run;
+    const auto endRun = [&] {
+        if (!run.isEmpty()) symbol += QLatin1Char('"') + std::exchange(run, {}) + QLatin1Char('"');
+    };
+    for (const QChar c : currencySymbol) {
+        if (c == QLatin1Char('"')) {
+            endRun();
+            symbol += QStringLiteral("\\\"");
+        } else {
+            run += c;
+        }
+    }
+    endRun();
+    return symbol + QStringLiteral("#,##0.00;-") + symbol + QStringLiteral("#,##0.00");
 }
 
 namespace {

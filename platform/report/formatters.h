@@ -10,8 +10,11 @@ namespace report {
 
 // How values print when a template gives no formatter: the workstation's
 // number format for money and grouped numbers, fixed day-first date texts.
+// The currency symbol is the program's to give (the engine reads no
+// settings of its own); empty prints money as a bare number.
 struct Formatting {
     QLocale locale = QLocale::system();
+    QString currencySymbol;
     QString dateFormat = QStringLiteral("dd/mm/yyyy");
     QString timeFormat = QStringLiteral("hh:nn:ss");
     QString dateTimeFormat = QStringLiteral("dd/mm/yyyy hh:nn:ss");
@@ -25,10 +28,17 @@ QString durationText(qint64 seconds);
 // figures are read (2.675 gives 2.68 although it is stored a hair below).
 double roundDecimals(double value, int decimals);
 
-// Two decimals, rounded half away from zero, in the locale's number format.
-QString moneyText(double amount, const QLocale& locale);
+// Two decimals, rounded half away from zero, in the locale's number format,
+// the currency symbol before the figure and the sign before both:
+// "R1,235.50", "-R1,235.50".
+QString moneyText(double amount, const QLocale& locale, const QString& currencySymbol = {});
 
-// A number with the given decimals in the locale's number format.
+// The spreadsheet number format that shows money as moneyText() prints it:
+// #,##0.00 without a symbol, "R"#,##0.00;-"R"#,##0.00 with R.
+QString spreadsheetMoneyFormat(const QString& currencySymbol);
+
+// A number with the given decimals (0 to kMaxDecimals) in the locale's number format.
+constexpr int kMaxDecimals = 20;
 QString numberText(double value, int decimals, const QLocale& locale);
 
 // Date-time texts in the classic picture format: d dd ddd dddd, m mm mmm

@@ -7,7 +7,7 @@
 #include <QRectF>
 #include <vector>
 
-#include "platform/report/document.h"
+#include "platform/report/report_document.h"
 
 class QPainter;
 

@@ -3,8 +3,8 @@
 #include <QAbstractScrollArea>
 #include <memory>
 
-#include "platform/report/document.h"
 #include "platform/report/page_painter.h"
+#include "platform/report/report_document.h"
 
 namespace report {
 

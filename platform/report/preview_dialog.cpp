@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/printing.h"
 #include "platform/report/xlsx_exporter.h"
+#include "platform/widgets/busy_cursor.h"
 
 namespace report {
 
@@ -312,12 +314,21 @@ bool PreviewDialog::runExport(
         return !progress.wasCanceled();
     };
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     const bool ok = work(step, &error);
-    QApplication::restoreOverrideCursor();
+    busy.release();
+    progress.reset();
     *cancelled = progress.wasCanceled();
     if (!ok && !*cancelled) services_.showError(this, error);
     return ok;
+}
+
+void PreviewDialog::confirmExport(const QString& path, bool openTried, bool opened) {
+    QString text = tr("The report was exported to \"%1\".").arg(QDir::toNativeSeparators(path));
+    if (openTried && !opened)
+        text += QStringLiteral("\r\r") +
+                tr("It could not be opened: this desktop has no program set to open the file.");
+    services_.showInformation(this, text);
 }
 
 void PreviewDialog::exportPdf() {
@@ -334,7 +345,9 @@ void PreviewDialog::exportPdf() {
             return exportDocument(*doc_, pdf, path, step, error) == ExportResult::Done;
         },
         &cancelled);
-    if (ok && options_.exports.openPdfAfterExport) services_.openFile(path);
+    if (!ok) return;
+    const bool open = options_.exports.openPdfAfterExport;
+    confirmExport(path, open, open && services_.openFile(path));
 }
 
 void PreviewDialog::exportXlsx() {
@@ -343,13 +356,14 @@ void PreviewDialog::exportXlsx() {
                                tr("Excel workbooks (*.xlsx)"));
     if (path.isEmpty()) return;
     bool cancelled = false;
-    runExport(
-        tr("Writing the Excel file..."),
-        [&](const std::function<bool(int, int)>& step, QString* error) {
-            XlsxExporter xlsx;
-            return exportDocument(*doc_, xlsx, path, step, error) == ExportResult::Done;
-        },
-        &cancelled);
+    if (runExport(
+            tr("Writing the Excel file..."),
+            [&](const std::function<bool(int, int)>& step, QString* error) {
+                XlsxExporter xlsx;
+                return exportDocument(*doc_, xlsx, path, step, error) == ExportResult::Done;
+            },
+            &cancelled))
+        confirmExport(path, false, false);
 }
 
 void PreviewDialog::exportCsv() {
@@ -359,12 +373,13 @@ void PreviewDialog::exportCsv() {
                                suggestedName(QStringLiteral(".csv")), tr("CSV files (*.csv)"));
     if (path.isEmpty()) return;
     bool cancelled = false;
-    runExport(
-        tr("Writing the CSV file..."),
-        [&](const std::function<bool(int, int)>&, QString* error) {
-            return report::exportCsv(*dataset_, path, error);
-        },
-        &cancelled);
+    if (runExport(
+            tr("Writing the CSV file..."),
+            [&](const std::function<bool(int, int)>&, QString* error) {
+                return report::exportCsv(*dataset_, path, error);
+            },
+            &cancelled))
+        confirmExport(path, false, false);
 }
 
 void PreviewDialog::print() {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "platform/report/data_cursor.h"
-#include "platform/report/document.h"
 #include "platform/report/preview_services.h"
+#include "platform/report/report_document.h"
 #include "platform/report/text_finder.h"
 
 class QLabel;
@@ -18,11 +18,12 @@ namespace report {
 
 class PageView;
 
-// What the program settles for every preview's exports.
+// What the program settles for every preview's exports; the engine names
+// no product of its own, so an empty text leaves the property out.
 struct ExportSettings {
-    QString pdfCreator = QStringLiteral("Mirvo Pro®");
-    QString pdfAuthor = QStringLiteral("Kalvo ®");
-    QString pdfSubject = QStringLiteral("Mirvo Pro® PDF export");
+    QString pdfCreator;
+    QString pdfAuthor;
+    QString pdfSubject;
     bool openPdfAfterExport = true;
 };
 
@@ -33,7 +34,8 @@ struct PreviewOptions {
 };
 
 // The modal preview: Print, Export (PDF, Excel, CSV of the data), Zoom and
-// Find, page navigation and a page counter. Opens at 100 %.
+// Find, page navigation and a page counter. Opens at 100 %. Each export ends
+// with a message naming the written file, or the reason it was not written.
 class PreviewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -73,6 +75,9 @@ private:
     bool runExport(const QString& what,
                    const std::function<bool(const std::function<bool(int, int)>&, QString*)>& work,
                    bool* cancelled);
+    // Tells the user where the file went; `opened` false adds that the
+    // desktop could not open it.
+    void confirmExport(const QString& path, bool openTried, bool opened);
 
     std::shared_ptr<const ReportDocument> doc_;
     DataCursor* dataset_;

@@ -28,17 +28,15 @@ bool Report::prepare(DataCursor& cursor, const ProgressCallback& progress) {
     return true;
 }
 
-void Report::showPreview(QWidget* parent, PreviewServices& services,
+void Report::showPreview(QWidget* parent, PreviewServices& services, const ModalRunner& runModal,
                          const PreviewOptions& options) {
     if (!doc_) return;
     installFontSubstitutes();
     PreviewDialog dialog(doc_, dataset_, services, options, parent);
-    dialog.exec();
-}
-
-void Report::showPreview(QWidget* parent, const PreviewOptions& options) {
-    DesktopPreviewServices services;
-    showPreview(parent, services, options);
+    if (runModal)
+        runModal(dialog);
+    else
+        dialog.exec();
 }
 
 }  // namespace report

@@ -1,25 +1,32 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/report/data_cursor.h"
-#include "platform/report/document.h"
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/preview_dialog.h"
 #include "platform/report/preview_services.h"
+#include "platform/report/report_document.h"
 #include "platform/report/report_template.h"
 
+class QDialog;
 class QWidget;
 
 namespace report {
 
-// One report run as a window uses it:
+// Runs a dialog modally and returns its result: the program's own runner,
+// so that a test can drive the preview and close it instead of blocking.
+using ModalRunner = std::function<int(QDialog&)>;
+
+// One report run as a window uses it, the only way to a preview:
 //
 //   report::Report rpt;
 //   rpt.load(folder + "reports/Report_ExtOverview.fr3");   // throws TemplateError
 //   rpt.setVariables([&](const QString& name) -> QVariant { ... });
+//   rpt.setOptions(options);          // the program's clock and currency symbol
 //   report::ResultCursor rows(result);
-//   if (rpt.prepare(rows, progress)) rpt.showPreview(this, services);
+//   if (rpt.prepare(rows, progress)) rpt.showPreview(this, services, runModal, preview);
 //
 // The cursor must outlive the preview, whose CSV export reads it again.
 class Report {
@@ -40,15 +47,16 @@ public:
     // Lays the report out over `cursor`, replacing any earlier result.
     // False when `progress` stopped it (no document is kept then). Throws
     // TemplateError for names the dataset leaves unresolvable, and
-    // std::runtime_error when the temporary folder cannot take the pages.
+    // std::runtime_error (its text fit to show) when the temporary folder
+    // cannot take the pages.
     bool prepare(DataCursor& cursor, const ProgressCallback& progress = {});
     std::shared_ptr<const ReportDocument> document() const { return doc_; }
 
-    // Shows the modal preview of the prepared report; returns when it closes.
-    void showPreview(QWidget* parent, PreviewServices& services,
+    // Shows the prepared report's preview through `runModal` (QDialog::exec
+    // when empty), with the caller's file dialogs, desktop and export
+    // settings; returns when it closes. Does nothing before prepare().
+    void showPreview(QWidget* parent, PreviewServices& services, const ModalRunner& runModal = {},
                      const PreviewOptions& options = {});
-    // The same with the desktop's own dialogs.
-    void showPreview(QWidget* parent, const PreviewOptions& options = {});
 
 private:
     std::unique_ptr<ReportTemplate> tpl_;

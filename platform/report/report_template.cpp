@@ -52,6 +52,9 @@ struct PaperSize {
     const char* name;
     double width, height;
 };
+constexpr double kMinPointSize = 1;
+constexpr double kMaxPointSize = 400;
+
 constexpr PaperSize kPapers[] = {
     {"A3", 297, 420},         {"A4", 210, 297},        {"A5", 148, 210},
     {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6},
@@ -188,8 +191,13 @@ private:
     ObjectStyle styleFrom(ObjectStyle s) const {
         if (has("font")) s.family = text("font");
         if (has("size")) {
+            // Fonts far past a page's height have no glyphs to draw with.
             s.pointSize = number("size", s.pointSize);
-            if (s.pointSize <= 0) fail(QStringLiteral("size must be above 0"));
+            if (s.pointSize < kMinPointSize || s.pointSize > kMaxPointSize)
+                fail(QStringLiteral("size=\"%1\" is outside %2 to %3 points")
+                         .arg(text("size"))
+                         .arg(kMinPointSize)
+                         .arg(kMaxPointSize));
         }
         s.bold = flag("bold", s.bold);
         s.italic = flag("italic", s.italic);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/report/document.h"
+#include "platform/report/report_document.h"
 
 namespace report {
 

@@ -1,6 +1,7 @@
 #include "platform/report/value.h"
 
 #include <cmath>
+#include <limits>
 
 namespace report {
 
@@ -67,7 +68,12 @@ double Value::toDouble() const {
 
 qint64 Value::toInt() const {
     if (type() == Type::Int) return std::get<qint64>(v_);
-    return std::llround(toDouble());
+    const double d = toDouble();
+    if (std::isnan(d)) return 0;
+    // Beyond what a whole number holds, the nearest one it holds.
+    if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
+    if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
+    return std::llround(d);
 }
 
 bool Value::toBool() const {

@@ -3,11 +3,13 @@
 #include <xlsxwriter.h>
 
 #include <QDir>
+
 #include <algorithm>
 #include <map>
 #include <memory>
 
 #include "platform/os/safe_file.h"
+#include "platform/report/formatters.h"
 
 namespace report {
 
@@ -94,7 +96,8 @@ lxw_format* XlsxExporter::formatFor(const ObjectStyle& s, PageItem::Cell cell) {
     if (h == 2) format_set_align(f, LXW_ALIGN_RIGHT);
     if (h == 1) format_set_align(f, LXW_ALIGN_CENTER);
     if (cell == PageItem::Cell::Duration) format_set_num_format(f, "[hh]:mm:ss");
-    if (cell == PageItem::Cell::Money) format_set_num_format(f, "#,##0.00");
+    if (cell == PageItem::Cell::Money)
+        format_set_num_format(f, spreadsheetMoneyFormat(doc_->currencySymbol).toUtf8().constData());
     formats_.insert(key, f);
     return f;
 }

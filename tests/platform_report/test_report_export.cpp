@@ -17,7 +17,7 @@
 #include <QXmlStreamReader>
 
 #include "platform/report/csv_export.h"
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/page_painter.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/printing.h"
@@ -81,6 +81,15 @@ std::shared_ptr<ReportDocument> layOut(const QString& file, DataCursor& rows,
                                        const QString& split = "0") {
     ReportTemplate tpl = ReportTemplate::load(fixture(file));
     return LayoutEngine(tpl, fixedOptions(), variables(split)).run(rows);
+}
+
+// The shipped Extension Overview, money printed with the currency symbol "R".
+std::shared_ptr<ReportDocument> layOutOverview(DataCursor& rows) {
+    ReportTemplate tpl =
+        ReportTemplate::load(QStringLiteral(KALVO_SOURCE_DIR "/reports/Report_ExtOverview.fr3"));
+    LayoutOptions options = fixedOptions();
+    options.formatting.currencySymbol = QStringLiteral("R");
+    return LayoutEngine(tpl, options, variables()).run(rows);
 }
 
 // One sheet's cells by reference ("C4"), with their type, value and style.
@@ -322,7 +331,7 @@ TEST(ReportExport, CancelledOrFailedExportLeavesNoFile) {
 
 TEST(ReportExport, XlsxHasTheReportLinesAsRowsWithNumbersAsNumbers) {
     MemoryCursor rows = overviewRows();
-    const auto doc = layOut(QStringLiteral("extension_overview.fr3"), rows);
+    const auto doc = layOutOverview(rows);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("overview.xlsx"));
     XlsxExporter xlsx;
@@ -355,14 +364,14 @@ TEST(ReportExport, XlsxHasTheReportLinesAsRowsWithNumbersAsNumbers) {
     EXPECT_NEAR(cells.value("G4").value.toDouble(), 3661.0 / 86400.0, 1e-12);
     EXPECT_EQ(formatOf("G4"), QStringLiteral("[hh]:mm:ss"));
     EXPECT_EQ(cells.value("H4").value.toDouble(), 48.25);
-    EXPECT_EQ(formatOf("H4"), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(formatOf("H4"), QStringLiteral("\"R\"#,##0.00;-\"R\"#,##0.00"));
     EXPECT_NEAR(cells.value("G6").value.toDouble(), 360000.0 / 86400.0, 1e-12);  // 100 hours
     // The totals line after the three extensions.
     EXPECT_EQ(cells.value("B7").value, QStringLiteral("Totals"));
     EXPECT_EQ(cells.value("C7").value, QStringLiteral("32"));
     EXPECT_EQ(cells.value("H7").value.toDouble(), 1282.75);
     EXPECT_EQ(cells.value("H9").value.toDouble(), 1475.17);
-    EXPECT_EQ(formatOf("H9"), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(formatOf("H9"), QStringLiteral("\"R\"#,##0.00;-\"R\"#,##0.00"));
     // The page footer is the last line.
     EXPECT_EQ(cells.value("A10").value,
               QStringLiteral("Kalvo: Extension Overview Report on 05/03/2024 14:07:09"));
@@ -429,7 +438,7 @@ TEST(ReportExport, PrintingPrintsTheChosenPages) {
 
 TEST(ReportExport, PagePaintsHeadingsOnBlueAndTextInBlack) {
     MemoryCursor rows = overviewRows();
-    const auto doc = layOut(QStringLiteral("extension_overview.fr3"), rows);
+    const auto doc = layOutOverview(rows);
     const double ppm = 150 / 25.4;
     QImage image(QSize(int(210 * ppm), int(297 * ppm)), QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/report/csv_export.h"
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/xlsx_exporter.h"
 #include "tests/platform_os/file_size_limit.h"

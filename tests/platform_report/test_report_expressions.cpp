@@ -173,6 +173,16 @@ TEST(ReportExpressions, EvaluateToTheTextTheyPrint) {
         {"HourText(24)", "24 pm"},
         {"MaskedCode(PinCode, Level)", "4455"},
         {"MaskedCode(PinCode, '1')", "*****"},
+        // whole numbers that would overflow go on as doubles, never wrap
+        {"9223372036854775807 + 1", "9.22337203685478e+18"},
+        {"-9223372036854775807 - 2", "-9.22337203685478e+18"},
+        {"4611686018427387904 * 4", "1.84467440737096e+19"},
+        {"99999999999999999999", "1e+20"},
+        {"Abs(-9223372036854775807 - 1)", "9.22337203685478e+18"},
+        {"(-9223372036854775807 - 1) div -1", "9.22337203685478e+18"},
+        {"Trunc(10000000000 * 10000000000 * 1.5)", "9223372036854775807"},
+        {"FormatNumber(1.5, 2000000000)", "1.50000000000000000000"},
+        {"FormatNumber(1.5, -3)", "2"},
     };
     for (const Case& c : cases) {
         Scope scope;
@@ -195,10 +205,30 @@ TEST(ReportExpressions, DurationTextFollowsTheConversionRules) {
         EXPECT_EQ(durationText(seconds), QLatin1String(text)) << seconds;
 }
 
-TEST(ReportExpressions, MoneyTextHasTwoDecimalsInTheWorkstationsFormat) {
+TEST(ReportExpressions, MoneyTextHasTheCurrencySymbolAndTwoDecimalsInTheWorkstationsFormat) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale southAfrica(QLocale::English, QLocale::SouthAfrica);
+    const QString r = QStringLiteral("R");
+    EXPECT_EQ(moneyText(1235.5, us, r), QStringLiteral("R1,235.50"));
+    EXPECT_EQ(moneyText(-1235.5, us, r), QStringLiteral("-R1,235.50"));
+    EXPECT_EQ(moneyText(0, us, r), QStringLiteral("R0.00"));
+    EXPECT_EQ(moneyText(-0.004, us, r), QStringLiteral("R0.00"));  // no "-R0.00"
+    EXPECT_EQ(moneyText(1234.5, german, QStringLiteral("€")), QStringLiteral("€1.234,50"));
+    EXPECT_EQ(moneyText(-1.5, us, QStringLiteral("US$ ")), QStringLiteral("-US$ 1.50"));
+    // Through the expression, with the program's symbol.
+    Scope scope;
+    scope.fmt_.currencySymbol = r;
+    EXPECT_EQ(scope.eval(QStringLiteral("MoneyText(CallCost)")), QStringLiteral("R12.50"));
+    EXPECT_EQ(scope.eval(QStringLiteral("MoneyText(-CallCost * 100)")),
+              QStringLiteral("-R1,250.00"));
+    EXPECT_EQ(scope.eval(QStringLiteral("FormatNumber(CallCost, 2)")), QStringLiteral("12.50"));
+    // The spreadsheet shows the same, the symbol quoted as text.
+    EXPECT_EQ(spreadsheetMoneyFormat(QString()), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(spreadsheetMoneyFormat(r), QStringLiteral("\"R\"#,##0.00;-\"R\"#,##0.00"));
+    EXPECT_EQ(spreadsheetMoneyFormat(QStringLiteral("a\"b")),
+              QStringLiteral("\"a\"\\\"\"b\"#,##0.00;-\"a\"\\\"\"b\"#,##0.00"));
+
     EXPECT_EQ(moneyText(0, us), QStringLiteral("0.00"));
     EXPECT_EQ(moneyText(1234567.891, us), QStringLiteral("1,234,567.89"));
     EXPECT_EQ(moneyText(-2.5, us), QStringLiteral("-2.50"));
@@ -260,6 +290,37 @@ TEST(ReportExpressions, FaultsAreReportedWithWhatIsWrong) {
          "(((((((((((((1",
          "nested too deeply"},
     };
+    // Shapes that only a damaged or hostile file holds, refused before any
+    // walk over them could exhaust the stack.
+    const auto repeat = [](const char* head, const char* part, int n, const char* tail) {
+        QString s = QString::fromUtf8(head);
+        for (int i = 0; i < n; ++i) s += QString::fromUtf8(part);
+        return s + QString::fromUtf8(tail);
+    };
+    const std::pair<QString, const char*> hostile[] = {
+        {repeat("1", "+1", 200000, ""), "nested too deeply"},
+        {repeat("'a'", "+'a'", 100000, ""), "nested too deeply"},
+        {repeat("", "-", 100000, "1"), "nested too deeply"},
+        {repeat("", "- +", 50000, "1"), "nested too deeply"},
+        {repeat("", "not ", 100000, "true"), "nested too deeply"},
+        {repeat("", "Abs(", 150, "1") + QString(150, QLatin1Char(')')), "nested too deeply"},
+        {repeat("", "(", 100000, "1"), "nested too deeply"},
+    };
+    for (const auto& [text, expected] : hostile) {
+        Scope scope;
+        try {
+            scope.eval(text);
+            ADD_FAILURE() << text.left(20).toStdString() << "... was accepted";
+        } catch (const ExpressionError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(expected)))
+                << text.left(20).toStdString() << ": " << e.message().toStdString();
+        }
+    }
+    // Within the bound such chains work.
+    Scope scope;
+    EXPECT_EQ(scope.eval(repeat("1", "+1", 150, "")), QStringLiteral("151"));
+    EXPECT_EQ(scope.eval(repeat("", "-", 150, "1")), QStringLiteral("1"));
+
     for (const Case& c : cases) {
         Scope scope;
         try {

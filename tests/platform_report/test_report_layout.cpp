@@ -1,5 +1,6 @@
-// Layout over small datasets: pages compared with committed reference dumps
-// (KALVO_REGENERATE=1 rewrites them on purpose), group breaks, page split,
+// Layout over small datasets: the call-detail fixture compared with its
+// committed reference dumps (KALVO_REGENERATE=1 rewrites them on purpose;
+// the shipped templates have test_report_golden), group breaks, page split,
 // masking, totals, the total page count, progress and cancelling.
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <QRegularExpression>
 
 #include "platform/report/data_cursor.h"
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/report.h"
 
 using namespace report;
@@ -122,14 +123,6 @@ const PageItem* findText(const Page& page, const QString& text) {
 }
 
 }  // namespace
-
-TEST(ReportLayout, OverviewMatchesItsReference) {
-    MemoryCursor rows = overviewRows();
-    const auto doc =
-        layOut(QStringLiteral("extension_overview.fr3"), rows, windowVariables("0", "0"));
-    ASSERT_TRUE(doc);
-    expectReference(doc->dump(), QStringLiteral("extension_overview.ref.txt"));
-}
 
 TEST(ReportLayout, DetailMatchesItsReferenceWithAndWithoutPageSplit) {
     {
@@ -296,13 +289,16 @@ TEST(ReportLayout, CodesAreMaskedByLevel) {
 
 TEST(ReportLayout, EmptyDatasetPrintsTitleHeadingsAndZeroTotals) {
     MemoryCursor rows(overviewRows().fieldNames());
-    const auto doc =
-        layOut(QStringLiteral("extension_overview.fr3"), rows, windowVariables("0", "0"));
+    ReportTemplate tpl =
+        ReportTemplate::load(QStringLiteral(KALVO_SOURCE_DIR "/reports/Report_ExtOverview.fr3"));
+    LayoutOptions options = fixedOptions();
+    options.formatting.currencySymbol = QStringLiteral("R");
+    const auto doc = LayoutEngine(tpl, options, windowVariables("0", "0")).run(rows);
     ASSERT_EQ(doc->pageCount(), 1);
     const QStringList t = texts(doc->page(0));
     for (const char* expected :
          {"Extension Overview Report", "Kalvo Test Company (Pty) Ltd", "Extension", "Cost",
-          "Totals", "0", "00:00:00", "0.00", "VAT", "1 of 1"})
+          "Totals", "0", "00:00:00", "R0.00", "VAT", "1 of 1"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(expected)))
             << expected << " in " << t.join('|').toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,8 +34,10 @@ QString fixture(const QString& name) {
 class ScriptedServices final : public PreviewServices {
 public:
     QStringList paths;  // answers to save dialogs, in order; empty means cancel
-    QStringList opened, errors, captions;
+    QStringList opened, errors, captions, messages;
     std::function<bool(QPrinter&, int)> printerChoice;
+    bool desktopOpens = true;
+    bool hourglassAtMessage = false;
 
     QString saveFileName(QWidget*, const QString& caption, const QString&,
                          const QString&) override {
@@ -43,8 +47,18 @@ public:
     bool choosePrinter(QWidget*, QPrinter& printer, int pageCount) override {
         return printerChoice ? printerChoice(printer, pageCount) : false;
     }
-    void openFile(const QString& path) override { opened << path; }
-    void showError(QWidget*, const QString& text) override { errors << text; }
+    bool openFile(const QString& path) override {
+        opened << path;
+        return desktopOpens;
+    }
+    void showError(QWidget*, const QString& text) override {
+        errors << text;
+        hourglassAtMessage = hourglassAtMessage || QApplication::overrideCursor();
+    }
+    void showInformation(QWidget*, const QString& text) override {
+        messages << text;
+        hourglassAtMessage = hourglassAtMessage || QApplication::overrideCursor();
+    }
 };
 
 QString run(const QString& program, const QStringList& args) {
@@ -78,6 +92,8 @@ protected:
         ASSERT_EQ(report_.document()->pageCount(), 3);
         PreviewOptions preview;
         preview.maximized = false;
+        preview.exports.pdfCreator = QStringLiteral("Test Creator");
+        preview.exports.pdfAuthor = QStringLiteral("Test Author");
         dialog_ =
             std::make_unique<PreviewDialog>(report_.document(), rows_.get(), services_, preview);
         dialog_->resize(900, 700);
@@ -229,7 +245,7 @@ TEST_F(PreviewTest, FindsNextAndPreviousAndHighlightsTheHitOnItsPage) {
     EXPECT_EQ(highlightedPixels(), 0);
 }
 
-TEST_F(PreviewTest, ExportsThroughTheFileDialogAndOpensThePdf) {
+TEST_F(PreviewTest, ExportsThroughTheFileDialogOpenThePdfAndSayWhereTheFileWent) {
     const QString pdf = dir_.filePath(QStringLiteral("detail.pdf"));
     const QString xlsx = dir_.filePath(QStringLiteral("detail.xlsx"));
     const QString csv = dir_.filePath(QStringLiteral("detail.csv"));
@@ -237,7 +253,11 @@ TEST_F(PreviewTest, ExportsThroughTheFileDialogAndOpensThePdf) {
     trigger("actExportPdf");
     EXPECT_EQ(services_.opened, QStringList{pdf});
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-    EXPECT_TRUE(info.contains(QStringLiteral("Mirvo Pro®"))) << info.toStdString();
+    // The caller's product texts, none of the engine's own.
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Test Creator"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Test Author"))));
+    EXPECT_FALSE(info.contains(QStringLiteral("Subject:")));
     EXPECT_TRUE(info.contains(QStringLiteral("Extension Detail Report")));
 
     trigger("actExportXlsx");
@@ -249,16 +269,38 @@ TEST_F(PreviewTest, ExportsThroughTheFileDialogAndOpensThePdf) {
     ASSERT_TRUE(data.open(QIODevice::ReadOnly));
     EXPECT_TRUE(data.readLine().contains("CallDateTime,CallType,Extension"));
     EXPECT_EQ(services_.opened, QStringList{pdf});  // only the PDF is opened
+    // One confirmation per written file, naming it, given without the hourglass.
+    ASSERT_EQ(services_.messages.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(services_.messages[i],
+                  QStringLiteral("The report was exported to \"%1\".")
+                      .arg(QDir::toNativeSeparators(QStringList{pdf, xlsx, csv}[i])));
+    EXPECT_FALSE(services_.hourglassAtMessage);
+    EXPECT_FALSE(QApplication::overrideCursor());
 
     trigger("actExportPdf");  // the dialog cancelled
     EXPECT_EQ(services_.captions.size(), 4);
     EXPECT_EQ(services_.opened.size(), 1);
+    EXPECT_EQ(services_.messages.size(), 3);
     EXPECT_TRUE(services_.errors.isEmpty());
 
     services_.paths = {dir_.filePath(QStringLiteral("no/such/folder/x.pdf"))};
     trigger("actExportPdf");
     EXPECT_EQ(services_.errors.size(), 1);
     EXPECT_EQ(services_.opened.size(), 1);
+    EXPECT_EQ(services_.messages.size(), 3) << "no confirmation for a file not written";
+    EXPECT_FALSE(services_.hourglassAtMessage);
+
+    // A desktop without a program for PDF files: the message says so.
+    services_.desktopOpens = false;
+    const QString again = dir_.filePath(QStringLiteral("again.pdf"));
+    services_.paths = {again};
+    trigger("actExportPdf");
+    ASSERT_EQ(services_.messages.size(), 4);
+    EXPECT_TRUE(services_.messages.last().startsWith(
+        QStringLiteral("The report was exported to \"%1\".\r\r")
+            .arg(QDir::toNativeSeparators(again))));
+    EXPECT_TRUE(services_.messages.last().contains(QStringLiteral("could not be opened")));
 }
 
 TEST_F(PreviewTest, PrintsThroughThePrinterDialogWithTheChosenPages) {
@@ -291,17 +333,53 @@ TEST_F(PreviewTest, PrintsThroughThePrinterDialogWithTheChosenPages) {
     EXPECT_FALSE(QFile::exists(out));
 }
 
-TEST_F(PreviewTest, ShowPreviewRunsModallyUntilClosed) {
+TEST_F(PreviewTest, ShowPreviewRunsThroughTheCallersRunnerWithoutTheHourglass) {
     dialog_.reset();
+    PreviewOptions options;
+    options.maximized = false;
+    options.windowTitle = QStringLiteral("Kalvo Remote:  Extension Detail Report");
+    int runs = 0;
+    report_.showPreview(
+        nullptr, services_,
+        [&](QDialog& d) {
+            ++runs;
+            auto* open = qobject_cast<PreviewDialog*>(&d);
+            EXPECT_TRUE(open);
+            if (!open) return 0;
+            EXPECT_EQ(open->zoomPercent(), 100);
+            EXPECT_EQ(open->currentPage(), 1);
+            EXPECT_EQ(open->windowTitle(), options.windowTitle);
+            EXPECT_TRUE(open->isModal());
+            EXPECT_FALSE(QApplication::overrideCursor());
+            return 0;
+        },
+        options);
+    EXPECT_EQ(runs, 1);
+
+    // Without a runner the preview runs its own modal loop until closed.
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* open = qobject_cast<PreviewDialog*>(QApplication::activeModalWidget());
         seen = open && open->zoomPercent() == 100 && open->currentPage() == 1;
         if (open) open->reject();
     });
-    PreviewOptions options;
-    options.maximized = false;
-    options.windowTitle = QStringLiteral("Kalvo Remote:  Extension Detail Report");
-    report_.showPreview(nullptr, services_, options);
+    report_.showPreview(nullptr, services_, {}, options);
     EXPECT_TRUE(seen);
+}
+
+// Save dialogs start in the folder last used while it exists, else in the
+// documents folder (the home folder where there is none), never in the
+// working folder beside the program.
+TEST(PreviewServices, SaveDialogsStartInTheLastFolderElseTheDocumentsFolder) {
+    DesktopPreviewServices desktop;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expected =
+        QDir(documents).exists() && !documents.isEmpty() ? documents : QDir::homePath();
+    EXPECT_EQ(DesktopPreviewServices::defaultFolder(), expected);
+    EXPECT_EQ(desktop.startFolder(), expected);
+    QTemporaryDir used;
+    desktop.setStartFolder(used.path());
+    EXPECT_EQ(desktop.startFolder(), used.path());
+    desktop.setStartFolder(used.filePath(QStringLiteral("gone")));
+    EXPECT_EQ(desktop.startFolder(), expected);
 }

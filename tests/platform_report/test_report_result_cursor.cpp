@@ -3,7 +3,7 @@
 // numbers, times and NULLs as the layout needs them.
 #include <gtest/gtest.h>
 
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 #include "platform/report/result_cursor.h"
 #include "tests/support/test_database.h"
 
@@ -27,8 +27,8 @@ TEST(ReportResultCursor, LaysOutTheRowsOfAStatement) {
     EXPECT_EQ(rows.fieldIndex(QStringLiteral("count(extension)")), 5);
     EXPECT_EQ(rows.fieldIndex(QStringLiteral("NoSuchField")), -1);
 
-    ReportTemplate tpl = ReportTemplate::load(
-        QStringLiteral(KALVO_SOURCE_DIR "/tests/platform_report/fixtures/extension_overview.fr3"));
+    ReportTemplate tpl =
+        ReportTemplate::load(QStringLiteral(KALVO_SOURCE_DIR "/reports/Report_ExtOverview.fr3"));
     LayoutOptions options;
     options.formatting.locale = QLocale(QLocale::English, QLocale::UnitedStates);
     const auto doc = LayoutEngine(tpl, options, {}).run(rows);

@@ -6,7 +6,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 
-#include "remote_client/report_windows/CheckList.h"
+#include "remote_client/report_windows/Report_Check_List.h"
 #include "tests/support/client_fixture.h"
 
 using testing_support::ClientFixture;

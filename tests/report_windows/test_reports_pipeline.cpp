@@ -4,13 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
 
-#include "platform/report/document.h"
-#include "remote_client/report_windows/DateRange.h"
+#include "platform/report/preview_services.h"
+#include "platform/report/report_document.h"
+#include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
@@ -26,8 +36,11 @@ protected:
         f.connect();
         f.context.services = &services;
         f.context.Company_Record.CompanyName = QStringLiteral("Widgets Ltd");
+        f.context.values.Currency_Symbol = QStringLiteral("R");
         f.context.Show_Modal = [this](QDialog& d) {
             previews << d.objectName();
+            hourglassInPreview = hourglassInPreview || QApplication::overrideCursor();
+            if (onPreview) onPreview(d);
             return 0;
         };
         QDir(f.folder.path()).mkpath(QStringLiteral("reports"));
@@ -52,7 +65,29 @@ protected:
     ClientFixture f;
     RecordingServices services;
     QStringList previews;
+    bool hourglassInPreview = false;
+    std::function<void(QDialog&)> onPreview;
 };
+
+// Save dialogs answered with one path; records the messages.
+struct OnePathServices final : report::PreviewServices {
+    QString path;
+    QStringList messages;
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return path;
+    }
+    bool choosePrinter(QWidget*, QPrinter&, int) override { return false; }
+    bool openFile(const QString&) override { return true; }
+    void showError(QWidget*, const QString& text) override { messages << text; }
+    void showInformation(QWidget*, const QString& text) override { messages << text; }
+};
+
+QString Run_Tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 TEST_F(ReportPipelineTest, RangeBoundsAndFiguresReachTheReport) {
     TfrmReport_ExtOverview window(f.context);
@@ -67,9 +102,11 @@ TEST_F(ReportPipelineTest, RangeBoundsAndFiguresReachTheReport) {
     EXPECT_TRUE(pages.contains(QStringLiteral("Al O'Neil")));
     EXPECT_TRUE(pages.contains(QStringLiteral("01:01:05")))
         << "65 s + 3600 s: 00:00:00 on the 1st and 23:59:59 on the 20th are in";
-    EXPECT_TRUE(pages.contains(QStringLiteral("11.50"))) << pages.toStdString();
+    EXPECT_TRUE(pages.contains(QStringLiteral("\"R11.50\""))) << pages.toStdString();
     EXPECT_FALSE(pages.contains(QStringLiteral("99.00"))) << "00:00:00 of the next day is out";
     EXPECT_FALSE(pages.contains(QStringLiteral("5.00"))) << "23:59:59 of the day before is out";
+    EXPECT_FALSE(hourglassInPreview) << "the preview opens with the normal cursor";
+    EXPECT_FALSE(QApplication::overrideCursor());
     EXPECT_EQ(
         audit(),
         QStringList{QStringLiteral(
@@ -94,6 +131,70 @@ TEST_F(ReportPipelineTest, RangeBoundsAndFiguresReachTheReport) {
         db::Error);
 }
 
+TEST_F(ReportPipelineTest, PdfExportCarriesTheProgramsTextsAndTheCurrency) {
+    QTemporaryDir out;
+    OnePathServices exports;
+    exports.path = out.filePath(QStringLiteral("overview.pdf"));
+    onPreview = [](QDialog& d) { QMetaObject::invokeMethod(&d, "exportPdf"); };
+    TfrmReport_ExtOverview window(f.context);
+    window.setPreviewServices(&exports);
+    run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(exports.messages, QStringList{QStringLiteral("The report was exported to \"%1\".")
+                                                .arg(QDir::toNativeSeparators(exports.path))});
+    const QString info = Run_Tool(QStringLiteral("pdfinfo"), {exports.path});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Mirvo Pro®"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Kalvo ®"))));
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Subject:\\s+Mirvo Pro® PDF export"))));
+    const QString text = Run_Tool(QStringLiteral("pdftotext"), {"-layout", exports.path, "-"});
+    EXPECT_TRUE(text.contains(QStringLiteral("R11.50"))) << text.toStdString();
+    // KALVO_REPORT_PDF=<path> keeps the file to look at.
+    const QString keep = qEnvironmentVariable("KALVO_REPORT_PDF");
+    if (!keep.isEmpty()) QFile::copy(exports.path, keep);
+}
+
+// A temporary folder that takes no more bytes: the layout cannot spool its
+// pages. One error box says so; the failure entry is written as for any
+// failed run, and the next run works.
+TEST_F(ReportPipelineTest, FullTemporaryFolderIsShownAndTheWindowStaysUsable) {
+#if __has_include(<sys/resource.h>)
+    TfrmReport_ExtOverview window(f.context);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, SIG_IGN);  // a refused write fails instead of ending the process
+    rlimit full = before;
+    full.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+
+    EXPECT_TRUE(previews.isEmpty());
+    ASSERT_EQ(f.dialogs.shown().size(), 1);
+    EXPECT_EQ(f.dialogs.shown().first().kind, DialogService::Kind::Error);
+    const QString text = f.dialogs.texts().first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The report could not be laid out.\r\r")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("temporary folder"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(QDir::tempPath())));
+    EXPECT_TRUE(text.contains(QStringLiteral("too large"), Qt::CaseInsensitive))
+        << "the system's reason: " << text.toStdString();
+    EXPECT_EQ(
+        audit(),
+        QStringList{QStringLiteral(
+            "801|Report: Extension Overview Generated. |TfrmReport_ExtOverview.ReportRun(...)")});
+    EXPECT_EQ(services.progress,
+              (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
+    EXPECT_EQ(previews.size(), 1) << "the next run works";
+#else
+    GTEST_SKIP() << "no file size limit on this system";
+#endif
+}
+
 TEST_F(ReportPipelineTest, EmptyRangeGivesZeroTotalsAndSuccess) {
     TfrmReport_ExtOverview window(f.context);
     run(window, QStringLiteral("2020-01-01 00:00"), QStringLiteral("2020-01-31 23:59"));
@@ -102,7 +203,7 @@ TEST_F(ReportPipelineTest, EmptyRangeGivesZeroTotalsAndSuccess) {
     const QString pages = window.lastDocument()->dump();
     EXPECT_TRUE(pages.contains(QStringLiteral("Extension Name")));
     EXPECT_TRUE(pages.contains(QStringLiteral("00:00:00")));
-    EXPECT_TRUE(pages.contains(QStringLiteral("0.00")));
+    EXPECT_TRUE(pages.contains(QStringLiteral("\"R0.00\"")));
     EXPECT_EQ(audit().size(), 1);
     EXPECT_TRUE(audit().first().startsWith(QStringLiteral("800|")));
 }
@@ -118,6 +219,7 @@ TEST_F(ReportPipelineTest, FailingStatementWritesFailureAndWindowStaysUsable) {
     EXPECT_EQ(services.progress,
               (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
+    EXPECT_FALSE(QApplication::overrideCursor());
     run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
     EXPECT_EQ(previews.size(), 1) << "the next run works";
 }

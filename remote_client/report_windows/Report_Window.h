@@ -11,6 +11,7 @@
 #include "platform/db/session.h"
 
 class AppContext;
+class BusyCursor;
 class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
@@ -58,7 +59,10 @@ struct Report_Build_Error : std::runtime_error {
 // window's own filters, "Run Report" and "Close". Running builds the
 // report's script, runs it on the server (work tables are this session's
 // temporary tables), lays the template out over the last statement's rows
-// and shows the preview.
+// (money with the workstation's currency symbol) and shows the preview
+// through AppContext::Show_Modal, with the normal cursor back. A failed
+// statement shows nothing beyond the failure audit entry; a template fault
+// or pages the workstation cannot hold show one error box.
 class TReport_Window : public QDialog {
     Q_OBJECT
 public:
@@ -70,7 +74,8 @@ public:
 
     Report_Date_Range_Box* dateRange() const { return dateRange_; }
     const Report_Window_Info& info() const { return info_; }
-    // The preview's file dialogs and desktop; tests put their own in.
+    // The preview's file dialogs and desktop (not owned); tests put their
+    // own in. Null: the desktop's, with messages through AppContext::dialogs.
     void setPreviewServices(report::PreviewServices* services) { previewServices_ = services; }
 
     // The pages of the last successful run.
@@ -102,7 +107,7 @@ protected:
     QString Range_Condition(db::Params& params) const;
 
 private:
-    void Run_Report();
+    void Run_Report(BusyCursor& busy);
     void Restore_Settings();
     void Save_Settings();
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/report/data_cursor.h"
-#include "platform/report/document.h"
 #include "platform/report/formatters.h"
+#include "platform/report/report_document.h"
 #include "platform/report/report_template.h"
 
 namespace report {

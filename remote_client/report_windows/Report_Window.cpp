@@ -1,6 +1,5 @@
-#include "remote_client/report_windows/ReportWindow.h"
+#include "remote_client/report_windows/Report_Window.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -10,26 +9,67 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
-#include "platform/report/page_painter.h"
 #include "platform/report/preview_dialog.h"
 #include "platform/report/preview_services.h"
 #include "platform/report/report.h"
 #include "platform/report/result_cursor.h"
+#include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/TrailGrid.h"
-#include "remote_client/report_windows/DateRange.h"
+#include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/WorkTables.h"
 
 namespace {
 
-// The hourglass for as long as the object lives.
-struct Busy_Cursor {
-    Busy_Cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Busy_Cursor() { QApplication::restoreOverrideCursor(); }
+// What every preview's PDF export says of the program.
+report::ExportSettings Export_Settings() {
+    report::ExportSettings s;
+    s.pdfCreator = QStringLiteral("Mirvo Pro®");
+    s.pdfAuthor = QStringLiteral("Kalvo ®");
+    s.pdfSubject = QStringLiteral("Mirvo Pro® PDF export");
+    s.openPdfAfterExport = true;
+    return s;
+}
+
+// The folder the preview's save dialogs start in is kept between runs here.
+const QString Export_Settings_File = QStringLiteral("Report_Export.ini");
+const QString Export_Folder_Key = QStringLiteral("Export/Folder");
+
+// The desktop's file dialogs, with the preview's messages in the program's
+// own boxes (which tests answer).
+class Report_Preview_Services final : public report::DesktopPreviewServices {
+public:
+    explicit Report_Preview_Services(DialogService* dialogs) : dialogs_(dialogs) {
+        setStartFolder(PlacementStore(Export_Settings_File).value(Export_Folder_Key).toString());
+        start_ = lastFolder();
+    }
+    ~Report_Preview_Services() override {
+        if (lastFolder() == start_) return;
+        PlacementStore store(Export_Settings_File);
+        store.setValue(Export_Folder_Key, lastFolder());
+        store.sync();
+    }
+    void showError(QWidget* parent, const QString& text) override {
+        if (dialogs_)
+            dialogs_->error(text, parent);
+        else
+            DesktopPreviewServices::showError(parent, text);
+    }
+    void showInformation(QWidget* parent, const QString& text) override {
+        if (dialogs_)
+            dialogs_->information(text, parent);
+        else
+            DesktopPreviewServices::showInformation(parent, text);
+    }
+
+private:
+    DialogService* dialogs_;
+    QString start_;
 };
 
 // Puts this run's work-table names into a statement.
@@ -153,19 +193,20 @@ QVariant TReport_Window::Report_Variable(const QString& name) const {
 }
 
 void TReport_Window::btnRunClick() {
-    Busy_Cursor busy;
+    BusyCursor busy;
     context_.Reports.DateTimeRange_Text = dateRange_->range().Heading();
     if (!QFileInfo::exists(Report_Template_Path(context_, info_.templateFile))) {
+        busy.release();
         if (context_.dialogs)
             context_.dialogs->warning(
                 QStringLiteral("Missing report files.\r\rPlease reinstall required report files"),
                 this);
         return;
     }
-    Run_Report();
+    Run_Report(busy);
 }
 
-void TReport_Window::Run_Report() {
+void TReport_Window::Run_Report(BusyCursor& busy) {
     MainServices* services = context_.services;
     bool progressShown = false;
     try {
@@ -188,18 +229,20 @@ void TReport_Window::Run_Report() {
         rpt.setVariables([this](const QString& name) { return Report_Variable(name); });
         report::LayoutOptions options = rpt.options();
         options.now = context_.now();
+        options.formatting.currencySymbol = context_.values.Currency_Symbol;
         rpt.setOptions(options);
         report::ResultCursor cursor(rows);
         rpt.prepare(cursor);
         lastDocument_ = rpt.document();
-        report::installFontSubstitutes();
-        report::DesktopPreviewServices desktop;
         report::PreviewOptions previewOptions;
         previewOptions.windowTitle = rpt.reportTemplate().title;
-        report::PreviewDialog preview(rpt.document(), &cursor,
-                                      previewServices_ ? *previewServices_ : desktop,
-                                      previewOptions, this);
-        context_.Show_Modal(preview);
+        previewOptions.exports = Export_Settings();
+        std::optional<Report_Preview_Services> desktop;
+        if (!previewServices_) desktop.emplace(context_.dialogs);
+        // Nobody scrolls or exports under an hourglass.
+        busy.release();
+        rpt.showPreview(this, previewServices_ ? *previewServices_ : *desktop, context_.Show_Modal,
+                        previewOptions);
         context_.logbook().Parse_AuditTrail_Table(0, info_.okItemID, info_.okItemName,
                                                   info_.okSource);
     } catch (const std::exception& e) {
@@ -212,7 +255,15 @@ void TReport_Window::Run_Report() {
         context_.logbook().Parse_AuditTrail_Table(0, info_.failItemID, info_.failItemName,
                                                   info_.failSource);
         Run_Failed(message);
-        // A template the engine cannot read is the one failure the user can act on.
-        if (templateError && context_.dialogs) context_.dialogs->error(message, this);
+        busy.release();
+        // A statement that fails says so in the audit trail only. A template
+        // the engine cannot read, or pages the workstation cannot hold (a
+        // full temporary folder), are faults the user can act on.
+        const bool buildError = dynamic_cast<const Report_Build_Error*>(&e) != nullptr;
+        if (!dbError && !buildError && context_.dialogs)
+            context_.dialogs->error(
+                templateError ? message
+                              : QStringLiteral("The report could not be laid out.\r\r") + message,
+                this);
     }
 }

@@ -1,4 +1,4 @@
-#include "remote_client/report_windows/CheckList.h"
+#include "remote_client/report_windows/Report_Check_List.h"
 
 #include <QCheckBox>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "remote_client/report_windows/DateRange.h"
+#include "remote_client/report_windows/Report_Date_Range.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -45,6 +45,8 @@ public:
     PageStore(const PageStore&) = delete;
     PageStore& operator=(const PageStore&) = delete;
 
+    // Throws std::runtime_error, naming the temporary folder and the
+    // system's reason, when the spool file cannot take the page (a full disk).
     void append(const Page& page);
     int count() const { return int(offsets_.size()); }
     void setTotalPages(int total) { total_ = total; }
@@ -70,6 +72,8 @@ public:
     // Left edges (mm) of the spreadsheet columns: one per distinct left edge
     // of the data band's texts.
     std::vector<double> columns;
+    // The symbol money texts were printed with, for the spreadsheet's format.
+    QString currencySymbol;
 
     int pageCount() const { return store_.count(); }
     Page page(int index) const { return store_.page(index); }

@@ -1,4 +1,4 @@
-#include "platform/report/layout.h"
+#include "platform/report/layout_engine.h"
 
 #include <QHash>
 #include <algorithm>
@@ -51,10 +51,9 @@ struct Accumulator {
                 const Value v = evaluate(*node->args[0], ctx);
                 if (v.isNull()) return;
                 ++count;
-                if (v.type() == Value::Type::Int)
-                    intSum += v.toInt();
-                else
-                    onlyInts = false;
+                if (v.type() != Value::Type::Int ||
+                    __builtin_add_overflow(intSum, v.toInt(), &intSum))
+                    onlyInts = false;  // the double sum carries on
                 sum += v.toDouble();
                 return;
             }
@@ -107,6 +106,7 @@ public:
         doc_->title = tpl_.title;
         doc_->pageSetup = tpl_.page;
         doc_->styles = tpl_.styles;
+        doc_->currencySymbol = options_.formatting.currencySymbol;
         doc_->columns = spreadsheetColumns();
         totalRows_ = cursor_.rowCount();
 
@@ -457,7 +457,7 @@ private:
                 }
                 case Expression::CellFormat::Money: {
                     const double amount = e.evaluateCellArgument(ctx).toDouble();
-                    item.text = moneyText(amount, fmt.locale);
+                    item.text = moneyText(amount, fmt.locale, fmt.currencySymbol);
                     item.cell = PageItem::Cell::Money;
                     item.number = roundDecimals(amount, 2);
                     return;

@@ -1,8 +1,10 @@
-#include "platform/report/document.h"
+#include "platform/report/report_document.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -151,8 +153,25 @@ PageStore::~PageStore() = default;
 void PageStore::append(const Page& page) {
     const QByteArray frame = encode(page);
     if (device_->pos() != end_) device_->seek(end_);
-    if (device_->write(frame) != frame.size())
-        throw std::runtime_error("the report's pages cannot be written to the temporary folder");
+    // A full disk shows only when the buffered bytes reach it; each page is
+    // flushed so that the failure surfaces here, not as blank pages later.
+    auto* file = qobject_cast<QFileDevice*>(device_.get());
+    qint64 written = 0, step = 0;
+    errno = 0;
+    while (written < frame.size() &&
+           (step = device_->write(frame.constData() + written, frame.size() - written)) > 0)
+        written += step;
+    if (written != frame.size() || (file && !file->flush())) {
+        // A write cut short leaves no reason in the device; the system's is in errno.
+        const int code = errno;
+        const QString reason =
+            code ? QString::fromLocal8Bit(std::strerror(code)) : device_->errorString();
+        throw std::runtime_error(
+            QStringLiteral("The report's pages cannot be written to the temporary folder "
+                           "\"%1\": %2")
+                .arg(QDir::toNativeSeparators(QDir::tempPath()), reason)
+                .toStdString());
+    }
     offsets_.push_back(end_);
     end_ += frame.size();
 }

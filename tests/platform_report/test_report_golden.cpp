@@ -1,0 +1,142 @@
+// Every template shipped in reports/ laid out over its small dataset
+// (tests/platform_report/golden/<name>.json) through the engine facade the
+// report windows use, and compared line by line with the committed page dump
+// (golden/<name>.ref.txt). KALVO_REGENERATE=1 rewrites the dumps on purpose;
+// a template without a dataset fails, so a new template comes with one.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "platform/report/data_cursor.h"
+#include "platform/report/report.h"
+
+using namespace report;
+
+namespace {
+
+const QString kReports = QStringLiteral(KALVO_SOURCE_DIR "/reports");
+const QString kGolden = QStringLiteral(KALVO_SOURCE_DIR "/tests/platform_report/golden");
+
+// The dataset of a fixture: typed columns, rows, and the window's answers.
+struct Dataset {
+    std::unique_ptr<MemoryCursor> rows;
+    QVariantMap variables;
+};
+
+QVariant typed(const QJsonValue& v, const QString& type) {
+    if (v.isNull()) return {};
+    if (type == QLatin1String("int")) return QVariant(qint64(v.toInteger()));
+    if (type == QLatin1String("double")) return v.toDouble();
+    if (type == QLatin1String("datetime"))
+        return QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (type == QLatin1String("date")) return QDate::fromString(v.toString(), Qt::ISODate);
+    return v.toString();
+}
+
+Dataset readDataset(const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("no dataset %1").arg(path);
+        return {};
+    }
+    QJsonParseError parse{};
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll(), &parse).object();
+    if (parse.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("%1: %2").arg(path, parse.errorString());
+        return {};
+    }
+    QStringList names, types;
+    for (const QJsonValue& field : o.value(QLatin1String("fields")).toArray()) {
+        names << field.toArray().at(0).toString();
+        types << field.toArray().at(1).toString();
+    }
+    Dataset d;
+    d.rows = std::make_unique<MemoryCursor>(names);
+    for (const QJsonValue& row : o.value(QLatin1String("rows")).toArray()) {
+        const QJsonArray cells = row.toArray();
+        if (cells.size() != names.size()) {
+            *error = QStringLiteral("%1: a row of %2 values for %3 fields")
+                         .arg(path)
+                         .arg(cells.size())
+                         .arg(names.size());
+            return {};
+        }
+        QVariantList values;
+        for (qsizetype i = 0; i < cells.size(); ++i) values << typed(cells.at(i), types[i]);
+        d.rows->addRow(values);
+    }
+    d.variables = o.value(QLatin1String("variables")).toObject().toVariantMap();
+    return d;
+}
+
+// Compares a dump with its reference file, or rewrites the file when
+// KALVO_REGENERATE is set.
+void expectReference(const QString& dump, const QString& path) {
+    if (qEnvironmentVariableIsSet("KALVO_REGENERATE")) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        out.write(dump.toUtf8());
+        return;
+    }
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly))
+        << "no reference " << path.toStdString()
+        << "; run the test with KALVO_REGENERATE=1 to write it";
+    const QStringList want = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    const QStringList got = dump.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(want.size(), got.size()); ++i) {
+        const QString w = i < want.size() ? want[i] : QStringLiteral("<end>");
+        const QString g = i < got.size() ? got[i] : QStringLiteral("<end>");
+        ASSERT_EQ(g.toStdString(), w.toStdString()) << path.toStdString() << ", line " << i + 1;
+    }
+}
+
+}  // namespace
+
+TEST(ReportGolden, EveryShippedTemplateMatchesItsReference) {
+    const QStringList templates =
+        QDir(kReports).entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(templates.isEmpty()) << "no templates in " << kReports.toStdString();
+    for (const QString& file : templates) {
+        SCOPED_TRACE(file.toStdString());
+        const QString base = QFileInfo(file).completeBaseName();
+        QString error;
+        Dataset data = readDataset(QDir(kGolden).filePath(base + QStringLiteral(".json")), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+        Report rpt;
+        ASSERT_NO_THROW(rpt.load(QDir(kReports).filePath(file)));
+        const QVariantMap answers = data.variables;
+        rpt.setVariables([answers](const QString& name) -> QVariant {
+            for (auto it = answers.constBegin(); it != answers.constEnd(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+            return {};
+        });
+        LayoutOptions options;
+        options.formatting.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        options.formatting.currencySymbol = QStringLiteral("R");
+        options.now = QDateTime(QDate(2024, 4, 2), QTime(9, 15, 30));
+        rpt.setOptions(options);
+        ASSERT_TRUE(rpt.prepare(*data.rows));
+        expectReference(rpt.document()->dump(),
+                        QDir(kGolden).filePath(base + QStringLiteral(".ref.txt")));
+    }
+}
+
+// The format's documentation shows a shipped template, which must be the file itself.
+TEST(ReportGolden, TheDocumentedExampleIsTheShippedExtensionOverview) {
+    QFile readme(kReports + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QRegularExpression block(QStringLiteral("```xml\\n(.*?)```"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = block.match(text);
+    ASSERT_TRUE(m.hasMatch()) << "README.md has no xml example";
+    QFile shipped(kReports + QStringLiteral("/Report_ExtOverview.fr3"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(m.captured(1), QString::fromUtf8(shipped.readAll()));
+}
