@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/widgets/placement_store.h"
+#include "platform/widgets/window_heading.h"
 #include "remote_client/main/TrailGrid.h"
 #include "remote_client/startup/AppContext.h"
 

@@ -7,11 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "remote_client/startup/AppContext.h"
-
-TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate& today,
-                           QWidget* parent)
-    : QDialog(parent), context_(context) {
+TfrmCalendar::TfrmCalendar(const QString& end, const QDate& today, QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("frmCalendar"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
@@ -44,7 +41,7 @@ TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate&
     cmbMinutes->setObjectName(QStringLiteral("cmbMinutes"));
     for (int m = 0; m < 60; ++m)
         cmbMinutes->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    cmbMinutes->setMaxVisibleItems(20);
+    cmbMinutes->setMaxVisibleItems(60);
     const bool to = end == QLatin1String("to");
     cmbHours->setCurrentIndex(to ? 23 : 0);
     cmbMinutes->setCurrentIndex(to ? 59 : 0);
@@ -61,14 +58,19 @@ TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate&
 void TfrmCalendar::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     setWindowTitle(QStringLiteral("Kalvo Remote:  Select Date/Time"));
-    if (QWidget* main = window()->parentWidget() ? window()->parentWidget()->window() : nullptr)
-        move(main->geometry().center() - rect().center());
+    // Centred on the main window, the outermost of the windows it opens
+    // from, not on the report window that owns it.
+    QWidget* main = parentWidget();
+    while (main && main->parentWidget()) main = main->parentWidget();
+    if (!main) return;
+    // move() places the frame; the main window's own frame stands in for this
+    // one's, which the window manager adds only later.
+    const QPoint frame = main->geometry().topLeft() - main->frameGeometry().topLeft();
+    move(main->geometry().center() - QPoint(width() / 2, height() / 2) - frame);
 }
 
 void TfrmCalendar::btnRunClick() {
-    const QString value = MonthCalendar1->selectedDate().toString(QStringLiteral("yyyy-MM-dd ")) +
-                          cmbHours->currentText() + QLatin1Char(':') + cmbMinutes->currentText();
-    if (Label_ToFrom->text() == QLatin1String("to")) context_.Reports.Calendar_To_Value = value;
-    if (Label_ToFrom->text() == QLatin1String("from")) context_.Reports.Calendar_From_Value = value;
+    selectedValue_ = MonthCalendar1->selectedDate().toString(QStringLiteral("yyyy-MM-dd ")) +
+                     cmbHours->currentText() + QLatin1Char(':') + cmbMinutes->currentText();
     accept();
 }

@@ -14,7 +14,7 @@
 
 #include "remote_client/main/About.h"
 #include "remote_client/main/AuditTrail.h"
-#include "remote_client/main/ExceptionTrail.h"
+#include "remote_client/main/Exceptions.h"
 #include "remote_client/main/Help.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Password.h"

@@ -1,4 +1,4 @@
-#include "remote_client/main/ExceptionTrail.h"
+#include "remote_client/main/Exceptions.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/widgets/placement_store.h"
+#include "platform/widgets/window_heading.h"
 #include "remote_client/main/TrailGrid.h"
 #include "remote_client/startup/AppContext.h"
 
