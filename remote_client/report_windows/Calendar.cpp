@@ -4,14 +4,47 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+const char* const Caption = "Kalvo Remote:  Select Date/Time";
+
+// Lays a drop-down list's lines out in columns of `linesPerColumn`, so that
+// every line is in view at once: sixty minutes in one column would run off a
+// laptop screen and need scrolling.
+void Show_All_Lines(QComboBox* box, int linesPerColumn) {
+    auto* view = new QListView(box);
+    view->setFlow(QListView::TopToBottom);
+    view->setWrapping(true);
+    view->setUniformItemSizes(true);
+    view->setResizeMode(QListView::Adjust);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setView(view);
+    box->setMaxVisibleItems(linesPerColumn);
+    const int columns = (box->count() + linesPerColumn - 1) / linesPerColumn;
+    const int columnWidth = view->sizeHintForColumn(0) + view->fontMetrics().averageCharWidth();
+    view->setMinimumWidth(columns * columnWidth + 2 * view->frameWidth());
+    // The list wraps before a line that would touch its lower edge: half a
+    // line to spare keeps `linesPerColumn` in each column.
+    const int line = view->sizeHintForRow(0);
+    view->setMinimumHeight(linesPerColumn * line + line / 2 + 2 * view->frameWidth());
+}
+
+}  // namespace
 
 TfrmCalendar::TfrmCalendar(const QString& end, const QDate& today, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmCalendar"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
+    // The lists drop below their boxes with as many lines as they are given,
+    // instead of the style's own popup that stands over the box as one column
+    // as high as the screen.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     auto* layout = new QVBoxLayout(this);
     Label_ToFrom = new QLabel(end, this);
     Label_ToFrom->setObjectName(QStringLiteral("Label_ToFrom"));
@@ -41,7 +74,7 @@ TfrmCalendar::TfrmCalendar(const QString& end, const QDate& today, QWidget* pare
     cmbMinutes->setObjectName(QStringLiteral("cmbMinutes"));
     for (int m = 0; m < 60; ++m)
         cmbMinutes->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    cmbMinutes->setMaxVisibleItems(60);
+    Show_All_Lines(cmbMinutes, 10);
     const bool to = end == QLatin1String("to");
     cmbHours->setCurrentIndex(to ? 23 : 0);
     cmbMinutes->setCurrentIndex(to ? 59 : 0);
@@ -53,11 +86,17 @@ TfrmCalendar::TfrmCalendar(const QString& end, const QDate& today, QWidget* pare
     grid->addWidget(btnRun, 1, 2);
     layout->addLayout(grid);
     connect(btnRun, &QPushButton::clicked, this, &TfrmCalendar::btnRunClick);
+
+    // Wide enough for the title bar to show the whole caption beside its
+    // buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(QString::fromLatin1(Caption)) + 120);
 }
 
 void TfrmCalendar::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    setWindowTitle(QStringLiteral("Kalvo Remote:  Select Date/Time"));
+    setWindowTitle(QString::fromLatin1(Caption));
     // Centred on the main window, the outermost of the windows it opens
     // from, not on the report window that owns it.
     QWidget* main = parentWidget();
