@@ -14,6 +14,7 @@
 #include "platform/widgets/ribbon_bar.h"
 #include "platform/widgets/ribbon_button.h"
 #include "platform/widgets/ribbon_menu.h"
+#include "platform/widgets/screen_fit.h"
 #include "remote_client/main/AuditTrail.h"
 #include "remote_client/main/Exceptions.h"
 #include "remote_client/main/Password.h"
@@ -115,8 +116,10 @@ TfrmMain::TfrmMain(AppContext& context, const QString& appFolder, QWidget* paren
     : QMainWindow(parent), context_(context) {
     setObjectName(QStringLiteral("frmMain"));
     context_.services = this;
-    resize(1280, 800);
-    setMinimumSize(760, 480);
+    setMinimumSize(640, 400);
+    // The design placement, until a stored one replaces it: centred, and
+    // smaller than 1280 x 800 on a smaller screen, so the title bar stays on it.
+    setGeometry(centredOnScreen(this, QSize(1280, 800)));
 
     auto* central = new QWidget(this);
     auto* centralLayout = new QVBoxLayout(central);
