@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/widgets/ribbon_application_menu.h"
 #include "platform/widgets/ribbon_bar.h"
-#include "platform/widgets/ribbon_menu.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/MainWindows.h"
 #include "remote_client/startup/Datamodule.h"
