@@ -76,8 +76,10 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent) : QDialog(parent), co
     auto* supportPicture = new QLabel(QStringLiteral("\u260E"), this);
     supportPicture->setObjectName(QStringLiteral("Image_Support"));
     facts->addWidget(web, 2, 0, 1, 2);
-    facts->addWidget(supportPicture, 3, 0);
-    facts->addWidget(mail, 3, 1);
+    auto* contact = new QHBoxLayout;  // the picture right before the address
+    contact->addWidget(supportPicture);
+    contact->addWidget(mail, 1);
+    facts->addLayout(contact, 3, 0, 1, 2);
     facts->setColumnStretch(1, 1);  // values beside their labels, room after them
     top->addLayout(facts);
     layout->addLayout(top);
