@@ -259,12 +259,19 @@ TEST_F(WindowCaptions, MessageBoxesCarryTheProgramTitle) {
     Window_Names names;
     QTimer poll;
     poll.setInterval(20);
+    QDeadlineTimer deadline(30000);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        poll.stop();
-        names = waitForTitle(box->winId(), QStringLiteral("Ostra Remote"));
-        box->done(QMessageBox::Ok);
+        if (box && box->isVisible()) {
+            poll.stop();
+            names = waitForTitle(box->winId(), QStringLiteral("Ostra Remote"));
+            box->done(QMessageBox::Ok);
+        } else if (deadline.hasExpired()) {
+            // Never left waiting on a box this test could not find.
+            poll.stop();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* other = qobject_cast<QMessageBox*>(w)) other->done(QMessageBox::Ok);
+        }
     });
     poll.start();
     boxes.error(QStringLiteral("Incorrect Version of Remote Software."));
