@@ -11,9 +11,10 @@ int main(int argc, char** argv) {
     // placement file sits beside the workstation's own.
     QApplication::setOrganizationName(QStringLiteral("Tavik"));
     QApplication::setApplicationName(QStringLiteral("Kalvo"));
-    const QString title = QStringLiteral("Ostra Server Address");
-    QApplication::setApplicationDisplayName(title);
-    MessageDialogs dialogs(title);
+    // The program's title captions its message boxes. It is not set as the
+    // application display name, which the platform would append to the
+    // window's own caption.
+    MessageDialogs dialogs(QStringLiteral("Ostra Server Address"));
 
     address_tool::TfrmMain window(QCoreApplication::applicationDirPath(), dialogs);
     window.show();

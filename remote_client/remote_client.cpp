@@ -5,7 +5,9 @@
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
 #include "remote_client/live/LiveWindows.h"
+#include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
+#include "remote_client/main/MainWindows.h"
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/startup/AppContext.h"
@@ -14,9 +16,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kalvo"));
-    QApplication::setOrganizationName(QStringLiteral("Tavik"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(startup::Application_Title));
+    Init_Application();
     MessageDialogs dialogs(QString::fromLatin1(startup::Application_Title));
 
     os::SingleInstanceGuard guard(QString::fromLatin1(startup::Instance_Guard_Name));
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     AppContext context;
     context.dialogs = &dialogs;
     TfrmMain mainWindow(context, QCoreApplication::applicationDirPath());
+    Register_Main_Windows(context);
     Register_Report_Windows(context);
     Dashboard_Factories dashboards;
     Register_Live_Windows(context, dashboards);

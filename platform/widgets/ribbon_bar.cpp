@@ -347,11 +347,6 @@ void RibbonBar::setCurrentPage(int index) {
     emit currentPageChanged(index);
 }
 
-void RibbonBar::setTitle(const QString& title) {
-    title_ = title;
-    update();
-}
-
 void RibbonBar::wheelEvent(QWheelEvent* event) {
     // As in Office: the wheel over the ribbon walks through the pages.
     const int steps = event->angleDelta().y();
@@ -393,20 +388,4 @@ void RibbonBar::paintEvent(QPaintEvent*) {
         p.drawLine(gapTo + 1, panelTop, width(), panelTop);
     }
     p.drawLine(0, height() - 1, width(), height() - 1);
-
-    if (!title_.isEmpty()) {
-        p.setPen(kText);
-        p.setFont(captionFont(9));
-        const QFontMetrics fm(p.font());
-        const int qaRight = quickAccess_->mapTo(this, QPoint(0, 0)).x() +
-                            quickAccessLayout_->sizeHint().width() + 16;
-        const int textWidth = fm.horizontalAdvance(title_);
-        // Centred on the whole bar when there is room, else just clear of the
-        // quick-access buttons.
-        int x = (width() - textWidth) / 2;
-        x = std::max(x, qaRight);
-        const QString shown = fm.elidedText(title_, Qt::ElideRight, std::max(0, width() - x - 8));
-        p.drawText(QRect(x, 0, width() - x - 8, kTopRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   shown);
-    }
 }

@@ -99,10 +99,6 @@ public:
     // Out-of-range indexes are ignored.
     void setCurrentPage(int index);
 
-    // Text shown centred in the top row, like a window caption.
-    void setTitle(const QString& title);
-    QString title() const { return title_; }
-
 signals:
     void currentPageChanged(int index);
 
@@ -120,5 +116,4 @@ private:
     QStackedWidget* stack_;
     QList<RibbonPage*> pages_;
     int current_ = -1;
-    QString title_;
 };

@@ -1,7 +1,5 @@
 #include "remote_client/live/View_LiveRecords.h"
 
-#include "remote_client/main/TrailGrid.h"
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "platform/widgets/placement_store.h"
+#include "platform/widgets/window_heading.h"
 #include "remote_client/live/LiveGrid.h"
-#include "remote_client/main/TrailGrid.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/widgets/screen_fit.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
 
@@ -75,8 +76,11 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent) : QDialog(parent), co
     auto* supportPicture = new QLabel(QStringLiteral("\u260E"), this);
     supportPicture->setObjectName(QStringLiteral("Image_Support"));
     facts->addWidget(web, 2, 0, 1, 2);
-    facts->addWidget(supportPicture, 3, 0);
-    facts->addWidget(mail, 3, 1);
+    auto* contact = new QHBoxLayout;  // the picture right before the address
+    contact->addWidget(supportPicture);
+    contact->addWidget(mail, 1);
+    facts->addLayout(contact, 3, 0, 1, 2);
+    facts->setColumnStretch(1, 1);  // values beside their labels, room after them
     top->addLayout(facts);
     layout->addLayout(top);
     makerDetails_ = {logo, web, mail, supportPicture};
@@ -98,7 +102,7 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent) : QDialog(parent), co
     connect(close, &QPushButton::clicked, this, &TfrmAbout::cmdCloseClick);
     row->addWidget(close);
     layout->addLayout(row);
-    resize(560, 460);
+    resize(sizeWithinScreen(this, QSize(560, 460)));
 }
 
 QString TfrmAbout::Version_Text() {

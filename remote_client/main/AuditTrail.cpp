@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "platform/widgets/placement_store.h"
+#include "platform/widgets/screen_fit.h"
+#include "platform/widgets/window_heading.h"
 #include "remote_client/main/TrailGrid.h"
 #include "remote_client/startup/AppContext.h"
 
@@ -43,7 +45,7 @@ TfrmAuditTrail::TfrmAuditTrail(AppContext& context, QWidget* parent)
     connect(cmbLeadsByView, &QComboBox::currentIndexChanged, this,
             &TfrmAuditTrail::cmbLeadsByViewChange);
 
-    resize(900, 560);
+    resize(sizeWithinScreen(this, QSize(900, 560)));
     PlacementStore(QString::fromLatin1(Placement_File))
         .restore(this, PlacementStore::Height | PlacementStore::Left | PlacementStore::Top |
                            PlacementStore::Width);

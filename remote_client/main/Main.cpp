@@ -11,13 +11,12 @@
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/icons.h"
 #include "platform/widgets/placement_store.h"
+#include "platform/widgets/ribbon_application_menu.h"
 #include "platform/widgets/ribbon_bar.h"
 #include "platform/widgets/ribbon_button.h"
-#include "platform/widgets/ribbon_menu.h"
-#include "remote_client/main/About.h"
+#include "platform/widgets/screen_fit.h"
 #include "remote_client/main/AuditTrail.h"
-#include "remote_client/main/ExceptionTrail.h"
-#include "remote_client/main/Help.h"
+#include "remote_client/main/Exceptions.h"
 #include "remote_client/main/Password.h"
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/startup/AppContext.h"
@@ -30,8 +29,9 @@ namespace {
 
 const int Panel_Widths[TfrmMain::Panel_Count] = {5, 20, 5, 200, 5, 110, 5, 200, 5, 0};
 
-// Who may press a ribbon button.
-enum class Rule { Always, Hidden, EditLevels, LevelNine };
+// Who may press a ribbon button. HiddenAtShow buttons follow the edit levels
+// but are hidden once the window is shown.
+enum class Rule { Always, Hidden, EditLevels, HiddenAtShow, LevelNine };
 
 struct Ribbon_Button {
     const char* page;
@@ -86,7 +86,8 @@ const Ribbon_Button Ribbon_Buttons[] = {
      Rule::EditLevels},
     {"Edit", "", "AdvGlow_Division", "&Division", "TfrmDivision", "edit_division",
      Rule::EditLevels},
-    {"Edit", "", "AdvGlow_TrunkGroups", "Trunk &Groups", "", "edit_trunk_groups", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_TrunkGroups", "Trunk &Groups", "", "edit_trunk_groups",
+     Rule::HiddenAtShow},
     {"Edit", "", "AdvGlow_TrunkLines", "&Trunk Lines", "TfrmTrunkLines", "edit_trunk_lines",
      Rule::EditLevels},
     {"Edit", "", "AdvGlow_AccountCodes", "Account Code", "TfrmAccountCodes", "edit_account_code",
@@ -115,14 +116,10 @@ TfrmMain::TfrmMain(AppContext& context, const QString& appFolder, QWidget* paren
     : QMainWindow(parent), context_(context) {
     setObjectName(QStringLiteral("frmMain"));
     context_.services = this;
-    resize(1280, 800);
-    setMinimumSize(760, 480);
-
-    // The two windows of this folder that the ribbon opens.
-    context_.Windows.add(QStringLiteral("TfrmAbout"),
-                         [](AppContext& c, QWidget* p) { return new TfrmAbout(c, p); });
-    context_.Windows.add(QStringLiteral("TfrmHelp"),
-                         [](AppContext& c, QWidget* p) { return new TfrmHelp(c, p); });
+    setMinimumSize(640, 400);
+    // The design placement, until a stored one replaces it: centred, and
+    // smaller than 1280 x 800 on a smaller screen, so the title bar stays on it.
+    setGeometry(centredOnScreen(this, QSize(1280, 800)));
 
     auto* central = new QWidget(this);
     auto* centralLayout = new QVBoxLayout(central);
@@ -214,6 +211,10 @@ void TfrmMain::Build_Ribbon() {
             case Rule::EditLevels:
                 levelButtons_ << button;
                 break;
+            case Rule::HiddenAtShow:
+                levelButtons_ << button;
+                hiddenAtShow_ << button;
+                break;
             case Rule::LevelNine:
                 levelButtons_ << button;
                 pinBudgetsButton_ = button;
@@ -221,8 +222,6 @@ void TfrmMain::Build_Ribbon() {
             case Rule::Always:
                 break;
         }
-        if (QString::fromLatin1(b.objectName) == QLatin1String("AdvGlow_TrunkGroups"))
-            trunkGroupsButton_ = button;
     }
     ribbon_->setCurrentPage(0);
 
@@ -301,7 +300,7 @@ void TfrmMain::FormShow() {
     }
     Image_TavikLogo->setVisible(true);
     Set_Lock_Indicator(1);
-    if (trunkGroupsButton_) trunkGroupsButton_->setVisible(false);
+    for (QToolButton* b : hiddenAtShow_) b->setVisible(false);
     System_Clock.start();
     System_ClockTimer();
     v.Connected_User =
@@ -337,8 +336,9 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::Set_Main_Title() {
+    // The window manager's title bar shows the caption; the ribbon does not
+    // repeat it, so a narrow window does not cut it twice.
     setWindowTitle(startup::Main_Title(context_));
-    ribbon_->setTitle(windowTitle());
 }
 
 void TfrmMain::System_ClockTimer() {

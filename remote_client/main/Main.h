@@ -98,7 +98,7 @@ private:
     QToolButton* AdvButton_Open = nullptr;
     QList<QToolButton*> levelButtons_;  // the buttons Enable_Edit_Buttons sets
     QToolButton* pinBudgetsButton_ = nullptr;
-    QToolButton* trunkGroupsButton_ = nullptr;
+    QList<QToolButton*> hiddenAtShow_;  // the buttons FormShow hides
     QList<QLabel*> panels_;
     QLabel* Image_TavikLogo = nullptr;
     QWidget* dashboardArea_ = nullptr;

@@ -60,11 +60,15 @@ void TfrmPassword::FormShow() {
 }
 
 void TfrmPassword::keyPressEvent(QKeyEvent* event) {
-    // Enter is OK and Escape is Cancel, wherever the focus is.
+    // Enter is OK and Escape is Cancel; Enter on a focused button presses
+    // that button, so Enter on Cancel cancels.
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            cmdOKClick();
+            if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+                button->click();
+            else
+                cmdOKClick();
             return;
         case Qt::Key_Escape:
             cmdCancelClick();

@@ -6,10 +6,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "remote_client/startup/Startup.h"
+
 TfrmProgressDelay::TfrmProgressDelay(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmProgressDelay"));
     setModal(false);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // The program's title until a report sets its own caption.
+    setWindowTitle(QString::fromLatin1(startup::Application_Title));
     auto* layout = new QVBoxLayout(this);
     label_ = new QLabel(QStringLiteral("Please be patient......."), this);
     label_->setObjectName(QStringLiteral("lblMessage"));

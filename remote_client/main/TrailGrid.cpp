@@ -2,21 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
-QLabel* Window_Heading(const QString& text, QWidget* parent) {
-    auto* heading = new QLabel(text, parent);
-    heading->setObjectName(QStringLiteral("lblHeading"));
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("color: #1f4e79;"));
-    return heading;
-}
 
 QTableView* Trail_Grid(const QString& objectName, QAbstractItemModel* model, QWidget* parent) {
     auto* grid = new QTableView(parent);

@@ -3,14 +3,10 @@
 #include <QString>
 
 class QAbstractItemModel;
-class QLabel;
 class QPushButton;
 class QTableView;
 class QVBoxLayout;
 class QWidget;
-
-// The large blue heading at the top of the program's windows.
-QLabel* Window_Heading(const QString& text, QWidget* parent);
 
 // The look the two log windows share: a read-only grid with whole-row
 // selection, and a Close button at the bottom right.

@@ -4,17 +4,47 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "remote_client/startup/AppContext.h"
+namespace {
 
-TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate& today,
-                           QWidget* parent)
-    : QDialog(parent), context_(context) {
+const char* const Caption = "Kalvo Remote:  Select Date/Time";
+
+// Lays a drop-down list's lines out in columns of `linesPerColumn`, so that
+// every line is in view at once: sixty minutes in one column would run off a
+// laptop screen and need scrolling.
+void Show_All_Lines(QComboBox* box, int linesPerColumn) {
+    auto* view = new QListView(box);
+    view->setFlow(QListView::TopToBottom);
+    view->setWrapping(true);
+    view->setUniformItemSizes(true);
+    view->setResizeMode(QListView::Adjust);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setView(view);
+    box->setMaxVisibleItems(linesPerColumn);
+    const int columns = (box->count() + linesPerColumn - 1) / linesPerColumn;
+    const int columnWidth = view->sizeHintForColumn(0) + view->fontMetrics().averageCharWidth();
+    view->setMinimumWidth(columns * columnWidth + 2 * view->frameWidth());
+    // The list wraps before a line that would touch its lower edge: half a
+    // line to spare keeps `linesPerColumn` in each column.
+    const int line = view->sizeHintForRow(0);
+    view->setMinimumHeight(linesPerColumn * line + line / 2 + 2 * view->frameWidth());
+}
+
+}  // namespace
+
+TfrmCalendar::TfrmCalendar(const QString& end, const QDate& today, QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("frmCalendar"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
+    // The lists drop below their boxes with as many lines as they are given,
+    // instead of the style's own popup that stands over the box as one column
+    // as high as the screen.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     auto* layout = new QVBoxLayout(this);
     Label_ToFrom = new QLabel(end, this);
     Label_ToFrom->setObjectName(QStringLiteral("Label_ToFrom"));
@@ -44,7 +74,7 @@ TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate&
     cmbMinutes->setObjectName(QStringLiteral("cmbMinutes"));
     for (int m = 0; m < 60; ++m)
         cmbMinutes->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    cmbMinutes->setMaxVisibleItems(20);
+    Show_All_Lines(cmbMinutes, 10);
     const bool to = end == QLatin1String("to");
     cmbHours->setCurrentIndex(to ? 23 : 0);
     cmbMinutes->setCurrentIndex(to ? 59 : 0);
@@ -56,19 +86,30 @@ TfrmCalendar::TfrmCalendar(AppContext& context, const QString& end, const QDate&
     grid->addWidget(btnRun, 1, 2);
     layout->addLayout(grid);
     connect(btnRun, &QPushButton::clicked, this, &TfrmCalendar::btnRunClick);
+
+    // Wide enough for the title bar to show the whole caption beside its
+    // buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(QString::fromLatin1(Caption)) + 120);
 }
 
 void TfrmCalendar::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    setWindowTitle(QStringLiteral("Kalvo Remote:  Select Date/Time"));
-    if (QWidget* main = window()->parentWidget() ? window()->parentWidget()->window() : nullptr)
-        move(main->geometry().center() - rect().center());
+    setWindowTitle(QString::fromLatin1(Caption));
+    // Centred on the main window, the outermost of the windows it opens
+    // from, not on the report window that owns it.
+    QWidget* main = parentWidget();
+    while (main && main->parentWidget()) main = main->parentWidget();
+    if (!main) return;
+    // move() places the frame; the main window's own frame stands in for this
+    // one's, which the window manager adds only later.
+    const QPoint frame = main->geometry().topLeft() - main->frameGeometry().topLeft();
+    move(main->geometry().center() - QPoint(width() / 2, height() / 2) - frame);
 }
 
 void TfrmCalendar::btnRunClick() {
-    const QString value = MonthCalendar1->selectedDate().toString(QStringLiteral("yyyy-MM-dd ")) +
-                          cmbHours->currentText() + QLatin1Char(':') + cmbMinutes->currentText();
-    if (Label_ToFrom->text() == QLatin1String("to")) context_.Reports.Calendar_To_Value = value;
-    if (Label_ToFrom->text() == QLatin1String("from")) context_.Reports.Calendar_From_Value = value;
+    selectedValue_ = MonthCalendar1->selectedDate().toString(QStringLiteral("yyyy-MM-dd ")) +
+                     cmbHours->currentText() + QLatin1Char(':') + cmbMinutes->currentText();
     accept();
 }

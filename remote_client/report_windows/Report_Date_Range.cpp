@@ -172,10 +172,11 @@ void Report_Date_Range_Box::Image_CalToClick() {
 void Report_Date_Range_Box::Open_Calendar(bool from) {
     Report_State& state = context_.Reports;
     // A calendar closed without OK leaves the edit as it was.
-    TfrmCalendar calendar(context_, from ? QStringLiteral("from") : QStringLiteral("to"),
+    TfrmCalendar calendar(from ? QStringLiteral("from") : QStringLiteral("to"),
                           context_.now().date(), this);
     const int result = context_.Show_Modal(calendar);
     if (result != QDialog::Accepted) return;
-    (from ? edtfromDateTime : edtToDateTime)
-        ->setText(from ? state.Calendar_From_Value : state.Calendar_To_Value);
+    QString& value = from ? state.Calendar_From_Value : state.Calendar_To_Value;
+    value = calendar.selectedValue();
+    (from ? edtfromDateTime : edtToDateTime)->setText(value);
 }

@@ -14,7 +14,7 @@
 
 #include "remote_client/main/About.h"
 #include "remote_client/main/AuditTrail.h"
-#include "remote_client/main/ExceptionTrail.h"
+#include "remote_client/main/Exceptions.h"
 #include "remote_client/main/Help.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Password.h"
@@ -145,6 +145,21 @@ TEST_F(AccessTest, PasswordFieldTakesAtMostFifteenCharactersAndKeysWork) {
     QTest::keyClick(second.findChild<QLineEdit*>(QStringLiteral("OvcPassword")), Qt::Key_Escape);
     EXPECT_EQ(f.context.values.Password_Level, 0);
     EXPECT_EQ(second.result(), QDialog::Rejected);
+
+    // Enter on a focused button presses that button.
+    for (const char* button : {"cmdCancel", "cmdOK"}) {
+        f.context.values.Password_Level = 9;
+        TfrmPassword window(f.context);
+        window.show();
+        window.findChild<QLineEdit*>(QStringLiteral("OvcPassword"))
+            ->setText(QStringLiteral("Five"));
+        auto* focused = window.findChild<QPushButton*>(QString::fromLatin1(button));
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Return);
+        const bool ok = QLatin1String(button) == QLatin1String("cmdOK");
+        EXPECT_EQ(window.result(), ok ? QDialog::Accepted : QDialog::Rejected) << button;
+        EXPECT_EQ(f.context.values.Password_Level, ok ? 5 : 0) << button;
+    }
 }
 
 TEST_F(AccessTest, AuditTrailDateChoicesAtTheirBoundaries) {

@@ -11,9 +11,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/widgets/ribbon_application_menu.h"
 #include "platform/widgets/ribbon_bar.h"
-#include "platform/widgets/ribbon_menu.h"
 #include "remote_client/main/Main.h"
+#include "remote_client/main/MainWindows.h"
 #include "remote_client/startup/Datamodule.h"
 #include "tests/support/client_fixture.h"
 
@@ -162,6 +163,15 @@ TEST_F(MainWindowTest, WhatEachLevelMayDo) {
         if (r.exceptions) menu << QStringLiteral("frmExceptions");
         EXPECT_EQ(opened, menu) << r.level;
     }
+}
+
+TEST_F(MainWindowTest, HelpPageOpensTheWindowsItsFolderRegisters) {
+    QTest::mouseClick(button("AdvGlow_About"), Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty()) << "the main window registers no window itself";
+    Register_Main_Windows(f.context);
+    QTest::mouseClick(button("AdvGlow_About"), Qt::LeftButton);
+    QTest::mouseClick(button("AdvGlow_Support"), Qt::LeftButton);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("frmAbout"), QStringLiteral("frmHelp")}));
 }
 
 TEST_F(MainWindowTest, ShowTwiceKeepsOnePanelAndRefreshDrivesIt) {

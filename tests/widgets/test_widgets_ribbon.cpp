@@ -10,9 +10,9 @@
 #include <QToolButton>
 
 #include "platform/widgets/icons.h"
+#include "platform/widgets/ribbon_application_menu.h"
 #include "platform/widgets/ribbon_bar.h"
 #include "platform/widgets/ribbon_button.h"
-#include "platform/widgets/ribbon_menu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "remote_client/main/ExceptionTrail.h"
+#include "remote_client/main/Exceptions.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "platform/widgets/placement_store.h"
+#include "platform/widgets/screen_fit.h"
+#include "platform/widgets/window_heading.h"
 #include "remote_client/main/TrailGrid.h"
 #include "remote_client/startup/AppContext.h"
 
@@ -25,7 +27,7 @@ TfrmExceptions::TfrmExceptions(AppContext& context, QWidget* parent)
     layout->addWidget(cxGrid_Exceptions, 1);
     cmdClose = Trail_Close_Button(this, layout);
     connect(cmdClose, &QPushButton::clicked, this, &TfrmExceptions::cmdCloseClick);
-    resize(980, 560);
+    resize(sizeWithinScreen(this, QSize(980, 560)));
     PlacementStore(QString::fromLatin1(Placement_File)).restore(this, Placement);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/widgets/ribbon_menu.h"
+#include "platform/widgets/ribbon_application_menu.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

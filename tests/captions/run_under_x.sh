@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs a test program on a private X server (Xvfb, on a free display number)
+# under a window manager (openbox), so that window titles are read back as a
+# desktop shows them.   run_under_x.sh PROGRAM [ARGUMENTS...]
+# Missing tools fail the run: scripts/install-deps installs them.
+set -euo pipefail
+
+for tool in Xvfb openbox xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "run_under_x: '$tool' is not installed (scripts/install-deps installs it)" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kalvo-x.XXXXXX")
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -displayfd: the server picks a free display and writes its number once it
+# accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 400); do
+  [ -s "$work/display" ] && break
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "run_under_x: Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+  echo "run_under_x: Xvfb gave no display number" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# The window manager, with a home of its own so no desktop settings leak in.
+mkdir -p "$work/home"
+HOME="$work/home" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 1 400); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  if ! kill -0 "$wm_pid" 2>/dev/null; then
+    echo "run_under_x: openbox did not start:" >&2
+    cat "$work/openbox.log" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "run_under_x: openbox did not take over the display" >&2
+  exit 1
+fi
+
+HOME="$work/home" QT_QPA_PLATFORM=xcb "$@"
