@@ -1,5 +1,7 @@
 #include "platform/widgets/placement_store.h"
 
+#include "platform/widgets/dialog_service.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -201,4 +203,16 @@ bool PlacementStore::sync() {
     pending_.clear();
     error_.clear();
     return true;
+}
+
+bool PlacementStore::save(const QWidget* window, DialogService* dialogs, int properties) {
+    if (save(window, properties)) return true;
+    if (dialogs) dialogs->error(errorString());
+    return false;
+}
+
+bool PlacementStore::sync(DialogService* dialogs) {
+    if (sync()) return true;
+    if (dialogs) dialogs->error(errorString());
+    return false;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QWidget;
+class DialogService;
 
 // One INI file per window ("Screen_Main.ini", "Report_ExtDetail.ini", ...)
 // keeping its placement and a few choices between runs. The files live in the
@@ -40,6 +41,10 @@ public:
     void restore(QWidget* window, int properties = AllGeometry);
     // Stores the properties and writes the file; false with errorString().
     bool save(const QWidget* window, int properties = AllGeometry);
+    // save(), and on failure an error box naming the file and the reason
+    // (none when `dialogs` is null). Windows call it as they close, so the
+    // box has no parent.
+    bool save(const QWidget* window, DialogService* dialogs, int properties = AllGeometry);
 
     // Kept choices, by "Section/Key" (a key without a section is in
     // "General"). Values come back as text; QVariant converts them.
@@ -47,6 +52,8 @@ public:
     void setValue(const QString& key, const QVariant& value);
     // Writes the values set since the last write; false with errorString().
     bool sync();
+    // sync(), and on failure the error box as save() shows it.
+    bool sync(DialogService* dialogs);
     // Why the last read or write failed; empty when it did not.
     QString errorString() const { return error_; }
 

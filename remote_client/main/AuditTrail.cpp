@@ -53,8 +53,9 @@ TfrmAuditTrail::TfrmAuditTrail(AppContext& context, QWidget* parent)
 
 TfrmAuditTrail::~TfrmAuditTrail() {
     PlacementStore(QString::fromLatin1(Placement_File))
-        .save(this, PlacementStore::Height | PlacementStore::Left | PlacementStore::Top |
-                        PlacementStore::Width);
+        .save(this, context_.dialogs,
+              PlacementStore::Height | PlacementStore::Left | PlacementStore::Top |
+                  PlacementStore::Width);
 }
 
 void TfrmAuditTrail::showEvent(QShowEvent* event) {

@@ -32,7 +32,7 @@ TfrmExceptions::TfrmExceptions(AppContext& context, QWidget* parent)
 }
 
 TfrmExceptions::~TfrmExceptions() {
-    PlacementStore(QString::fromLatin1(Placement_File)).save(this, Placement);
+    PlacementStore(QString::fromLatin1(Placement_File)).save(this, context_.dialogs, Placement);
 }
 
 void TfrmExceptions::showEvent(QShowEvent* event) {

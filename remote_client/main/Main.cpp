@@ -332,7 +332,7 @@ void TfrmMain::FormClose() {
     Free_Graph_Panel();
     context_.logbook().Log_Remote_Session(2, QStringLiteral("Disconnect"));
     Report_CleanUp();
-    PlacementStore(QStringLiteral("Screen_Main.ini")).save(this);
+    PlacementStore(QStringLiteral("Screen_Main.ini")).save(this, context_.dialogs);
 }
 
 void TfrmMain::Set_Main_Title() {

@@ -52,7 +52,7 @@ public:
         if (lastFolder() == start_) return;
         PlacementStore store(Export_Settings_File);
         store.setValue(Export_Folder_Key, lastFolder());
-        store.sync();
+        store.sync(dialogs_);
     }
     void showError(QWidget* parent, const QString& text) override {
         if (dialogs_)
@@ -143,14 +143,15 @@ void TReport_Window::Restore_Settings() {
 void TReport_Window::Save_Settings() {
     if (info_.settingsFile.isEmpty()) return;
     PlacementStore store(info_.settingsFile);
-    if (info_.keepsPlacement) store.save(this);
+    // One box at most: a file that cannot take the placement cannot take the choices.
+    if (info_.keepsPlacement && !store.save(this, context_.dialogs)) return;
     if (info_.keepsFromTo) {
         store.setValue(QStringLiteral("Range/From"), dateRange_->range().From);
         store.setValue(QStringLiteral("Range/To"), dateRange_->range().To);
     }
     if (info_.keepsPageBreak && chkBoxPageBreak)
         store.setValue(QStringLiteral("Options/PageBreak"), chkBoxPageBreak->isChecked());
-    store.sync();
+    store.sync(context_.dialogs);
 }
 
 void TReport_Window::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <memory>
 
 #include "remote_client/main/About.h"
 #include "remote_client/main/AuditTrail.h"
@@ -19,6 +20,7 @@
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Password.h"
 #include "remote_client/startup/SharedRoutines.h"
+#include "tests/platform_os/file_size_limit.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 
@@ -193,6 +195,26 @@ TEST_F(AccessTest, AuditTrailDateChoicesAtTheirBoundaries) {
     EXPECT_EQ(window.model().headerData(4, Qt::Horizontal).toString(),
               QStringLiteral("Audit Source"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kalvo Remote:  Audit Trail"));
+}
+
+TEST_F(AccessTest, ALogWindowThatCannotKeepItsPlacementSaysSo) {
+    // Placement files of earlier windows exist; on a full disk they stay whole.
+    f.context.values.Password_Level = 9;
+    { TfrmAuditTrail(f.context).show(); }
+    f.dialogs.clear();
+    {
+        auto window = std::make_unique<TfrmAuditTrail>(f.context);
+        window->show();
+        window->resize(window->width() + 40, window->height());
+        FileSizeLimit full(0);
+        ASSERT_TRUE(full.active());
+        window.reset();  // the window keeps its placement as it closes
+    }
+    const QStringList shown = f.dialogs.texts();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Screen_Audit.ini"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("too large"), Qt::CaseInsensitive))
+        << shown[0].toStdString();
 }
 
 TEST_F(AccessTest, AuditSourceColumnOnlyAtLevelNine) {
