@@ -17,6 +17,7 @@
 #include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/SettingsFiles.h"
 #include "remote_client/startup/Startup.h"
 
 namespace {
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     options.database = QString::fromLocal8Bit(argv[3]);
     options.user = QString::fromLocal8Bit(argv[4]);
     context.session().open(options);
+    // The currency symbol and VAT of the workstation, as the program reads them.
+    settings_files::Read_Local_Setup_File(context);
     const int runs = QByteArray(argv[5]).toInt();
 
     QTemporaryDir out;
