@@ -4,7 +4,7 @@
 
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
-#include "remote_client/live/LiveWindows.h"
+#include "remote_client/live/Register_Live_Windows.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/report_windows/ReportWindows.h"
