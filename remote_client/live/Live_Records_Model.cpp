@@ -94,7 +94,11 @@ void Live_Records_Model::reset(int asked) {
 void Live_Records_Model::Read(int count) {
     reset(count);
     stage_ = Stage::First;
-    schedule();
+    // Sent at once, so the server works while the emptied grid repaints.
+    if (session_.busy())
+        schedule(Session_Retry_Ms);
+    else
+        startFirst();
 }
 
 void Live_Records_Model::clear() {
