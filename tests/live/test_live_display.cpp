@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "platform/db/async_query.h"
 #include "platform/widgets/icons.h"
 #include "remote_client/live/LiveDisplay.h"
 #include "remote_client/live/Live_Column.h"
@@ -377,6 +379,24 @@ TEST_F(LiveDisplayTest, OneReadAtATime) {
     QTest::qWait(50);
     EXPECT_EQ(refreshed.count(), 2);
     EXPECT_EQ(panel.model().rowCount(), 7);
+}
+
+TEST_F(LiveDisplayTest, ARefreshWaitsForAnotherWindowsStatementWithoutBlocking) {
+    addCalls(5);
+    TfrmLiveDisplay panel(f.context);
+    // Another window's statement holds the shared session for a while.
+    std::unique_ptr<db::AsyncQuery> other(
+        f.context.session().execAsync(QStringLiteral("SELECT pg_sleep(0.6)")));
+    QElapsedTimer clock;
+    clock.start();
+    panel.Populate_Live_Data_SQL(3);
+    EXPECT_LT(clock.elapsed(), 300) << "the refresh does not wait for the session";
+    EXPECT_TRUE(panel.busy());
+    QSignalSpy refreshed(&panel, &TfrmLiveDisplay::Live_Data_Refreshed);
+    ASSERT_TRUE(refreshed.wait(10000));
+    EXPECT_TRUE(other->isDone());
+    EXPECT_EQ(panel.model().rowCount(), 3);
+    EXPECT_TRUE(exceptions().isEmpty());
 }
 
 TEST_F(LiveDisplayTest, FailedReadsEmptyTheGridUntilTheServerAnswersAgain) {
