@@ -5,9 +5,10 @@
 // bar dragged through the whole list in 200 steps, with the rows the grid
 // holds and the process's resident memory before and after.
 //
-// Prints one line of medians over the runs: first-page ms, count ms,
-// top-jump ms, middle-jump ms, then the most rows held and resident KiB
-// before and after the drags.
+// Prints one line of medians over the runs: first-page ms (rows in the
+// grid's model), the same with the grid drawn, count ms, top-jump ms,
+// middle-jump ms, then the most rows held and resident KiB before and after
+// the drags.
 // Run by bench/live/bench_live_records.sh: bench_live_records PORT DATABASE USER [COUNT] [RUNS]
 
 #include <QApplication>
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> first, counted, top, middle;
+    std::vector<double> first, painted, counted, top, middle;
     int mostHeld = 0;
     long before = -1, after = -1;
     for (int run = 0; run < runs; ++run) {
@@ -98,13 +99,18 @@ int main(int argc, char** argv) {
 
         // From Go to the newest rows on screen, and to the count.
         QCoreApplication::processEvents();
-        bool newest = false;
-        QObject::connect(&m, &Live_Records_Model::Newest_Ready, [&] { newest = true; });
+        double newestAt = -1;
         QElapsedTimer clock;
+        const auto connection = QObject::connect(&m, &Live_Records_Model::Newest_Ready,
+                                                 [&] { newestAt = clock.nsecsElapsed() / 1e6; });
         clock.start();
         window.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
-        if (waitFor([&] { return newest; }) < 0) return 1;
-        first.push_back(clock.nsecsElapsed() / 1e6);
+        if (waitFor([&] { return newestAt >= 0; }) < 0) return 1;
+        QObject::disconnect(connection);
+        first.push_back(newestAt);
+        // The grid drawn with them.
+        grid->viewport()->repaint();
+        painted.push_back(clock.nsecsElapsed() / 1e6);
         if (waitFor([&] { return m.countKnown(); }) < 0) return 1;
         counted.push_back(clock.nsecsElapsed() / 1e6);
         if (m.rowCount() != count.toInt())
@@ -140,7 +146,7 @@ int main(int argc, char** argv) {
             after = residentKiB();
         }
     }
-    std::printf("%.2f %.2f %.2f %.2f %d %ld %ld\n", median(first), median(counted), median(top),
-                median(middle), mostHeld, before, after);
+    std::printf("%.2f %.2f %.2f %.2f %.2f %d %ld %ld\n", median(first), median(painted),
+                median(counted), median(top), median(middle), mostHeld, before, after);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <algorithm>
+#include <limits>
 
 #include "platform/db/async_query.h"
 #include "platform/db/session.h"
@@ -49,6 +50,20 @@ const QString Far_Page = QStringLiteral(
     "SELECT * FROM TelephoneCalls WHERE CallDateTime <= (SELECT t FROM depth) "
     "ORDER BY CallDateTime DESC, TelephoneCallID DESC "
     "OFFSET $3::bigint + (SELECT n FROM later) - (SELECT n FROM newer) LIMIT $4::bigint");
+
+// The same towards newer calls, oldest first: $4 calls from the $3-th call
+// newer than the call with key $1, $2 (0: that call itself). With the key
+// '-infinity', 0 it counts from the oldest call of the table.
+const QString Far_Newer_Page = QStringLiteral(
+    "WITH earlier AS (SELECT count(*) AS n FROM TelephoneCalls "
+    "WHERE CallDateTime = $1::timestamp AND TelephoneCallID < $2::bigint), "
+    "depth AS (SELECT CallDateTime AS t FROM TelephoneCalls WHERE CallDateTime >= $1::timestamp "
+    "ORDER BY CallDateTime OFFSET $3::bigint + (SELECT n FROM earlier) LIMIT 1), "
+    "older AS (SELECT count(*) AS n FROM TelephoneCalls "
+    "WHERE CallDateTime < (SELECT t FROM depth) AND CallDateTime >= $1::timestamp) "
+    "SELECT * FROM TelephoneCalls WHERE CallDateTime >= (SELECT t FROM depth) "
+    "ORDER BY CallDateTime, TelephoneCallID "
+    "OFFSET $3::bigint + (SELECT n FROM earlier) - (SELECT n FROM older) LIMIT $4::bigint");
 
 // Pages this far from the rows the view asks for are not read (and a running
 // read of one is cancelled): the view has moved on.
@@ -207,19 +222,32 @@ void Live_Records_Model::startCount() {
 void Live_Records_Model::startPage(int page) {
     const qint64 from = qint64(page) * paging_.pageRows;
     const int rows = pageSize(page);
+    const qint64 last = from + rows - 1;  // the page's oldest call
     const auto older = [this, page](const db::Result& r) { pageRead(page, false, r); };
-    // The nearest known call at or above the page's first rank; the newest
-    // call of the read (rank 0) is always known.
-    auto near = edges_.upperBound(from);
-    --near;
+    const auto newer = [this, page](const db::Result& r) { pageRead(page, true, r); };
+    // A neighbour's edge: read on through the index.
     if (const auto edge = edges_.constFind(from - 1); edge != edges_.constEnd()) {
         run(Older_Page, {edge->time, edge->id, rows}, older);
-    } else if (const auto next = edges_.constFind(from + rows);
-               near.key() != from && next != edges_.constEnd()) {
-        run(Newer_Page, {next->time, next->id, rows},
-            [this, page](const db::Result& r) { pageRead(page, true, r); });
+    } else if (const auto next = edges_.constFind(last + 1);
+               !edges_.contains(from) && next != edges_.constEnd()) {
+        run(Newer_Page, {next->time, next->id, rows}, newer);
     } else {
-        run(Far_Page, {near->time, near->id, from - near.key(), rows}, older);
+        // A jump: counted from the nearest known call, newer or older, or
+        // from the oldest call when the read shows every call there is.
+        // The newest call of the read (rank 0) is always known.
+        auto above = edges_.upperBound(from);
+        --above;
+        const auto below = edges_.lowerBound(last);
+        const qint64 fromAbove = from - above.key();
+        const qint64 fromBelow =
+            below != edges_.constEnd() ? below.key() - last : std::numeric_limits<qint64>::max();
+        const qint64 fromOldest = count_ < asked_ ? count_ - 1 - last : fromBelow;
+        if (fromAbove <= qMin(fromBelow, fromOldest))
+            run(Far_Page, {above->time, above->id, fromAbove, rows}, older);
+        else if (fromBelow <= fromOldest)
+            run(Far_Newer_Page, {below->time, below->id, fromBelow, rows}, newer);
+        else
+            run(Far_Newer_Page, {QStringLiteral("-infinity"), 0, fromOldest, rows}, newer);
     }
     queryPage_ = query_ ? page : -1;
 }
