@@ -249,6 +249,10 @@ TEST_F(LiveRecordsPagingTest, RowsComeInPagesAsTheGridScrolls) {
     ASSERT_EQ(m.rowCount(), 3000);
     EXPECT_EQ(window.grid()->currentIndex().row(), 2999);
     EXPECT_EQ(m.callId(2999), ids.last()) << "the newest call, last";
+    const int shown = window.grid()->horizontalHeader()->logicalIndexAt(0);
+    EXPECT_TRUE(window.grid()->viewport()->rect().intersects(
+        window.grid()->visualRect(m.index(2999, shown))))
+        << "the rows above the newest page do not push it out of sight";
     EXPECT_FALSE(m.held(0)) << "rows far from the view are not read";
     EXPECT_LE(m.heldRows(), 400);
     EXPECT_FALSE(window.columnVisible(QStringLiteral("cxGrid_LiveRecords_PinCode")));
