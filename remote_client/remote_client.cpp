@@ -4,7 +4,7 @@
 
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
-#include "remote_client/live/LiveWindows.h"
+#include "remote_client/live/Register_Live_Windows.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/MainWindows.h"

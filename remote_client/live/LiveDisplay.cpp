@@ -1,15 +1,16 @@
 #include "remote_client/live/LiveDisplay.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTableView>
 #include <QTimer>
 
 #include "platform/db/async_query.h"
-#include "remote_client/live/LiveGrid.h"
-#include "remote_client/live/LiveHighlights.h"
+#include "platform/widgets/busy_cursor.h"
+#include "remote_client/live/Live_Highlight.h"
+#include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/startup/AppContext.h"
 
@@ -20,12 +21,9 @@ const QString Query_Failed =
     QStringLiteral("Populate_Live_Data_SQL() Failed to generate sql query");
 const QString Width_Failed = QStringLiteral("Save_Column_Width() Failed to save column width");
 constexpr int Last_Width_Slot = 20;  // slots 21 and 22 are loaded, never used
-
-// Restores the cursor however the work ends.
-struct Hourglass {
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-};
+// How soon a refresh that found the session taken by another window's
+// statement tries again.
+constexpr int Session_Retry_Ms = 40;
 
 }  // namespace
 
@@ -35,12 +33,19 @@ TfrmLiveDisplay::TfrmLiveDisplay(AppContext& context, QWidget* parent)
     cxGrid_LiveDisplay = new QTableView(this);
     cxGrid_LiveDisplay->setObjectName(QStringLiteral("cxGrid_LiveDisplay"));
     cxGrid_LiveDisplay->setFrameShape(QFrame::NoFrame);
-    Setup_Live_Grid(cxGrid_LiveDisplay, &model_);
+    Setup_Live_Grid(cxGrid_LiveDisplay, &model_, model_.columns());
 
     // Until the switches are applied, codes show masked only.
     cxGrid_LiveDisplay->setColumnHidden(column(QStringLiteral("cxGrid_LiveDisplay_AccountCode")),
                                         true);
     cxGrid_LiveDisplay->setColumnHidden(column(QStringLiteral("cxGrid_LiveDisplay_PinCode")), true);
+    model_.setTestedColumns(Live_Grid_Visibility(cxGrid_LiveDisplay));
+
+    sessionRetry_.setSingleShot(true);
+    sessionRetry_.setInterval(Session_Retry_Ms);
+    connect(&sessionRetry_, &QTimer::timeout, this, [this] {
+        if (pendingCount_ && !busy()) startRead(*pendingCount_);
+    });
 
     const LiveDisplay_Record& s = context_.LiveDisplay_Settings;
     model_.setHighlighting(
@@ -72,7 +77,7 @@ bool TfrmLiveDisplay::columnVisible(const QString& objectName) const {
 }
 
 bool TfrmLiveDisplay::busy() const {
-    return nxQuery_LiveDisplay && !nxQuery_LiveDisplay->isDone();
+    return (nxQuery_LiveDisplay && !nxQuery_LiveDisplay->isDone()) || sessionRetry_.isActive();
 }
 
 void TfrmLiveDisplay::showEvent(QShowEvent* event) {
@@ -98,9 +103,18 @@ void TfrmLiveDisplay::FormShow() {
 }
 
 void TfrmLiveDisplay::FormResize() {
-    Hourglass wait;
+    BusyCursor wait;
     Calc_Display_Rows();
     Populate_Live_Data_SQL(context_.values.LiveDisplay_Rows);
+}
+
+void TfrmLiveDisplay::refitRows() {
+    // Shown columns or their widths decide whether a horizontal scroll bar
+    // takes a row's room.
+    const int before = context_.values.LiveDisplay_Rows;
+    Calc_Display_Rows();
+    if (context_.values.LiveDisplay_Rows != before && isVisible())
+        Populate_Live_Data_SQL(context_.values.LiveDisplay_Rows);
 }
 
 void TfrmLiveDisplay::FormClose() {
@@ -112,13 +126,20 @@ void TfrmLiveDisplay::FormClose() {
 
 void TfrmLiveDisplay::Calc_Display_Rows() {
     // Truncated toward zero, as the grid has always counted: 22 pixels of
-    // header, 18 per row.
-    context_.values.LiveDisplay_Rows =
-        (cxGrid_LiveDisplay->height() - live_grid::Header_Height) / live_grid::Row_Height;
+    // header, 18 per row. A horizontal scroll bar takes its height from the
+    // rows, so the last row is never cut in half by it.
+    int height = cxGrid_LiveDisplay->height() - live_grid::Header_Height;
+    if (Live_Grid_Scrolls_Sideways(cxGrid_LiveDisplay))
+        height -= cxGrid_LiveDisplay->horizontalScrollBar()->sizeHint().height();
+    context_.values.LiveDisplay_Rows = height / live_grid::Row_Height;
 }
 
 void TfrmLiveDisplay::Populate_Live_Data_SQL(int count) {
     const int n = qMax(count, 0);
+    if (sessionRetry_.isActive()) {
+        pendingCount_ = n;
+        return;
+    }
     if (busy()) {
         if (n != runningCount_)
             pendingCount_ = n;
@@ -130,6 +151,13 @@ void TfrmLiveDisplay::Populate_Live_Data_SQL(int count) {
 }
 
 void TfrmLiveDisplay::startRead(int count) {
+    if (context_.session().busy()) {
+        // Another window's statement (a page of the live records window) is
+        // running; waiting for it here would freeze the main window.
+        pendingCount_ = count;
+        sessionRetry_.start();
+        return;
+    }
     runningCount_ = count;
     pendingCount_.reset();
     db::AsyncQuery* query = nullptr;
@@ -149,15 +177,10 @@ void TfrmLiveDisplay::startRead(int count) {
 }
 
 void TfrmLiveDisplay::readSucceeded(const db::Result& result) {
-    // The grid follows the newest call unless the user picked another row
-    // that is still shown.
-    const QModelIndex current = cxGrid_LiveDisplay->currentIndex();
-    const bool follow = !current.isValid() || current.row() == model_.rowCount() - 1;
-    const qint64 picked = current.isValid() ? model_.callId(current.row()) : -1;
+    // Every refresh ends on the newest call, the one staff watch; the
+    // sideways position the user scrolled to stays.
     model_.Replace_Rows(result);
-    const QModelIndex now = cxGrid_LiveDisplay->currentIndex();
-    if (follow || !now.isValid() || model_.callId(now.row()) != picked)
-        Select_Newest_Row(cxGrid_LiveDisplay);
+    Select_Newest_Row(cxGrid_LiveDisplay);
 }
 
 void TfrmLiveDisplay::readFailed(const QString& message) {
@@ -180,6 +203,7 @@ void TfrmLiveDisplay::readDone() {
 
 void TfrmLiveDisplay::closeQuery() {
     pendingCount_.reset();
+    sessionRetry_.stop();
     if (!nxQuery_LiveDisplay) return;
     disconnect(nxQuery_LiveDisplay, nullptr, this, nullptr);
     delete nxQuery_LiveDisplay.data();  // an unfinished read is cancelled
@@ -190,18 +214,24 @@ void TfrmLiveDisplay::Apply_LiveDisplay_Columns() {
     QList<bool> visible = Live_Grid_Visibility(cxGrid_LiveDisplay);
     Apply_Live_Column_Switches(model_.columns(), context_.LiveDisplay_Settings,
                                context_.values.Password_Level, visible);
-    applying_ = true;
-    Set_Live_Grid_Visibility(cxGrid_LiveDisplay, visible);
-    applying_ = false;
+    showColumns(visible);
 }
 
 void TfrmLiveDisplay::Apply_Code_Masking() {
     QList<bool> visible = Live_Grid_Visibility(cxGrid_LiveDisplay);
     Apply_Live_Code_Masking(model_.columns(), context_.LiveDisplay_Settings,
                             context_.values.Password_Level, visible);
+    showColumns(visible);
+}
+
+void TfrmLiveDisplay::showColumns(const QList<bool>& visible) {
     applying_ = true;
     Set_Live_Grid_Visibility(cxGrid_LiveDisplay, visible);
     applying_ = false;
+    // Cells of a column just shown go through their highlight test now;
+    // hidden columns are never tested, so they log nothing.
+    model_.setTestedColumns(visible);
+    refitRows();
 }
 
 void TfrmLiveDisplay::Apply_Column_Widths() {
@@ -215,6 +245,7 @@ void TfrmLiveDisplay::Apply_Column_Widths() {
             cxGrid_LiveDisplay->setColumnWidth(c, w.Column_Width[slot]);
     }
     applying_ = false;
+    refitRows();
 }
 
 void TfrmLiveDisplay::Save_Column_Width(const QString& caption, int width) {
@@ -239,6 +270,7 @@ void TfrmLiveDisplay::Save_Column_Width(const QString& caption, int width) {
 void TfrmLiveDisplay::cxGridDBTableView1ColumnSizeChanged(int column, int width) {
     if (column < 0 || column >= model_.columns().size()) return;
     Save_Column_Width(model_.columns()[column].caption.trimmed(), width);
+    refitRows();
 }
 
 bool TfrmLiveDisplay::eventFilter(QObject* watched, QEvent* event) {

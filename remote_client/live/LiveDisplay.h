@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <optional>
 
-#include "remote_client/live/LiveCallsModel.h"
+#include "remote_client/live/Live_Calls_Model.h"
 #include "remote_client/main/DashboardPanels.h"
 
 class AppContext;
@@ -18,9 +19,11 @@ class AsyncQuery;
 //
 // Each refresh reads in the background and replaces the rows in place; a
 // refresh asked for while one is still running is not started (a different
-// count is remembered and read as soon as the running one ends). A failed
-// read logs one exception row and leaves the grid empty until the next
-// refresh succeeds.
+// count is remembered and read as soon as the running one ends), nor while
+// the shared session runs another window's statement (it is read as soon as
+// the session is free). After each refresh the newest call is the current
+// row; the horizontal scroll position stays. A failed read logs one
+// exception row and leaves the grid empty until the next refresh succeeds.
 class TfrmLiveDisplay : public Live_Display_Panel {
     Q_OBJECT
 public:
@@ -32,7 +35,8 @@ public:
     void Apply_LiveDisplay_Columns() override;
     void Apply_Code_Masking() override;
 
-    // LiveDisplay_Rows := (grid height - 22) div 18.
+    // LiveDisplay_Rows := (grid height - 22) div 18, less the height of the
+    // horizontal scroll bar when the shown columns need one.
     void Calc_Display_Rows();
     // The stored widths, when this workstation has a width row.
     void Apply_Column_Widths();
@@ -41,7 +45,8 @@ public:
     void Save_Column_Width(const QString& caption, int width);
 
     // The highlight tests on a cell's display text. An unreadable cost is
-    // logged ("StrToCurr: " + the text) and not highlighted.
+    // logged ("StrToCurr: " + the text) and not highlighted. The grid tests
+    // only the cells of shown columns.
     bool Cost_Over_Limit(const QString& text);
     bool Duration_Over_Limit(const QString& text) const;
     bool Ring_Over_Limit(const QString& text) const;
@@ -51,7 +56,7 @@ public:
     // Column position by control name ("cxGrid_LiveDisplay_Department"); -1 if none.
     int column(const QString& objectName) const;
     bool columnVisible(const QString& objectName) const;
-    // True while a read is running.
+    // True while a read is running or waits for the session.
     bool busy() const;
 
 signals:
@@ -78,6 +83,9 @@ private:
     void readFailed(const QString& message);
     void readDone();
     void closeQuery();
+    void showColumns(const QList<bool>& visible);
+    // Reads again when the rows that fit changed (a scroll bar came or went).
+    void refitRows();
     // The content style of the highlighted columns, decided once per call.
     bool highlight(Live_Highlight kind, const QString& text);
 
@@ -87,6 +95,7 @@ private:
     QPointer<db::AsyncQuery> nxQuery_LiveDisplay;
     int runningCount_ = 0;
     std::optional<int> pendingCount_;
+    QTimer sessionRetry_;
     bool applying_ = false;                       // widths and visibility set by the program
     bool headerPressed_ = false;                  // the user is dragging a column edge
     std::optional<std::pair<int, int>> resized_;  // column, width of that drag

@@ -1,19 +1,21 @@
 #include "remote_client/live/View_LiveRecords.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/window_heading.h"
-#include "remote_client/live/LiveGrid.h"
+#include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
@@ -22,11 +24,17 @@ const char* const Placement_File = "Screen_LRSP.ini";
 constexpr int Placement =
     PlacementStore::Height | PlacementStore::Left | PlacementStore::Top | PlacementStore::Width;
 constexpr int Count_On_Show = 1000;
+// A column fitted to its contents is never made wider than this; longer
+// texts are cut with an ellipsis and the column can be widened by hand.
+constexpr int Widest_Column = 360;
 
 }  // namespace
 
-TfrmView_LiveRecords::TfrmView_LiveRecords(AppContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), model_(Live_Records_Columns()) {
+TfrmView_LiveRecords::TfrmView_LiveRecords(AppContext& context, QWidget* parent,
+                                           Live_Records_Paging paging)
+    : QDialog(parent),
+      context_(context),
+      model_(context.session(), Live_Records_Columns(), nullptr, paging) {
     setObjectName(QStringLiteral("frmView_LiveRecords"));
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
@@ -52,11 +60,11 @@ TfrmView_LiveRecords::TfrmView_LiveRecords(AppContext& context, QWidget* parent)
 
     cxGrid_LiveRecords = new QTableView(this);
     cxGrid_LiveRecords->setObjectName(QStringLiteral("cxGrid_LiveRecords"));
-    Setup_Live_Grid(cxGrid_LiveRecords, &model_);
-    // The columns share the grid's width, refitted whenever it changes.
+    Setup_Live_Grid(cxGrid_LiveRecords, &model_, model_.columns());
+    // Columns keep the width their contents need and the grid scrolls
+    // sideways, so no text (the time of a date, a name) is squeezed away.
     cxGrid_LiveRecords->horizontalHeader()->setStretchLastSection(true);
-    cxGrid_LiveRecords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cxGrid_LiveRecords->viewport()->installEventFilter(this);
+    cxGrid_LiveRecords->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     cxGrid_LiveRecords->setColumnHidden(column(QStringLiteral("cxGrid_LiveRecords_AccountCode")),
                                         true);
     cxGrid_LiveRecords->setColumnHidden(column(QStringLiteral("cxGrid_LiveRecords_PinCode")), true);
@@ -71,6 +79,27 @@ TfrmView_LiveRecords::TfrmView_LiveRecords(AppContext& context, QWidget* parent)
     footer->addWidget(cmdClose);
     layout->addLayout(footer);
 
+    connect(&model_, &Live_Records_Model::Newest_Ready, this, [this] {
+        Fit_Columns_To_Contents();
+        Select_Newest_Row(cxGrid_LiveRecords);
+    });
+    // The rows above the newest page arrive as one insert at the top; the
+    // view keeps showing the rows it showed.
+    connect(&model_, &Live_Records_Model::rowsAboutToBeInserted, this,
+            [this] { scrollBefore_ = cxGrid_LiveRecords->verticalScrollBar()->value(); });
+    connect(&model_, &Live_Records_Model::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (first != 0 || model_.rowCount() <= last + 1) return;
+                // The scroll range follows the new rows only at the view's
+                // next layout, so it is laid out now.
+                cxGrid_LiveRecords->doItemsLayout();
+                cxGrid_LiveRecords->verticalScrollBar()->setValue(scrollBefore_ + last + 1);
+            });
+    connect(&model_, &Live_Records_Model::Read_Failed, this, [this](const QString& message) {
+        context_.logbook().Log_Exception(
+            QStringLiteral("frmLiveDisplay"), message,
+            QStringLiteral("Populate_Live_Data_SQL() Failed to generate sql query"));
+    });
     connect(btnOK, &QPushButton::clicked, this, &TfrmView_LiveRecords::btnOKClick);
     connect(cmdClose, &QPushButton::clicked, this, &TfrmView_LiveRecords::cmdCloseClick);
 
@@ -96,12 +125,6 @@ void TfrmView_LiveRecords::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
 }
 
-bool TfrmView_LiveRecords::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cxGrid_LiveRecords->viewport() && event->type() == QEvent::Resize)
-        Fit_Live_Columns(cxGrid_LiveRecords);
-    return QDialog::eventFilter(watched, event);
-}
-
 void TfrmView_LiveRecords::done(int result) {
     FormClose();
     QDialog::done(result);
@@ -115,12 +138,11 @@ void TfrmView_LiveRecords::FormShow() {
 }
 
 void TfrmView_LiveRecords::btnOKClick() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor wait;
     bool ok = false;
     const int count = ovcLastX->text().toInt(&ok);
     // An empty entry or one beyond the integer range changes nothing.
     if (ok) Populate_Live_Data_SQL(count);
-    QApplication::restoreOverrideCursor();
 }
 
 void TfrmView_LiveRecords::cmdCloseClick() {
@@ -132,17 +154,9 @@ void TfrmView_LiveRecords::FormClose() {
 }
 
 void TfrmView_LiveRecords::Populate_Live_Data_SQL(int count) {
-    try {
-        const db::Result rows = context_.session().exec(
-            Live_Data_Statement(QStringLiteral("CallData")), {qMax(count, 0)});
-        model_.Replace_Rows(rows);
-        Select_Newest_Row(cxGrid_LiveRecords);
-    } catch (const db::Error& e) {
-        model_.clear();
-        context_.logbook().Log_Exception(
-            QStringLiteral("frmLiveDisplay"), e.message(),
-            QStringLiteral("Populate_Live_Data_SQL() Failed to generate sql query"));
-    }
+    // The rows come in the background, page by page (failures reach the
+    // exception log through Read_Failed).
+    model_.Read(count);
 }
 
 void TfrmView_LiveRecords::Apply_Column_Switches() {
@@ -150,5 +164,23 @@ void TfrmView_LiveRecords::Apply_Column_Switches() {
     Apply_Live_Column_Switches(model_.columns(), context_.LiveDisplay_Settings,
                                context_.values.Password_Level, visible);
     Set_Live_Grid_Visibility(cxGrid_LiveRecords, visible);
-    Fit_Live_Columns(cxGrid_LiveRecords);
+}
+
+void TfrmView_LiveRecords::Fit_Columns_To_Contents() {
+    // Once per window, from the newest page (the rows in memory): later
+    // reads keep the widths the user may have changed.
+    if (fitted_ || model_.rowCount() == 0) return;
+    fitted_ = true;
+    QHeaderView* header = cxGrid_LiveRecords->horizontalHeader();
+    const QFontMetrics metrics(cxGrid_LiveRecords->font());
+    // The delegate's margins on both sides, and a little air.
+    const int margin =
+        2 * (cxGrid_LiveRecords->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 6;
+    for (int c = 0; c < model_.columnCount(); ++c) {
+        int width = header->sectionSizeHint(c);
+        for (int r = 0; r < model_.rowCount(); ++r)
+            if (model_.held(r))
+                width = qMax(width, metrics.horizontalAdvance(model_.text(r, c)) + margin);
+        cxGrid_LiveRecords->setColumnWidth(c, qMin(width, Widest_Column));
+    }
 }

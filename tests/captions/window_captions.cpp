@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "platform/widgets/message_dialogs.h"
-#include "remote_client/live/LiveWindows.h"
+#include "remote_client/live/Register_Live_Windows.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/MainWindows.h"

@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
+#include "platform/db/async_query.h"
 #include "platform/widgets/icons.h"
-#include "remote_client/live/LiveColumns.h"
 #include "remote_client/live/LiveDisplay.h"
-#include "remote_client/live/LiveHighlights.h"
-#include "remote_client/live/LiveWindows.h"
+#include "remote_client/live/Live_Column.h"
+#include "remote_client/live/Live_Highlight.h"
+#include "remote_client/live/Register_Live_Windows.h"
+#include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/live/View_LiveRecords.h"
 #include "remote_client/main/DashboardPanels.h"
 #include "tests/support/client_fixture.h"
@@ -220,7 +224,8 @@ TEST_F(LiveDisplayTest, HighlightsAndIconsReachTheGrid) {
 TEST_F(LiveDisplayTest, RowsThatFitTheHeight) {
     addCalls(30);
     TfrmLiveDisplay panel(f.context);
-    panel.resize(900, 300);
+    // Wide enough for every column: no horizontal scroll bar.
+    panel.resize(2400, 300);
     andWait(panel, [&] { panel.show(); });
     const struct {
         int height;
@@ -228,19 +233,39 @@ TEST_F(LiveDisplayTest, RowsThatFitTheHeight) {
         int shown;  // calls read
     } cases[] = {{4, -1, 0}, {5, 0, 0}, {39, 0, 0}, {40, 1, 1}, {400, 21, 21}, {58, 2, 2}};
     for (const auto& c : cases) {
-        andWait(panel, [&] { panel.resize(900, c.height); });
+        andWait(panel, [&] { panel.resize(2400, c.height); });
         EXPECT_EQ(panel.grid()->height(), c.height);
         EXPECT_EQ(f.context.values.LiveDisplay_Rows, c.rows) << c.height;
         EXPECT_EQ(panel.model().rowCount(), c.shown) << c.height;
     }
     // The newest calls, oldest first, the newest current.
-    andWait(panel, [&] { panel.resize(900, 400); });
+    andWait(panel, [&] { panel.resize(2400, 400); });
     const QStringList shown = extensions(panel.model());
     ASSERT_EQ(shown.size(), 21);
     EXPECT_EQ(shown.first(), QStringLiteral("E9"));
     EXPECT_EQ(shown.last(), QStringLiteral("E29"));
     EXPECT_EQ(panel.grid()->currentIndex().row(), 20);
     EXPECT_TRUE(exceptions().isEmpty()) << "a negative count is no error";
+
+    // Narrower than its columns: the scroll bar's height comes off the rows,
+    // so the newest call is shown whole and nothing scrolls up and down.
+    QTableView* grid = panel.grid();
+    andWait(panel, [&] { panel.resize(600, 400); });
+    const int bar = grid->horizontalScrollBar()->sizeHint().height();
+    ASSERT_GT(bar, 0);
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(f.context.values.LiveDisplay_Rows, (400 - 22 - bar) / 18);
+    const int last = panel.model().rowCount() - 1;
+    ASSERT_EQ(last, f.context.values.LiveDisplay_Rows - 1);
+    EXPECT_LE(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height())
+        << "the newest call is not cut by the scroll bar";
+    EXPECT_EQ(grid->rowViewportPosition(0), 0);
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+    // Columns switched off until the rest fit: the row comes back.
+    andWait(panel, [&] { panel.Apply_LiveDisplay_Columns(); });
+    EXPECT_FALSE(Live_Grid_Scrolls_Sideways(grid));
+    EXPECT_EQ(f.context.values.LiveDisplay_Rows, 21);
+    EXPECT_EQ(panel.model().rowCount(), 21);
 }
 
 TEST_F(LiveDisplayTest, RefreshReplacesRowsInPlace) {
@@ -250,7 +275,7 @@ TEST_F(LiveDisplayTest, RefreshReplacesRowsInPlace) {
         "INSERT INTO TelephoneCalls (CallDateTime, Extension) VALUES ('2026-12-21 09:00', 'T1'), "
         "('2026-12-21 09:00', 'T2')"));
     TfrmLiveDisplay panel(f.context);
-    panel.resize(900, 22 + 6 * 18);
+    panel.resize(2400, 22 + 6 * 18);
     andWait(panel, [&] { panel.show(); });
     ASSERT_EQ(f.context.values.LiveDisplay_Rows, 6);
     EXPECT_EQ(extensions(panel.model()).join(QLatin1Char(',')), QStringLiteral("E0,E1,E2,T1,T2"))
@@ -271,20 +296,74 @@ TEST_F(LiveDisplayTest, RefreshReplacesRowsInPlace) {
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(changed.count(), 0) << "rows that stay are not redrawn";
     EXPECT_EQ(panel.grid()->currentIndex().row(), 5) << "the newest call stays current";
-
-    // A row the user picked stays current while it is shown.
-    panel.grid()->setCurrentIndex(panel.model().index(2, 1));
-    addCalls(1, QStringLiteral("2026-12-21 11:00:00"), 200);
-    andWait(panel, [&] { panel.Populate_Live_Data_SQL(6); });
-    EXPECT_EQ(panel.model().text(panel.grid()->currentIndex().row(),
-                                 panel.column(QStringLiteral("cxGrid_LiveDisplay_Ext"))),
-              QStringLiteral("T1"));
-    EXPECT_EQ(panel.grid()->currentIndex().row(), 1);
-    // Once it has scrolled out, the newest call is current again.
-    addCalls(2, QStringLiteral("2026-12-21 12:00:00"), 300);
-    andWait(panel, [&] { panel.Populate_Live_Data_SQL(6); });
-    EXPECT_EQ(panel.grid()->currentIndex().row(), 5);
     EXPECT_EQ(resets.count(), 0);
+}
+
+TEST_F(LiveDisplayTest, ARefreshEndsOnTheNewestCallWhereTheUserScrolledSideways) {
+    addCalls(4);
+    TfrmLiveDisplay panel(f.context);
+    panel.resize(600, 22 + 8 * 18 + 30);
+    andWait(panel, [&] { panel.show(); });
+    QTableView* grid = panel.grid();
+    QScrollBar* sideways = grid->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "the columns are wider than the panel";
+    // The user picks an older call by its first column, then scrolls right
+    // until that column is out of sight.
+    grid->setCurrentIndex(panel.model().index(1, 0));
+    sideways->setValue(sideways->maximum() * 2 / 3);
+    const int across = sideways->value();
+    ASSERT_GT(across, grid->columnWidth(0));
+
+    addCalls(1, QStringLiteral("2026-12-21 11:00:00"), 100);
+    andWait(panel, [&] { panel.Populate_Live_Data_SQL(f.context.values.LiveDisplay_Rows); });
+    const int ext = panel.column(QStringLiteral("cxGrid_LiveDisplay_Ext"));
+    ASSERT_EQ(panel.model().rowCount(), 5);
+    EXPECT_EQ(grid->currentIndex().row(), 4) << "the newest call is current after a refresh";
+    EXPECT_EQ(panel.model().text(grid->currentIndex().row(), ext), QStringLiteral("E100"));
+    EXPECT_EQ(sideways->value(), across) << "the sideways scroll stays";
+    // The same without a new call.
+    andWait(panel, [&] { panel.Populate_Live_Data_SQL(f.context.values.LiveDisplay_Rows); });
+    EXPECT_EQ(sideways->value(), across);
+}
+
+TEST_F(LiveDisplayTest, OnlyShownCostColumnsAreTested) {
+    LiveDisplay_Record& s = f.context.LiveDisplay_Settings;
+    s.Highlight_Cost = 1;
+    s.Display_Cost = false;
+    s.Display_Cost_VAT = true;
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Show_CallCost, Show_CallCostVAT) "
+        "VALUES ('2026-12-21 08:00', 'O', 'Rabc', 'Rxyz'), ('2026-12-21 08:01', 'O', 'R5,00', "
+        "'R5,75')"));
+    TfrmLiveDisplay panel(f.context);
+    panel.resize(900, 200);
+    // As the main window embeds it: shown, then the switches applied.
+    andWait(panel, [&] {
+        panel.show();
+        panel.Apply_LiveDisplay_Columns();
+    });
+    ASSERT_EQ(panel.model().rowCount(), 2);
+    QStringList logged = exceptions();
+    ASSERT_EQ(logged.size(), 1) << "only the shown cost column is read";
+    EXPECT_TRUE(logged[0].endsWith(QStringLiteral("|StrToCurr: xyz"))) << logged[0].toStdString();
+    const Live_Calls_Model& m = panel.model();
+    const int vat = panel.column(QStringLiteral("cxGrid_LiveDisplay_CostExc"));
+    EXPECT_TRUE(m.highlighted(1, vat));
+    andWait(panel, [&] { panel.Populate_Live_Data_SQL(2); });
+    EXPECT_EQ(exceptions().size(), 1) << "a call is tested once, not at every refresh";
+
+    // Switched on, the other column's cells are tested (and highlighted) now.
+    s.Display_Cost = true;
+    panel.Apply_LiveDisplay_Columns();
+    logged = exceptions();
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[1].endsWith(QStringLiteral("|StrToCurr: abc"))) << logged[1].toStdString();
+    EXPECT_TRUE(m.highlighted(1, panel.column(QStringLiteral("cxGrid_LiveDisplay_Cost"))));
+    s.Display_Cost = false;
+    panel.Apply_LiveDisplay_Columns();
+    s.Display_Cost = true;
+    panel.Apply_LiveDisplay_Columns();
+    EXPECT_EQ(exceptions().size(), 2);
 }
 
 TEST_F(LiveDisplayTest, OneReadAtATime) {
@@ -300,6 +379,24 @@ TEST_F(LiveDisplayTest, OneReadAtATime) {
     QTest::qWait(50);
     EXPECT_EQ(refreshed.count(), 2);
     EXPECT_EQ(panel.model().rowCount(), 7);
+}
+
+TEST_F(LiveDisplayTest, ARefreshWaitsForAnotherWindowsStatementWithoutBlocking) {
+    addCalls(5);
+    TfrmLiveDisplay panel(f.context);
+    // Another window's statement holds the shared session for a while.
+    std::unique_ptr<db::AsyncQuery> other(
+        f.context.session().execAsync(QStringLiteral("SELECT pg_sleep(0.6)")));
+    QElapsedTimer clock;
+    clock.start();
+    panel.Populate_Live_Data_SQL(3);
+    EXPECT_LT(clock.elapsed(), 300) << "the refresh does not wait for the session";
+    EXPECT_TRUE(panel.busy());
+    QSignalSpy refreshed(&panel, &TfrmLiveDisplay::Live_Data_Refreshed);
+    ASSERT_TRUE(refreshed.wait(10000));
+    EXPECT_TRUE(other->isDone());
+    EXPECT_EQ(panel.model().rowCount(), 3);
+    EXPECT_TRUE(exceptions().isEmpty());
 }
 
 TEST_F(LiveDisplayTest, FailedReadsEmptyTheGridUntilTheServerAnswersAgain) {
@@ -582,6 +679,8 @@ TEST_F(LiveDisplayTest, ShowCloseAndDoubleClick) {
         auto* records = qobject_cast<TfrmView_LiveRecords*>(&window);
         opened << (records ? QStringLiteral("records") : QStringLiteral("other"));
         window.show();
+        for (int i = 0; records && i < 1000 && !records->model().countKnown(); ++i)
+            QTest::qWait(10);
         if (records) opened << QString::number(records->model().rowCount());
         window.close();
         return 0;

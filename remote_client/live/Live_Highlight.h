@@ -3,6 +3,9 @@
 #include <QString>
 #include <optional>
 
+// Which highlight test a column's cells go through.
+enum class Live_Highlight { None, Cost, Duration, Ring };
+
 // The live grids highlight from the call record's display texts, never from
 // the numeric columns, so what is coloured is exactly what is shown.
 

@@ -1,58 +1,10 @@
-#include "remote_client/live/LiveGrid.h"
+#include "remote_client/live/Setup_Live_Grid.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPainter>
-#include <QPainterPath>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
-
-#include "remote_client/live/LiveCallsModel.h"
-
-Live_Grid_Header::Live_Grid_Header(Qt::Orientation orientation, QWidget* parent)
-    : QHeaderView(orientation, parent) {
-    setHighlightSections(false);
-    if (orientation == Qt::Vertical) {
-        setSectionResizeMode(QHeaderView::Fixed);
-        setMinimumSectionSize(1);
-        setDefaultSectionSize(live_grid::Row_Height);
-        setSectionsClickable(false);
-    } else {
-        setSectionsClickable(false);
-        setSectionsMovable(false);
-        setMinimumSectionSize(12);
-        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-}
-
-QSize Live_Grid_Header::sizeHint() const {
-    QSize s = QHeaderView::sizeHint();
-    if (orientation() == Qt::Horizontal)
-        s.setHeight(live_grid::Header_Height);
-    else
-        s.setWidth(live_grid::Indicator_Width);
-    return s;
-}
-
-void Live_Grid_Header::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    // The style's header drawing may leave the painter clipped to nothing.
-    painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    painter->restore();
-    if (orientation() != Qt::Vertical || !selectionModel()) return;
-    if (selectionModel()->currentIndex().row() != logicalIndex) return;
-    // The current-row marker: a small solid triangle pointing at the row.
-    const qreal h = 8, w = 5;
-    const QPointF c = QRectF(rect).center();
-    QPainterPath marker;
-    marker.moveTo(c.x() - w / 2, c.y() - h / 2);
-    marker.lineTo(c.x() + w / 2, c.y());
-    marker.lineTo(c.x() - w / 2, c.y() + h / 2);
-    marker.closeSubpath();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(marker, palette().color(QPalette::WindowText));
-    painter->restore();
-}
 
 namespace {
 
@@ -73,7 +25,8 @@ protected:
 
 }  // namespace
 
-void Setup_Live_Grid(QTableView* grid, Live_Calls_Model* model) {
+void Setup_Live_Grid(QTableView* grid, QAbstractItemModel* model,
+                     const QList<Live_Column>& columns) {
     grid->setHorizontalHeader(new Live_Grid_Header(Qt::Horizontal, grid));
     grid->setVerticalHeader(new Live_Grid_Header(Qt::Vertical, grid));
     grid->setModel(model);
@@ -95,7 +48,6 @@ void Setup_Live_Grid(QTableView* grid, Live_Calls_Model* model) {
     grid->setPalette(palette);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    const QList<Live_Column>& columns = model->columns();
     for (int c = 0; c < columns.size(); ++c) grid->setColumnWidth(c, columns[c].designWidth);
     // The marker moves with the current row.
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged,
@@ -115,26 +67,15 @@ void Set_Live_Grid_Visibility(QTableView* grid, const QList<bool>& visible) {
         if (grid->isColumnHidden(c) == visible[c]) grid->setColumnHidden(c, !visible[c]);
 }
 
-void Fit_Live_Columns(QTableView* grid) {
-    const auto* model = qobject_cast<const Live_Calls_Model*>(grid->model());
-    if (!model) return;
-    const QList<Live_Column>& columns = model->columns();
-    int total = 0, last = -1;
-    for (int c = 0; c < columns.size(); ++c)
-        if (!grid->isColumnHidden(c)) {
-            total += columns[c].designWidth;
-            last = c;
-        }
-    const int available = grid->viewport()->width();
-    if (total <= 0 || available <= 0) return;
-    int used = 0;
-    for (int c = 0; c < last; ++c) {
-        if (grid->isColumnHidden(c)) continue;
-        const int width = qMax(12, columns[c].designWidth * available / total);
-        grid->setColumnWidth(c, width);
-        used += width;
-    }
-    grid->setColumnWidth(last, qMax(12, available - used));
+bool Live_Grid_Scrolls_Sideways(const QTableView* grid) {
+    if (grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return false;
+    if (grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) return true;
+    // The view's own sum: the indicator column as the view sizes it, the frame.
+    const QHeaderView* indicator = grid->verticalHeader();
+    const int indicatorWidth =
+        indicator->isHidden() ? 0 : qMax(indicator->minimumWidth(), indicator->sizeHint().width());
+    const int available = grid->width() - 2 * grid->frameWidth() - indicatorWidth;
+    return grid->horizontalHeader()->length() > available;
 }
 
 void Select_Newest_Row(QTableView* grid) {
@@ -143,8 +84,13 @@ void Select_Newest_Row(QTableView* grid) {
     if (last < 0) return;
     int column = grid->currentIndex().isValid() ? grid->currentIndex().column() : 0;
     while (column < model->columnCount() - 1 && grid->isColumnHidden(column)) ++column;
+    // Making a cell current scrolls its column into view; the user's
+    // sideways position is put back, only the rows follow the newest call.
+    QScrollBar* sideways = grid->horizontalScrollBar();
+    const int across = sideways->value();
     grid->selectionModel()->setCurrentIndex(
         model->index(last, column),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid->scrollToBottom();
+    sideways->setValue(across);
 }

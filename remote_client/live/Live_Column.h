@@ -4,6 +4,7 @@
 #include <QString>
 #include <Qt>
 
+#include "remote_client/live/Live_Highlight.h"
 #include "remote_client/startup/Records.h"
 
 // How a live-grid column decides whether it is shown.
@@ -15,9 +16,6 @@ enum class Live_Column_Rule {
     Pin_Real,        // the PIN pair: real or masked by password level
     Pin_Masked,      //   (with Display_PinNum off the masked one follows Display_PinName)
 };
-
-// Which highlight test a column's cells go through.
-enum class Live_Highlight { None, Cost, Duration, Ring };
 
 // One column of a live call grid: the control's name, its caption, the call
 // record field it shows and the rules it follows.

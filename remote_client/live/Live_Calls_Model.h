@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "remote_client/live/LiveColumns.h"
+#include "remote_client/live/Live_Column.h"
 
 namespace db {
 class Result;
@@ -22,7 +22,9 @@ QString Live_Data_Statement(const QString& alias);
 // The calls of a live grid. A new read replaces the rows in place: rows of
 // calls still present stay (and keep their selection), calls gone are
 // removed, new ones inserted, so a refresh does not reset the view.
-// Highlights are worked out once per call as it arrives, not at every paint.
+// Highlights are worked out once per call as it arrives, not at every paint,
+// and only for the columns that are shown: a cell of a hidden column is
+// tested when its column is shown.
 class Live_Calls_Model : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -37,6 +39,9 @@ public:
     // Cells of columns with a highlight kind are tested as rows arrive and
     // drawn in that kind's colour when the test says so.
     void setHighlighting(Highlight_Test test, QColor cost, QColor duration, QColor ring);
+    // Which columns are shown (in column order); only their cells are tested.
+    // Until told, every column counts as shown.
+    void setTestedColumns(const QList<bool>& shown);
 
     // Takes the rows of a read of whole call records.
     void Replace_Rows(const db::Result& result);
@@ -59,15 +64,18 @@ private:
         qint64 id = -1;
         QStringList texts;
         quint32 highlights = 0;  // bit per column
+        quint32 tested = 0;      // bit per column whose cell went through its test
     };
 
     Row makeRow(const db::Result& result, int row, const QList<int>& fields, int idField) const;
-    void applyHighlights(Row& row) const;
+    // Tests the cells of shown columns not tested yet; true when a bit changed.
+    bool applyHighlights(Row& row) const;
     QColor colourFor(Live_Highlight kind) const;
 
     QList<Live_Column> columns_;
     QList<Row> rows_;
     Highlight_Test test_;
+    quint32 testedColumns_ = ~0u;
     QColor costColour_, durationColour_, ringColour_;
     QIcon out_, in_, unanswered_;
 };

@@ -1,4 +1,4 @@
-#include "remote_client/live/LiveCallsModel.h"
+#include "remote_client/live/Live_Calls_Model.h"
 
 #include <QFont>
 #include <QSet>
@@ -48,8 +48,22 @@ void Live_Calls_Model::setHighlighting(Highlight_Test test, QColor cost, QColor 
     costColour_ = cost;
     durationColour_ = duration;
     ringColour_ = ring;
-    for (Row& r : rows_) applyHighlights(r);
+    for (Row& r : rows_) {
+        r.tested = 0;
+        r.highlights = 0;
+        applyHighlights(r);
+    }
     if (!rows_.isEmpty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void Live_Calls_Model::setTestedColumns(const QList<bool>& shown) {
+    quint32 mask = 0;
+    for (qsizetype c = 0; c < columns_.size() && c < shown.size(); ++c)
+        if (shown[c]) mask |= 1u << c;
+    testedColumns_ = mask;
+    const int lastColumn = columnCount() - 1;
+    for (int r = 0; r < rows_.size(); ++r)
+        if (applyHighlights(rows_[r])) emit dataChanged(index(r, 0), index(r, lastColumn));
 }
 
 Live_Calls_Model::Row Live_Calls_Model::makeRow(const db::Result& result, int row,
@@ -61,13 +75,17 @@ Live_Calls_Model::Row Live_Calls_Model::makeRow(const db::Result& result, int ro
     return r;
 }
 
-void Live_Calls_Model::applyHighlights(Row& row) const {
-    row.highlights = 0;
-    if (!test_) return;
+bool Live_Calls_Model::applyHighlights(Row& row) const {
+    if (!test_) return false;
+    const quint32 before = row.highlights;
     for (qsizetype c = 0; c < columns_.size(); ++c) {
+        const quint32 bit = 1u << c;
         const Live_Highlight kind = columns_[c].highlight;
-        if (kind != Live_Highlight::None && test_(kind, row.texts[c])) row.highlights |= 1u << c;
+        if (kind == Live_Highlight::None || !(testedColumns_ & bit) || (row.tested & bit)) continue;
+        row.tested |= bit;
+        if (test_(kind, row.texts[c])) row.highlights |= bit;
     }
+    return row.highlights != before;
 }
 
 void Live_Calls_Model::Replace_Rows(const db::Result& result) {

@@ -1,4 +1,4 @@
-#include "remote_client/live/LiveWindows.h"
+#include "remote_client/live/Register_Live_Windows.h"
 
 #include "remote_client/live/LiveDisplay.h"
 #include "remote_client/live/View_LiveRecords.h"
