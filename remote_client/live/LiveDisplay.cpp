@@ -126,9 +126,10 @@ void TfrmLiveDisplay::FormClose() {
 
 void TfrmLiveDisplay::Calc_Display_Rows() {
     // Truncated toward zero, as the grid has always counted: 22 pixels of
-    // header, 18 per row. A horizontal scroll bar takes its height from the
-    // rows, so the last row is never cut in half by it.
-    int height = cxGrid_LiveDisplay->height() - live_grid::Header_Height;
+    // header, 18 per row. The grid's frame and a horizontal scroll bar take
+    // their height from the rows, so no row is ever cut in half by them.
+    int height = cxGrid_LiveDisplay->height() - live_grid::Header_Height -
+                 2 * cxGrid_LiveDisplay->frameWidth();
     if (Live_Grid_Scrolls_Sideways(cxGrid_LiveDisplay))
         height -= cxGrid_LiveDisplay->horizontalScrollBar()->sizeHint().height();
     context_.values.LiveDisplay_Rows = height / live_grid::Row_Height;
