@@ -7,6 +7,7 @@
 #include "remote_client/live/LiveWindows.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/ProgressDelay.h"
+#include "remote_client/reference/ReferenceWindows.h"
 #include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     context.dialogs = &dialogs;
     TfrmMain mainWindow(context, QCoreApplication::applicationDirPath());
     Register_Report_Windows(context);
+    Register_Reference_Windows(context);
     Dashboard_Factories dashboards;
     Register_Live_Windows(context, dashboards);
     mainWindow.setDashboardFactories(dashboards);
