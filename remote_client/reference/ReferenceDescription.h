@@ -30,30 +30,30 @@ enum class Column_Show {
 };
 
 struct Reference_Column {
-    QString caption;
-    QString field;
+    QString caption{};
+    QString field{};
     Column_Show show = Column_Show::Text;
     int width = 120;
     // Shown at this password level; always shown when empty.
-    std::function<bool(int level)> shownAt;
+    std::function<bool(int level)> shownAt{};
 };
 
 // Which buttons a level gets. Levels are the password levels that can open
 // the window (1, 5, 9) and 0.
 struct Level_Rules {
-    QList<int> addAtShow;      // "Add" visible once the list is loaded
-    QList<int> allAtShow;      // Add, Edit and Delete visible from the start
-    QList<int> rowClickShows;  // a click on a keyed row shows Add, Edit, Delete;
-                               // a double click on it runs Edit
+    QList<int> addAtShow{};      // "Add" visible once the list is loaded
+    QList<int> allAtShow{};      // Add, Edit and Delete visible from the start
+    QList<int> rowClickShows{};  // a click on a keyed row shows Add, Edit, Delete;
+                                 // a double click on it runs Edit
 };
 
 // One way of searching the list: a radio button and its text box.
 struct Search_Choice {
-    QString radioName;
-    QString editName;
-    QString label;
-    QString field;          // the column whose start is compared
-    QString failedWarning;  // shown when the search itself fails
+    QString radioName{};
+    QString editName{};
+    QString label{};
+    QString field{};          // the column whose start is compared
+    QString failedWarning{};  // shown when the search itself fails
 };
 
 enum class Field_Kind {
@@ -72,107 +72,108 @@ enum class Lookup_Id {
 
 struct Reference_Field {
     Field_Kind kind = Field_Kind::Text;
-    QString objectName;
-    QString label;  // text before the box; a check box's own caption for Check
-    QString key;    // value key (column)
-    QString start;  // starting text (Text, Lookup) or "1" for a ticked box
+    QString objectName{};
+    QString label{};  // text before the box; a check box's own caption for Check
+    QString key{};    // value key (column)
+    QString start{};  // starting text (Text, Lookup) or "1" for a ticked box
     int maxLength = 0;
     bool centred = false;
-    QString blankWarning;  // non-empty: a blank value is refused with it
-    bool showsOk = true;   // a change (text, click, lookup value) shows OK
+    QString blankWarning{};  // non-empty: a blank value is refused with it
+    bool showsOk = true;     // a change (text, click, lookup value) shows OK
     bool enterIsOk = false;
     // Lookup only.
-    QString lookupStatement;
-    QString lookupShow;  // shown and keyed column
-    QString lookupIdColumn;
-    QString lookupTitle;  // the drop-down list's column title
-    QString idKey;        // value key of the hidden ID
-    QString idStart;
+    QString lookupStatement{};
+    QString lookupShow{};  // shown and keyed column
+    QString lookupIdColumn{};
+    QString lookupTitle{};  // the drop-down list's column title
+    QString idKey{};        // value key of the hidden ID
+    QString idStart{};
     Lookup_Id idRule = Lookup_Id::On_Close_Up;
     bool closeUpShowsOk = true;
-    QString lookupFailure;  // exception type when the list cannot be read
+    QString lookupFailure{};  // exception type when the list cannot be read
 };
 
 // Texts with "{Column}" placeholders are filled from the values (see
 // Fill_Template).
 struct Audit_Text {
     int code = 0;
-    QString text;
-    QString source;
+    QString text{};
+    QString source{};
 };
 
 // The duplicate test of a dialog: whole values, letter case ignored or not,
 // no wildcards; the edited row itself is left out. A failed test counts as
 // a duplicate.
 struct Duplicate_Test {
-    QString key;        // value key tested
-    QString statement;  // $1 the value, $2 the edited row's key ('' or 0 on Add)
-    QString failure;    // exception type
-    QString warning;    // with "{Column}" placeholders
-    QString focus;      // control focused after the warning
+    QString key{};            // value key tested
+    QString statement{};      // $1 the value, $2 the edited row's key ('' or 0 on Add)
+    QString failure{};        // exception type
+    QString warning{};        // with "{Column}" placeholders
+    QString focus{};          // control focused after the warning
+    QString failureSource{};  // Source of the exception row; empty: the dialog's name
 };
 
 // The Budgets row that follows an extension's or PIN's budgeting flag. The
 // change and its budget step commit together.
 struct Budget_Step {
-    QString flagKey;       // the record's flag column
-    QString checkBox;      // its box in the dialog
-    int budgetKind = 0;    // Budget_ID of a new row
-    QString amountColumn;  // tested before removal
-    QString confirmRemoval;
-    QString addSource, removeSource;
-    QString addedPrefix, renamedPrefix, removedPositivePrefix, removedPrefix;
+    QString flagKey{};       // the record's flag column
+    QString checkBox{};      // its box in the dialog
+    int budgetKind = 0;      // Budget_ID of a new row
+    QString amountColumn{};  // tested before removal
+    QString confirmRemoval{};
+    QString addSource{}, removeSource{};
+    QString addedPrefix{}, renamedPrefix{}, removedPositivePrefix{}, removedPrefix{};
     int added = 200, renamed = 203, removedPositive = 0, removed = 0;
 };
 
 struct Reference_Dialog_Description {
-    QString windowName;  // objectName, also the Source of its exception rows
-    QString addCaption, addHeading, editCaption, editHeading;
+    QString windowName{};  // objectName, also the Source of its exception rows
+    QString addCaption{}, addHeading{}, editCaption{}, editHeading{};
     QString okButton = QStringLiteral("btnOK");
-    QList<Reference_Field> fields;
+    QList<Reference_Field> fields{};
     // Keys joined for Generate_BCC_ID; empty: a random integer key.
-    QStringList idParts;
-    std::optional<Duplicate_Test> duplicate;
-    QString insertStatement;
-    QStringList insertParams;
-    QString updateStatement;
-    QStringList updateParams;
-    std::optional<Budget_Step> budget;
+    QStringList idParts{};
+    std::optional<Duplicate_Test> duplicate{};
+    QString insertStatement{};
+    QStringList insertParams{};
+    QString updateStatement{};
+    QStringList updateParams{};
+    std::optional<Budget_Step> budget{};
     // Worked out from the typed values before the tests (e.g. a masked number).
-    std::function<void(Reference_Values&)> derive;
-    QString insertFailure, updateFailure;
+    std::function<void(Reference_Values&)> derive{};
+    QString insertFailure{}, updateFailure{};
     Audit_Text inserted, insertFailed, updated, updateFailed;
 };
 
 struct Reference_Description {
     // The list window.
-    QString windowName;  // objectName, the Source of its exception rows
-    QString caption;
-    QString heading;
-    QString gridName;
-    QString placementFile;
-    QString listStatement;
-    QString listFailure;
-    QString keyField;
+    QString windowName{};  // objectName, the Source of its exception rows
+    QString caption{};
+    QString heading{};
+    QString gridName{};
+    QString placementFile{};
+    QString listStatement{};
+    QString listFailure{};
+    QString keyField{};
     bool numericKey = false;
-    QList<Reference_Column> columns;
+    QList<Reference_Column> columns{};
     QString closeButton = QStringLiteral("cmdClose");
-    Level_Rules levels;
-    QList<Search_Choice> search;  // empty: no search panel
+    Level_Rules levels{};
+    QList<Search_Choice> search{};  // empty: no search panel
 
     // Delete; empty statement: a read-only list without buttons.
-    QString deleteStatement;  // $1 the key
-    QString deleteFailure;
-    QString noun;  // "Extension", "Account Code": the delete texts name it
-    QString nameField, numberField;
+    QString deleteStatement{};  // $1 the key
+    QString deleteFailure{};
+    QString noun{};  // "Extension", "Account Code": the delete texts name it
+    QString nameField{}, numberField{};
     int deleted = 0, deleteFailed = 0;
 
     // The shared record of the kind: written from a list row (Edit) or the
     // dialog's values (OK), read back by the dialog in edit mode.
-    std::function<void(AppContext&, const Reference_Values&)> toRecord;
-    std::function<Reference_Values(const AppContext&)> fromRecord;
+    std::function<void(AppContext&, const Reference_Values&)> toRecord{};
+    std::function<Reference_Values(const AppContext&)> fromRecord{};
 
-    std::optional<Reference_Dialog_Description> dialog;
+    std::optional<Reference_Dialog_Description> dialog{};
 };
 
 bool Level_In(const QList<int>& levels, int level);
@@ -195,7 +196,7 @@ QString Fill_Template(const QString& text, const Reference_Values& values);
 // One field of a kind's record and the column it carries.
 template <class Record>
 struct Record_Field {
-    QString key;
+    QString key{};
     std::variant<QString Record::*, bool Record::*, int Record::*> member;
 };
 

@@ -303,7 +303,9 @@ bool TReference_AddEdit::duplicateFree(const Reference_Values& values) {
         const db::Result r = context_.session().exec(d.statement, {Ref_Text(values, d.key), own});
         return r.toInt64(0, 0) == 0;
     } catch (const db::Error& e) {
-        context_.logbook().Log_Exception(dialog_.windowName, e.message(), d.failure);
+        context_.logbook().Log_Exception(
+            d.failureSource.isEmpty() ? dialog_.windowName : d.failureSource, e.message(),
+            d.failure);
         return false;
     }
 }
