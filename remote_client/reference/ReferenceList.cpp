@@ -49,9 +49,9 @@ TReference_List::TReference_List(AppContext& context, const Reference_Descriptio
             radio->setObjectName(s.radioName);
             auto* edit = new QLineEdit(this);
             edit->setObjectName(s.editName);
+            panel->addWidget(radio);
             panel->addWidget(new QLabel(s.label, this));
             panel->addWidget(edit, 1);
-            panel->addWidget(radio);
             searchRadios_ << radio;
             searchEdits_ << edit;
             connect(radio, &QRadioButton::clicked, this, &TReference_List::rdoSearchClick);
