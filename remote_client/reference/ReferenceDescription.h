@@ -178,6 +178,40 @@ struct Reference_Description {
 
 bool Level_In(const QList<int>& levels, int level);
 
+// The parts every description states, each in one call.
+
+// Caption "Kalvo Remote:  " + title; the heading is the title unless given.
+void Describe_List(Reference_Description& d, const QString& windowName, const QString& title,
+                   const QString& gridName, const QString& placementFile,
+                   const QString& heading = {});
+void Describe_Query(Reference_Description& d, const QString& statement, const QString& failure,
+                    const QString& keyField);
+// The delete texts name the row by `noun` ("Delete Division Information ? ...").
+void Describe_Delete(Reference_Description& d, const QString& statement, const QString& failure,
+                     const QString& noun, const QString& nameField, const QString& numberField,
+                     int deleted, int deleteFailed);
+// Captions "Kalvo Remote:  Add " + what + " Information" and headings "Add " +
+// what (and Edit); without `information` caption and heading are the same.
+void Describe_Dialog(Reference_Dialog_Description& g, const QString& windowName,
+                     const QString& what, bool information = true);
+
+// One save statement with its parameters, exception type and audit entries.
+struct Save_Statement {
+    QString statement{};
+    QStringList params{};
+    QString failure{};
+    Audit_Text done{}, failed{};
+};
+// The budget step of a kind whose audit texts name it `kind` ("Extension")
+// and its number `tag` ("Ext"): "Extension Budgets: Ext 4201", "Ext: 4201", ...
+void Describe_Budget(Reference_Dialog_Description& g, const QString& flagKey,
+                     const QString& checkBox, int budgetKind, const QString& amountColumn,
+                     const QString& confirmRemoval, const QString& addSource,
+                     const QString& removeSource, const QString& kind, const QString& tag,
+                     int removedPositive, int removed);
+void Describe_Saves(Reference_Dialog_Description& g, const Save_Statement& insert,
+                    const Save_Statement& update);
+
 // Values by column name, letter case ignored (the server folds names).
 inline QVariant Ref_Value(const Reference_Values& v, const QString& key) {
     return v.value(key.toLower());

@@ -4,24 +4,19 @@ namespace {
 
 Reference_Description make() {
     Reference_Description d;
-    d.windowName = QStringLiteral("frmTrunkLines");
-    d.caption = QStringLiteral("Kalvo Remote:  Trunk Lines");
-    d.heading = QStringLiteral("Trunk Lines");
-    d.gridName = QStringLiteral("cxGrid_TrunkLines");
-    d.placementFile = QStringLiteral("Screen_TrunkLines.ini");
+    Describe_List(d, "frmTrunkLines", "Trunk Lines", "cxGrid_TrunkLines", "Screen_TrunkLines.ini");
     // Line numbers sort as text: 10 before 9.
-    d.listStatement = QStringLiteral(
-        "SELECT TrunkLineID, TrunkNumber, TrunkName, TrunkGroup, TrunkGroupBcc, Cost_ProviderID, "
-        "Cost_ProviderName, Unknown_Trunk FROM TrunkLines ORDER BY TrunkNumber COLLATE \"C\"");
-    d.listFailure = QStringLiteral("SQL Query Failed");
-    d.keyField = QStringLiteral("TrunkLineID");
-    d.columns = {
-        {QStringLiteral("Line"), QStringLiteral("TrunkNumber"), Column_Show::Text, 70},
-        {QStringLiteral("Line Name"), QStringLiteral("TrunkName"), Column_Show::Text, 200},
-        {QStringLiteral("Trunk Group"), QStringLiteral("TrunkGroup"), Column_Show::Text, 150},
-        {QStringLiteral("Tarrif Plan"), QStringLiteral("Cost_ProviderName"), Column_Show::Text,
-         200},
-        {QString(), QStringLiteral("Unknown_Trunk"), Column_Show::Marker, 28}};
+    Describe_Query(d,
+                   "SELECT TrunkLineID, TrunkNumber, TrunkName, TrunkGroup, TrunkGroupBcc, "
+                   "Cost_ProviderID, Cost_ProviderName, Unknown_Trunk FROM TrunkLines "
+                   "ORDER BY TrunkNumber COLLATE \"C\"",
+                   "SQL Query Failed", "TrunkLineID");
+    d.columns = {{"Line", "TrunkNumber", Column_Show::Text, 70},
+                 {"Line Name", "TrunkName", Column_Show::Text, 200},
+                 {"Trunk Group", "TrunkGroup", Column_Show::Text, 150},
+                 {"Tarrif Plan", "Cost_ProviderName", Column_Show::Text, 200},
+                 {"", "Unknown_Trunk", Column_Show::Marker, 28}};
+    // No delete statement and no dialog: the list only reads.
     return d;
 }
 
