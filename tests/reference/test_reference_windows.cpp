@@ -316,6 +316,55 @@ TEST_F(ReferenceWindows, FailedListLoadIsLoggedAndTheWindowStaysUsable) {
     EXPECT_EQ(e.text(0, 1), QStringLiteral("SQL Query Failed: Populate_Divisions_SQLData"));
 }
 
+TEST_F(ReferenceWindows, LongValuesAreStoredWholeOrRefusedNeverCut) {
+    auto list = h.open(Account_Code_Description(), 9);
+    // 10 000 characters that do not compress: kept whole, or refused with the error box.
+    QString code;
+    for (int i = 0; code.size() < 10000; ++i) code += QString::number(i * 7919 % 100003, 36);
+    code.truncate(10000);
+    QString address(10000, QLatin1Char('a'));
+    h.script = [&](TReference_AddEdit& d) {
+        type(d, QStringLiteral("edtAccountCode"), code);
+        type(d, QStringLiteral("edtAccAddress"), address);
+        pressOk(d);
+    };
+    h.click(*list, "mnuAdd");
+    const db::Result r =
+        row(QStringLiteral("SELECT length(Code), length(Address) FROM AccountCode"));
+    if (r.rows() == 1) {
+        EXPECT_FALSE(h.stillOpen);
+        EXPECT_EQ(r.toInt(0, 0), 10000);
+        EXPECT_EQ(r.toInt(0, 1), 10000);
+    } else {
+        EXPECT_TRUE(h.stillOpen);
+        ASSERT_EQ(f.dialogs.shown().size(), 1);
+        EXPECT_EQ(f.dialogs.shown()[0].kind, testing_support::ScriptedDialogs::Kind::Error);
+    }
+}
+
+TEST_F(ReferenceWindows, AFailedDeleteIsReportedNotIgnored) {
+    admin().execScript(QStringLiteral(
+        "INSERT INTO Divisions (DivisionsID, DivisionNumber, DivisionName) VALUES ('V1', '1', "
+        "'North');"
+        "CREATE FUNCTION keep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+        "'rows are kept'; END $$;"
+        "CREATE TRIGGER keep BEFORE DELETE ON Divisions FOR EACH ROW EXECUTE FUNCTION keep()"));
+    auto list = h.open(Division_Description(), 9);
+    h.selectRow(*list, 0);
+    f.dialogs.answer(true);
+    h.click(*list, "cmdDelete");
+    ASSERT_EQ(f.dialogs.shown().size(), 2);
+    EXPECT_EQ(f.dialogs.shown()[1].kind, testing_support::ScriptedDialogs::Kind::Error);
+    EXPECT_TRUE(f.dialogs.shown()[1].text.contains(QStringLiteral("rows are kept")));
+    const db::Result e = row(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"));
+    ASSERT_EQ(e.rows(), 1);
+    EXPECT_EQ(e.text(0, 1), QStringLiteral("Delete DivisionID information SQL Query Failed."));
+    EXPECT_EQ(f.auditRows().value(0),
+              QStringLiteral("116|Division Information Delete Failed|frmDivision: "
+                             "cmdDeleteClick(Sender: TObject)"));
+    EXPECT_EQ(list->model().rowCount(), 1);
+}
+
 TEST_F(ReferenceWindows, CompanyDetailsShowTheRecordLoadedAtStart) {
     f.context.Company_Record.CompanyName = QStringLiteral("Tavik & Sons");
     f.context.Company_Record.Address = QStringLiteral("1 Main Road\nSandton");
