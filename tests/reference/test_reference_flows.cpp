@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <future>
 #include <thread>
 
 #include "remote_client/reference/Account_Code_Form.h"
@@ -232,6 +233,10 @@ std::vector<Kind_Case> cases() {
     };
 }
 
+void PrintTo(const Kind_Case& k, std::ostream* os) {
+    *os << k.name;
+}
+
 class ReferenceFlow : public ::testing::TestWithParam<Kind_Case> {
 protected:
     void SetUp() override {
@@ -432,16 +437,20 @@ TEST_P(ReferenceFlow, FailedInsertIsReportedAndKeepsTheDialog) {
 TEST_P(ReferenceFlow, ConcurrentAddOfTheSameValueEndsInOneRow) {
     const Kind_Case& k = GetParam();
     auto list = h.open(description(), 9);
-    // The other workstation's row is not yet committed when this one checks.
-    auto other = f.database.connect();
-    other->exec(QStringLiteral("BEGIN"));
-    insertRow(3, QStringLiteral("Gamma"), *other);
-    std::thread committer([&other] {
+    // The other workstation, on its own thread and session: its row is not yet
+    // committed when this one checks, and is committed while this one inserts.
+    std::promise<void> inserted;
+    std::thread other([&] {
+        auto session = f.database.connect();
+        session->exec(QStringLiteral("BEGIN"));
+        insertRow(3, QStringLiteral("Gamma"), *session);
+        inserted.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        other->exec(QStringLiteral("COMMIT"));
+        session->exec(QStringLiteral("COMMIT"));
     });
+    inserted.get_future().wait();
     add(*list, QStringLiteral("Gamma"));
-    committer.join();
+    other.join();
     EXPECT_TRUE(h.stillOpen);
     EXPECT_EQ(f.dialogs.texts(), QStringList{k.duplicateWarning.arg(QStringLiteral("Gamma"))});
     EXPECT_EQ(count(k.testedColumn + QStringLiteral(" = 'Gamma'")), 1);
