@@ -458,7 +458,8 @@ TEST_P(ReferenceFlow, ConcurrentAddOfTheSameValueEndsInOneRow) {
 
 TEST_P(ReferenceFlow, LevelTable) {
     const Kind_Case& k = GetParam();
-    for (int level : {1, 5, 9}) {
+    // Level 0 never reaches these windows through the ribbon; opened anyway, it may change nothing.
+    for (int level : {0, 1, 5, 9}) {
         SCOPED_TRACE(level);
         auto list = h.open(description(), level);
         auto* add = child<QPushButton>(*list, QStringLiteral("mnuAdd"));
