@@ -20,6 +20,15 @@ Reference_Description make() {
     Describe_Delete(d, "DELETE FROM AccountCode WHERE AccountCodeID = $1",
                     "Delete AccountCodeID information SQL Query Failed.", "Account Code", "Name",
                     "Code", 131, 130);
+    d.print = Print_List{"reports/AccountCode_List.fr3",
+                         "SELECT coalesce(FirstName, '') || ' ' || coalesce(LastName, '') AS "
+                         "\"Account Code Name\", Code, Address, Unknown_AccCode FROM AccountCode "
+                         "ORDER BY Code",
+                         "Print Account Code List Information SQL Query Failed.",
+                         "Fastreport: LoadFromFile / ShowReport Failed.",
+                         503,
+                         "Print Account Code Information Generated",
+                         "frmAccountCodes.cmdPrintClick(Sender: TObject)"};
     using R = AccountCode_Record;
     Bind_Record<R>(d, &Current_Records::AccountCode, &Clear_AccountCode_Record,
                    {{"AccountCodeID", &R::AccountCodeID},

@@ -28,6 +28,14 @@ Reference_Description make() {
     Describe_Delete(d, "DELETE FROM Destinations WHERE DestinationID = $1::integer",
                     "Delete DestinationID information SQL Query Failed.", "Destination",
                     "DestinationName", "PhoneNumber", 124, 125);
+    d.print = Print_List{"reports/Destination_List.fr3",
+                         "SELECT DestinationName, PhoneNumber, CategoryDesc FROM Destinations "
+                         "ORDER BY DestinationName",
+                         "Print Destination List Information SQL Query Failed.",
+                         "Fastreport: LoadFromFile / ShowReport Failed.",
+                         505,
+                         "Print Destination Information Generated",
+                         "frmDestinations.cmdPrintClick(Sender: TObject)"};
     using R = Destination_Record;
     Bind_Record<R>(d, &Current_Records::Destination, &Clear_Destination_Record,
                    {{"DestinationID", &R::DestinationID},

@@ -145,6 +145,17 @@ struct Reference_Dialog_Description {
     Audit_Text inserted, insertFailed, updated, updateFailed;
 };
 
+// The "Print List" of a list window: a template beside the program, the
+// statement whose rows it prints, and the log texts.
+struct Print_List {
+    QString templateFile{};  // below the program folder, "reports/..."
+    QString statement{};
+    QString queryFailure{};     // exception type when the statement fails
+    QString templateFailure{};  // when the template cannot be read or shown
+    int printed = 0;
+    QString printedText{}, printedSource{};
+};
+
 struct Reference_Description {
     // The list window.
     QString windowName{};  // objectName, the Source of its exception rows
@@ -174,6 +185,7 @@ struct Reference_Description {
     std::function<Reference_Values(const AppContext&)> fromRecord{};
 
     std::optional<Reference_Dialog_Description> dialog{};
+    std::optional<Print_List> print{};
 };
 
 bool Level_In(const QList<int>& levels, int level);

@@ -1,5 +1,6 @@
 #include "remote_client/reference/ReferenceList.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +13,9 @@
 #include <memory>
 
 #include "platform/db/async_query.h"
+#include "platform/report/page_painter.h"
+#include "platform/report/report.h"
+#include "platform/report/result_cursor.h"
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
@@ -100,6 +104,12 @@ TReference_List::TReference_List(AppContext& context, const Reference_Descriptio
         mnuAdd->setVisible(all || Level_In(description_.levels.addAtShow, level));
         cmdEdit->setVisible(all);
         cmdDelete->setVisible(all);
+    }
+    if (description_.print) {
+        // Every level that opens the window may print.
+        cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("Print List"), this);
+        buttons->addWidget(cmdPrint);
+        connect(cmdPrint, &QPushButton::clicked, this, &TReference_List::cmdPrintClick);
     }
     buttons->addStretch(1);
     cmdClose = button(description_.closeButton, QStringLiteral("Close"), this);
@@ -289,6 +299,50 @@ void TReference_List::cmdDeleteClick() {
             1, description_.deleteFailed, noun + QStringLiteral(" Information Delete Failed"),
             source);
     }
+}
+
+void TReference_List::cmdPrintClick() {
+    const Print_List& print = *description_.print;
+    const QString path = context_.appFile(print.templateFile);
+    if (!QFileInfo::exists(path)) {
+        context_.dialogs->warning(
+            QStringLiteral("Missing print list files.\r\rPlease reinstall required report files"),
+            this);
+        return;
+    }
+    BusyCursor busy;
+    db::Result rows;
+    try {
+        rows = context_.session().execWaiting(print.statement);
+    } catch (const db::Error& e) {
+        context_.logbook().Log_Exception(description_.windowName, e.message(), print.queryFailure);
+        return;
+    }
+    try {
+        report::Report list;
+        list.load(path);
+        report::LayoutOptions options = list.options();
+        options.now = context_.now();
+        list.setOptions(options);
+        report::ResultCursor cursor(rows);
+        list.prepare(cursor);
+        report::installFontSubstitutes();
+        report::DesktopPreviewServices desktop;
+        report::PreviewOptions previewOptions;
+        previewOptions.windowTitle = list.reportTemplate().title;
+        report::PreviewDialog preview(list.document(), &cursor, desktop, previewOptions, this);
+        busy.release();
+        context_.Show_Modal(preview);
+    } catch (const std::exception& e) {
+        const auto* templateError = dynamic_cast<const report::TemplateError*>(&e);
+        context_.logbook().Log_Exception(
+            description_.windowName,
+            templateError ? templateError->message() : QString::fromUtf8(e.what()),
+            print.templateFailure);
+        return;
+    }
+    context_.logbook().Parse_AuditTrail_Table(1, print.printed, print.printedText,
+                                              print.printedSource);
 }
 
 void TReference_List::cmdCloseClick() {

@@ -45,6 +45,7 @@ public slots:
     void mnuAddClick();
     void cmdEditClick();
     void cmdDeleteClick();
+    void cmdPrintClick();
     void cmdCloseClick();
     void mnuSearchClick();
     void rdoSearchClick();
@@ -69,6 +70,7 @@ private:
     QPushButton* mnuAdd = nullptr;
     QPushButton* cmdEdit = nullptr;
     QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdPrint = nullptr;
     QPushButton* cmdClose = nullptr;
     QPushButton* mnuSearch = nullptr;
     QList<QRadioButton*> searchRadios_;
