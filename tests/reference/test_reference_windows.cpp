@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "platform/widgets/placement_store.h"
 #include "remote_client/reference/Account_Code_Form.h"
 #include "remote_client/reference/Company_Details.h"
 #include "remote_client/reference/Departments_Form.h"
@@ -377,6 +379,25 @@ TEST_F(ReferenceWindows, CompanyDetailsShowTheRecordLoadedAtStart) {
     EXPECT_EQ(child<QPlainTextEdit>(window, "cxMemo_Address")->toPlainText(),
               QStringLiteral("1 Main Road\nSandton"));
     EXPECT_TRUE(child<QLineEdit>(window, "edtEmail")->isReadOnly());
+}
+
+TEST_F(ReferenceWindows, EachListKeepsItsPlacementInItsOwnFile) {
+    for (const Reference_Description* d :
+         {&Division_Description(), &Departments_Description(), &Extensions_Description(),
+          &PinNumbers_Description(), &Account_Code_Description(), &Destinations_Description(),
+          &TrunkLines_Description()}) {
+        QFile::remove(PlacementStore(d->placementFile).filePath());
+        {
+            auto list = h.open(*d, 9);
+            list->move(40, 50);
+            list->resize(700, 480);
+        }
+        PlacementStore store(d->placementFile);
+        EXPECT_TRUE(QFile::exists(store.filePath())) << d->placementFile.toStdString();
+        auto list = h.open(*d, 9);
+        EXPECT_EQ(list->size(), QSize(700, 480)) << d->placementFile.toStdString();
+    }
+    EXPECT_EQ(Extensions_Description().placementFile, QStringLiteral("Screen_Extension.ini"));
 }
 
 TEST_F(ReferenceWindows, EveryEditPageWindowIsRegistered) {
