@@ -344,6 +344,42 @@ TEST_F(ReferenceWindows, LongValuesAreStoredWholeOrRefusedNeverCut) {
     }
 }
 
+TEST_F(ReferenceWindows, AFailedDuplicateTestCountsAsADuplicate) {
+    struct Case {
+        const Reference_Description& description;
+        const char* table;
+        const char* box;
+        const char* source;
+        const char* type;
+    };
+    for (const Case& c :
+         {Case{Division_Description(), "Divisions", "edtDivName", "frmAddEdit_Divisions",
+               "SQL Query Failed: Check_Division_Name_Valid"},
+          Case{Extensions_Description(), "Extensions", "edtExtNumber", "frmMain",
+               "SQL Query Failed: Check_Extension_Number_Valid"}}) {
+        auto list = h.open(c.description, 9);
+        admin().exec(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(c.table));
+        f.dialogs.clear();
+        h.script = [&](TReference_AddEdit& d) {
+            type(d, QString::fromLatin1(c.box), QStringLiteral("Fresh"));
+            pressOk(d);
+        };
+        h.click(*list, "mnuAdd");
+        EXPECT_TRUE(h.stillOpen) << c.table;
+        ASSERT_EQ(f.dialogs.shown().size(), 1) << c.table;
+        EXPECT_EQ(f.dialogs.shown()[0].kind, testing_support::ScriptedDialogs::Kind::Warning);
+        EXPECT_TRUE(f.dialogs.shown()[0].text.contains(QStringLiteral("Fresh")));
+        EXPECT_EQ(admin()
+                      .exec(QStringLiteral("SELECT count(*) FROM Exceptions WHERE Source = $1 "
+                                           "AND ExceptionType = $2"),
+                            {QString::fromLatin1(c.source), QString::fromLatin1(c.type)})
+                      .toInt(0, 0),
+                  1)
+            << c.table;
+        admin().exec(QStringLiteral("ALTER TABLE gone RENAME TO %1").arg(c.table));
+    }
+}
+
 TEST_F(ReferenceWindows, AFailedDeleteIsReportedNotIgnored) {
     admin().execScript(QStringLiteral(
         "INSERT INTO Divisions (DivisionsID, DivisionNumber, DivisionName) VALUES ('V1', '1', "
