@@ -9,6 +9,7 @@
 #include "remote_client/main/Main.h"
 #include "remote_client/main/MainWindows.h"
 #include "remote_client/main/ProgressDelay.h"
+#include "remote_client/reference/ReferenceWindows.h"
 #include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     TfrmMain mainWindow(context, QCoreApplication::applicationDirPath());
     Register_Main_Windows(context);
     Register_Report_Windows(context);
+    Register_Reference_Windows(context);
     Dashboard_Factories dashboards;
     Register_Live_Windows(context, dashboards);
     mainWindow.setDashboardFactories(dashboards);

@@ -512,3 +512,22 @@ CREATE TABLE Budgets (
     -- ByBudgetID: every budget read and write finds its row by this key.
     CONSTRAINT Budgets_ByBudgetID PRIMARY KEY (BudgetID)
 );
+
+------------------------------------------------------------------------------
+-- Reference-data uniqueness (begin)
+-- The workstations test for a duplicate before they add or change a row, but
+-- two of them can pass that test at the same moment. These indexes make the
+-- server the judge: the second insert fails and the workstation shows its
+-- duplicate warning. They compare as the workstations' tests do: whole
+-- values, letter case ignored where the test ignores it.
+------------------------------------------------------------------------------
+
+CREATE UNIQUE INDEX Extensions_UniqueNumber ON Extensions (lower(Number));
+CREATE UNIQUE INDEX PinNumbers_UniqueNumber ON PinNumbers (lower(Number));
+CREATE UNIQUE INDEX AccountCode_UniqueCode ON AccountCode (lower(Code));
+CREATE UNIQUE INDEX Divisions_UniqueName ON Divisions (lower(DivisionName));
+CREATE UNIQUE INDEX Departments_UniqueName ON Departments (lower(Department_Name));
+CREATE UNIQUE INDEX Destinations_UniquePhoneNumber ON Destinations (PhoneNumber);
+
+-- Reference-data uniqueness (end)
+------------------------------------------------------------------------------

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHash>
+
+#include "platform/db/result.h"
+#include "remote_client/reference/ReferenceDescription.h"
+
+class AppContext;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// A drop-down fixed to the rows of a list, which tells when its list closes
+// (a pick with the mouse or the list's keys), as opposed to a value changed
+// with the keyboard on the closed box.
+class Lookup_Box : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void hidePopup() override;
+signals:
+    void closeUp();
+};
+
+// The add/edit dialog of every reference table, run from its description.
+// Edit_Mode and the kind's shared record say what it edits; OK stays hidden
+// until the first change. OK closes the dialog only after the change (and
+// its budget step, in one transaction) reached the server; every failure
+// is logged, shown, and leaves the dialog open with the user's input.
+class TReference_AddEdit : public QDialog {
+    Q_OBJECT
+public:
+    TReference_AddEdit(AppContext& context, const Reference_Description& description,
+                       QWidget* parent = nullptr);
+    ~TReference_AddEdit() override;
+
+    const Reference_Dialog_Description& description() const { return dialog_; }
+    bool editing() const { return editing_; }
+
+public slots:
+    void FormShow();
+    void FormClose();
+    void btnOKClick();
+    void cmdCloseClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    struct Lookup {
+        const Reference_Field* field = nullptr;
+        Lookup_Box* box = nullptr;
+        db::Result rows;
+        QString hiddenId;
+        bool picked = false;
+    };
+    enum class Budget_Plan { None, Add_Or_Rename, Remove, Remove_Positive };
+
+    void showOk();
+    void loadLookup(Lookup& lookup);
+    void setLookupText(Lookup& lookup, const QString& text);
+    QString lookupId(const Lookup& lookup, const QString& shown) const;
+    Reference_Values readFields();
+    QWidget* control(const QString& objectName) const;
+    bool duplicateFree(const Reference_Values& values);
+    void duplicateWarning(const Reference_Values& values);
+    Budget_Plan planBudget(Reference_Values& values);
+    void save(const Reference_Values& values, Budget_Plan plan);
+    QList<std::pair<int, QString>> budgetStep(const Reference_Values& values, Budget_Plan plan);
+    QVariant keyParam(const QString& key) const;
+
+    AppContext& context_;
+    const Reference_Description& list_;
+    const Reference_Dialog_Description& dialog_;
+    bool editing_ = false;
+    bool shown_ = false;
+    QString editedKey_;
+    QLabel* heading_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QHash<QString, QLineEdit*> edits_;
+    QHash<QString, QCheckBox*> checks_;
+    QHash<QString, QList<QRadioButton*>> digits_;
+    QList<Lookup> lookups_;
+};
