@@ -9,7 +9,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "remote_client/main/TrailGrid.h"
+#include "platform/widgets/window_heading.h"
 #include "remote_client/startup/AppContext.h"
 
 TfrmCompany::TfrmCompany(AppContext& context, QWidget* parent)

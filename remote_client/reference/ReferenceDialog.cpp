@@ -13,7 +13,7 @@
 
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
-#include "remote_client/main/TrailGrid.h"
+#include "platform/widgets/window_heading.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/SharedRoutines.h"
 

@@ -19,7 +19,7 @@
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
-#include "remote_client/main/TrailGrid.h"
+#include "platform/widgets/window_heading.h"
 #include "remote_client/reference/ReferenceDialog.h"
 #include "remote_client/startup/AppContext.h"
 

@@ -22,8 +22,11 @@ pg_owner_name() {
 # A TCP port on 127.0.0.1 that nothing listens on.
 pg_free_port() {
   local p
+  # Below 32768, where Linux hands out the local ports of outgoing
+  # connections: a test's own client connections can never take the port
+  # between this check and the server's start.
   for _ in $(seq 1 200); do
-    p=$(( 20000 + RANDOM % 30000 ))
+    p=$(( 20000 + RANDOM % 12000 ))
     if ! pg_port_in_use "$p"; then
       echo "$p"
       return 0

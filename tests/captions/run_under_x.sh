@@ -28,7 +28,8 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 1 400); do
-  [ -s "$work/display" ] && break
+  # The number is complete once its line ends.
+  [ "$(wc -l <"$work/display")" -ge 1 ] && break
   if ! kill -0 "$xvfb_pid" 2>/dev/null; then
     echo "run_under_x: Xvfb did not start:" >&2
     cat "$work/xvfb.log" >&2
@@ -43,17 +44,25 @@ fi
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # The window manager, with a home of its own so no desktop settings leak in.
+# On a loaded machine the new server may not take its first client at once:
+# a window manager that could not open the display is started again.
 mkdir -p "$work/home"
-HOME="$work/home" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 1 400); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  if ! kill -0 "$wm_pid" 2>/dev/null; then
+for attempt in 1 2 3; do
+  HOME="$work/home" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break 2
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$wm_pid" 2>/dev/null; then break; fi
+  wm_pid=""
+  if [ "$attempt" = 3 ]; then
     echo "run_under_x: openbox did not start:" >&2
     cat "$work/openbox.log" >&2
     exit 1
   fi
-  sleep 0.05
+  sleep 0.5
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
   echo "run_under_x: openbox did not take over the display" >&2

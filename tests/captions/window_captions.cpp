@@ -192,6 +192,9 @@ TEST_F(WindowCaptions, WindowsTheMainWindowOpens) {
     Dashboard_Factories dashboards;
     Register_Live_Windows(context, dashboards);
     showAndRead(main, latin1(startup::Program_Caption));
+    // The window manager places the main window first; what opens from it
+    // centres on where it ends up.
+    settledFrame(main);
 
     // Each window shown as its opener shows it, read, then closed again.
     QMap<QString, Window_Names> seen;

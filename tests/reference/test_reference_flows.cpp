@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <QComboBox>
 #include <QLabel>
 #include <future>
@@ -440,17 +442,19 @@ TEST_P(ReferenceFlow, ConcurrentAddOfTheSameValueEndsInOneRow) {
     // The other workstation, on its own thread and session: its row is not yet
     // committed when this one checks, and is committed while this one inserts.
     std::promise<void> inserted;
-    std::thread other([&] {
+    // A QThread, since a session waits for its statements in an event loop.
+    std::unique_ptr<QThread> other(QThread::create([&] {
         auto session = f.database.connect();
         session->exec(QStringLiteral("BEGIN"));
         insertRow(3, QStringLiteral("Gamma"), *session);
         inserted.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         session->exec(QStringLiteral("COMMIT"));
-    });
+    }));
+    other->start();
     inserted.get_future().wait();
     add(*list, QStringLiteral("Gamma"));
-    other.join();
+    other->wait();
     EXPECT_TRUE(h.stillOpen);
     EXPECT_EQ(f.dialogs.texts(), QStringList{k.duplicateWarning.arg(QStringLiteral("Gamma"))});
     EXPECT_EQ(count(k.testedColumn + QStringLiteral(" = 'Gamma'")), 1);

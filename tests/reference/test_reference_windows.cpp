@@ -230,7 +230,7 @@ TEST_F(ReferenceWindows, ACollidingDirectoryKeyIsDrawnAgain) {
     // The first two inserts meet a key another row already holds.
     admin().execScript(QStringLiteral(
         "CREATE SEQUENCE tries MINVALUE -1000 START 1;"
-        "CREATE FUNCTION collide() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "CREATE FUNCTION collide() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN "
         "IF nextval('tries') <= 2 THEN RAISE unique_violation USING MESSAGE = 'duplicate key value "
         "violates unique constraint \"destinations_pkey\"', DETAIL = 'Key (destinationid)=(' || "
         "NEW.DestinationID || ') already exists.'; END IF; RETURN NEW; END $$;"
