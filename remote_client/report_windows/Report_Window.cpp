@@ -255,6 +255,7 @@ void TReport_Window::btnRunClick() {
 void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run) {
     MainServices* services = context_.services;
     bool progressShown = false;
+    lastRows_ = {};
     try {
         const QList<Report_Statement> script = Build_Script();
         if (services) {
@@ -277,6 +278,7 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
         options.now = context_.now();
         options.formatting.currencySymbol = context_.values.Currency_Symbol;
         rpt.setOptions(options);
+        if (keepRows_) lastRows_ = rows;
         report::ResultCursor cursor(rows);
         rpt.prepare(cursor);
         lastDocument_ = rpt.document();

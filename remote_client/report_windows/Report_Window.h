@@ -97,6 +97,10 @@ public:
 
     // The pages of the last successful run.
     std::shared_ptr<const report::ReportDocument> lastDocument() const { return lastDocument_; }
+    // Keeps the dataset of each run until the next (for checks of the
+    // rows themselves); off, the rows are freed once laid out.
+    void setKeepRows(bool keep) { keepRows_ = keep; }
+    const db::Result& lastRows() const { return lastRows_; }
 
     // The answer to a template's variable request (names without regard to
     // case), by the variables of the current (or last) run.
@@ -147,6 +151,8 @@ private:
     report::PreviewServices* previewServices_ = nullptr;
     std::shared_ptr<const report::ReportDocument> lastDocument_;
     bool shown_ = false;
+    bool keepRows_ = false;
+    db::Result lastRows_;
 };
 
 // Where a report's template file lives.
