@@ -85,8 +85,8 @@ QList<Report_Statement> TfrmReport_DepSummary::Build_Script() {
         {QStringLiteral("SELECT DepartmentID AS \"DepartmentID\", Department_Name AS "
                         "\"Department_Name\", ") +
              Call_Class_Counts +
-             QStringLiteral(", COALESCE(SUM(CallCost), 0) AS \"SUM(CallCost)\", "
-                            "COALESCE(SUM(CallCost_VAT), 0) AS \"SUM(CallCost_VAT)\", "
+             QStringLiteral(", COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
+                            "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\", "
                             "COUNT(CallType) AS \"COUNT(CallType)\", "
                             "COALESCE(SUM(Duration), 0) AS \"SUM(Duration)\" "
                             "FROM {WORK:temp_DEPSUM} GROUP BY DepartmentID, Department_Name "
@@ -153,8 +153,8 @@ QList<Report_Statement> TfrmReport_DepOverview::Build_Script() {
              Call_Class_Counts +
              QStringLiteral(", COUNT(Extension) AS \"COUNT(Extension)\", "
                             "COALESCE(SUM(Duration), 0) AS \"SUM(Duration)\", "
-                            "COALESCE(SUM(CallCost), 0) AS \"SUM(CallCost)\", "
-                            "COALESCE(SUM(CallCost_VAT), 0) AS \"SUM(CallCost_VAT)\" "
+                            "COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
+                            "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\" "
                             "FROM {WORK:temp_DEPOVV} "
                             "GROUP BY Extension, ExtensionName, Department_Name, DepartmentID "
                             "ORDER BY Department_Name, DepartmentID, Extension, ExtensionName"),

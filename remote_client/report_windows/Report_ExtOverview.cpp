@@ -44,8 +44,8 @@ QList<Report_Statement> TfrmReport_ExtOverview::Build_Script() {
                         "COUNT(*) FILTER (WHERE CallType = 'U') AS \"Unanswered\", "
                         "COUNT(Extension) AS \"COUNT(Extension)\", COALESCE(SUM(Duration), 0) AS "
                         "\"SUM(Duration)\", "
-                        "COALESCE(SUM(CallCost), 0) AS \"SUM(CallCost)\", "
-                        "COALESCE(SUM(CallCost_VAT), 0) AS \"SUM(CallCost_VAT)\" "
+                        "COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
+                        "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\" "
                         "FROM {WORK:EXTOVV} GROUP BY Extension, ExtensionName ORDER BY Extension"),
          {}},
     };

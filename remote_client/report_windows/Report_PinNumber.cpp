@@ -76,8 +76,8 @@ QList<Report_Statement> Code_Overview_Script(const Code_Report_Names& n, const Q
          params},
         {QStringLiteral("SELECT %2 AS \"%2\", %3 AS \"%3\", COUNT(%2) AS \"COUNT(%2)\", "
                         "COALESCE(SUM(Duration), 0) AS \"SUM(Duration)\", "
-                        "COALESCE(SUM(CallCost), 0) AS \"SUM(CallCost)\", "
-                        "COALESCE(SUM(CallCost_VAT), 0) AS \"SUM(CallCost_VAT)\" FROM %1 "
+                        "COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
+                        "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\" FROM %1 "
                         "WHERE COALESCE(%2, '') <> '' GROUP BY %2, %3 ORDER BY %2, %3")
              .arg(work, n.codeColumn, n.nameColumn),
          {}},
