@@ -14,6 +14,8 @@
 #include <QJsonObject>
 
 #include "platform/report/data_cursor.h"
+#include "platform/report/exporter.h"
+#include "platform/report/pdf_exporter.h"
 #include "platform/report/report.h"
 
 using namespace report;
@@ -128,6 +130,15 @@ TEST(ReportGolden, EveryShippedTemplateMatchesItsReference) {
             rpt.setOptions(options);
             ASSERT_TRUE(rpt.prepare(rows));
             expectReference(rpt.document()->dump(), QDir(kGolden).filePath(reference));
+            // KALVO_GOLDEN_PDF=<folder> keeps each layout as a PDF to look at.
+            const QString pdfFolder = qEnvironmentVariable("KALVO_GOLDEN_PDF");
+            if (!pdfFolder.isEmpty()) {
+                PdfExporter pdf(QStringLiteral("Kalvo"), rpt.document()->title);
+                const QString name =
+                    QString(reference).replace(QStringLiteral(".ref.txt"), QStringLiteral(".pdf"));
+                EXPECT_EQ(exportDocument(*rpt.document(), pdf, QDir(pdfFolder).filePath(name)),
+                          ExportResult::Done);
+            }
         };
         layOut(data.variables, *data.rows, base + QStringLiteral(".ref.txt"));
         for (auto v = data.variants.constBegin(); v != data.variants.constEnd(); ++v) {
