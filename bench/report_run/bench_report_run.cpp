@@ -1,8 +1,11 @@
-// The Extension Overview report end to end: "Run Report" to the first page
-// ready for the preview, and on to the PDF written. Prints two lines of
-// milliseconds (median of the runs): "first-page <ms>" and "pdf <ms>".
+// One report end to end (the Extension Overview unless another is named):
+// "Run Report" to the pages ready for the preview, and on to the PDF
+// written. Prints milliseconds (median of the runs) and the process's peak
+// memory: "first-page <ms>", "pdf <ms>", "pages <n>", "peak-rss-kib <n>".
 //
-// Run by scripts/bench: bench_report_run PROGRAM_FOLDER PORT DATABASE USER RUNS [KEEP_PDF]
+// Run by scripts/bench:
+//   bench_report_run PROGRAM_FOLDER PORT DATABASE USER RUNS [REPORT [KEEP_PDF]]
+// REPORT: ExtOverview, ExtDetail, ExtTop, PinTop, DepDetailed.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,12 +13,20 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
 
 #include "platform/report/exporter.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/report_document.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Department.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
+#include "remote_client/report_windows/Report_Extension.h"
+#include "remote_client/report_windows/Report_PinNumber.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/SettingsFiles.h"
 #include "remote_client/startup/Startup.h"
@@ -24,6 +35,27 @@ namespace {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long peakRssKib() {
+#if __has_include(<sys/resource.h>)
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+#else
+    return 0;
+#endif
+}
+
+std::unique_ptr<TReport_Window> makeReport(const QString& name, AppContext& context) {
+    if (name == QLatin1String("ExtDetail")) return std::make_unique<TfrmReport_ExtDetail>(context);
+    if (name == QLatin1String("ExtTop")) return std::make_unique<TfrmReport_ExtSummary>(context);
+    if (name == QLatin1String("PinTop")) return std::make_unique<TfrmReport_TopPin>(context);
+    if (name == QLatin1String("DepDetailed"))
+        return std::make_unique<TfrmReport_DepDetailed>(context);
+    if (name == QLatin1String("ExtOverview"))
+        return std::make_unique<TfrmReport_ExtOverview>(context);
+    return nullptr;
 }
 }  // namespace
 
@@ -45,7 +77,11 @@ int main(int argc, char** argv) {
     settings_files::Read_Local_Setup_File(context);
     const int runs = QByteArray(argv[5]).toInt();
 
+    const QString report =
+        argc > 6 ? QString::fromLocal8Bit(argv[6]) : QStringLiteral("ExtOverview");
+    context.values.Password_Level = 9;
     QTemporaryDir out;
+    int pages = 0;
     std::vector<double> firstPage, pdf;
     QElapsedTimer clock;
     context.Show_Modal = [&](QDialog&) {
@@ -53,20 +89,24 @@ int main(int argc, char** argv) {
         return 0;
     };
     for (int i = 0; i < runs; ++i) {
-        TfrmReport_ExtOverview window(context);
+        std::unique_ptr<TReport_Window> made = makeReport(report, context);
+        if (!made) return 2;
+        TReport_Window& window = *made;
         window.dateRange()->setRange(
             {QStringLiteral("2009-01-01 00:00"), QStringLiteral("2099-12-31 23:59")});
         clock.start();
         window.btnRunClick();
         auto document = window.lastDocument();
         if (!document) return 1;
+        pages = document->pageCount();
         report::PdfExporter exporter(QStringLiteral("Mirvo Pro®"), document->title);
         const QString path =
-            argc > 6 ? QString::fromLocal8Bit(argv[6]) : out.filePath(QStringLiteral("r.pdf"));
+            argc > 7 ? QString::fromLocal8Bit(argv[7]) : out.filePath(QStringLiteral("r.pdf"));
         if (report::exportDocument(*document, exporter, path) != report::ExportResult::Done)
             return 1;
         pdf.push_back(clock.nsecsElapsed() / 1e6);
     }
-    std::printf("first-page %.1f\npdf %.1f\n", median(firstPage), median(pdf));
+    std::printf("first-page %.1f\npdf %.1f\npages %d\npeak-rss-kib %ld\n", median(firstPage),
+                median(pdf), pages, peakRssKib());
     return 0;
 }

@@ -9,9 +9,24 @@
 namespace report {
 
 namespace {
+bool isPlainNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
 bool isPlainNegative(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^-[0-9]+(\\.[0-9]+)?$"));
     return number.match(text).hasMatch();
+}
+
+QString quoted(QString text) {
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
+        text != text.trimmed()) {
+        text.replace(QLatin1String("\""), QLatin1String("\"\""));
+        text = QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
 }
 
 QString csvField(const QVariant& v) {
@@ -37,13 +52,7 @@ QString csvField(const QVariant& v) {
                 !isPlainNegative(text))
                 text.prepend(QLatin1Char('\''));
     }
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
-        text != text.trimmed()) {
-        text.replace(QLatin1String("\""), QLatin1String("\"\""));
-        text = QLatin1Char('"') + text + QLatin1Char('"');
-    }
-    return text;
+    return quoted(text);
 }
 }  // namespace
 
@@ -70,7 +79,13 @@ bool exportCsv(DataCursor& cursor, const QString& path, QString* error) {
         line.clear();
         for (int c = 0; c < names.size(); ++c) {
             if (c) line += QLatin1Char(',');
-            line += csvField(cursor.value(c));
+            // Decimals as their source wrote them ("1.50"), not as the
+            // nearest binary fraction.
+            QString exact;
+            if (cursor.exactText(c, &exact) && isPlainNumber(exact))
+                line += exact;
+            else
+                line += csvField(cursor.value(c));
         }
         line += QStringLiteral("\r\n");
         if (!file.write(line.toUtf8())) return failed();

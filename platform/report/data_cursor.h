@@ -22,6 +22,14 @@ public:
     virtual QVariant value(int field) const = 0;
     // -1 when the cursor cannot tell in advance.
     virtual qint64 rowCount() const { return -1; }
+    // The current row's value as its source wrote it, where that text is
+    // exact and the value() is not (a decimal as the doubles nearest it):
+    // "85888.57", "1.50". False where value() says it all.
+    virtual bool exactText(int field, QString* text) const {
+        Q_UNUSED(field);
+        Q_UNUSED(text);
+        return false;
+    }
 };
 
 // Rows held in memory, for tests and small lists built by the program.

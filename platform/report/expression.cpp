@@ -574,6 +574,13 @@ bool numericOperand(const Value& v) {
     return v.isNumber() || v.isNull() || v.type() == Value::Type::Bool;
 }
 
+// x + y, exact where both are decimal amounts.
+Value decimalSum(double x, double y) {
+    qint64 u = 0, v = 0;
+    if (toDecimalUnits(x, &u) && toDecimalUnits(y, &v)) return Value(fromDecimalUnits(u + v));
+    return Value(x + y);
+}
+
 Value arithmetic(Node::Op op, const Value& a, const Value& b, const Formatting& fmt) {
     switch (op) {
         case Node::Op::Add:
@@ -581,7 +588,7 @@ Value arithmetic(Node::Op op, const Value& a, const Value& b, const Formatting& 
                 qint64 r = 0;
                 if (bothInts(a, b) && !__builtin_add_overflow(a.toInt(), b.toInt(), &r))
                     return Value(r);
-                return Value(a.toDouble() + b.toDouble());
+                return decimalSum(a.toDouble(), b.toDouble());
             }
             // A number and a text that reads as one add up, as in the
             // classic report scripts; two texts, or a text that is not a
@@ -604,7 +611,7 @@ Value arithmetic(Node::Op op, const Value& a, const Value& b, const Formatting& 
             qint64 r = 0;
             if (bothInts(a, b) && !__builtin_sub_overflow(a.toInt(), b.toInt(), &r))
                 return Value(r);
-            return Value(a.toDouble() - b.toDouble());
+            return decimalSum(a.toDouble(), -b.toDouble());
         }
         case Node::Op::Mul: {
             qint64 r = 0;

@@ -21,6 +21,9 @@ struct Accumulator {
     qint64 intSum = 0;
     double sum = 0;
     bool onlyInts = true;
+    // Decimal amounts add up exactly in ten-thousandths (see value.h).
+    qint64 decimalSum = 0;
+    bool onlyDecimals = true;
     Value extreme;
 
     void reset() {
@@ -28,6 +31,8 @@ struct Accumulator {
         intSum = 0;
         sum = 0;
         onlyInts = true;
+        decimalSum = 0;
+        onlyDecimals = true;
         extreme = {};
     }
 
@@ -55,6 +60,11 @@ struct Accumulator {
                     __builtin_add_overflow(intSum, v.toInt(), &intSum))
                     onlyInts = false;  // the double sum carries on
                 sum += v.toDouble();
+                if (onlyDecimals) {
+                    qint64 units = 0;
+                    onlyDecimals = toDecimalUnits(v.toDouble(), &units) &&
+                                   !__builtin_add_overflow(decimalSum, units, &decimalSum);
+                }
                 return;
             }
             case AggregateFn::Min:
@@ -74,7 +84,8 @@ struct Accumulator {
             case AggregateFn::CountIf:
                 return Value(count);
             case AggregateFn::Sum:
-                return onlyInts ? Value(intSum) : Value(sum);
+                if (onlyInts) return Value(intSum);
+                return onlyDecimals ? Value(fromDecimalUnits(decimalSum)) : Value(sum);
             case AggregateFn::Avg:
                 return Value(count ? sum / double(count) : 0.0);
             case AggregateFn::Min:

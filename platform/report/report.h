@@ -28,7 +28,9 @@ using ModalRunner = std::function<int(QDialog&)>;
 //   report::ResultCursor rows(result);
 //   if (rpt.prepare(rows, progress)) rpt.showPreview(this, services, runModal, preview);
 //
-// The cursor must outlive the preview, whose CSV export reads it again.
+// The cursor must outlive the preview, whose CSV export reads it again,
+// with the fields the template's <dataExport> names written by its
+// expressions (so a masked code stays masked in the file).
 class Report {
 public:
     Report();
@@ -59,6 +61,7 @@ public:
                      const PreviewOptions& options = {});
 
 private:
+    class ExportCursor;
     std::unique_ptr<ReportTemplate> tpl_;
     VariableSource variables_;
     LayoutOptions options_;

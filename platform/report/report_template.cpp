@@ -267,6 +267,8 @@ private:
                 readStyles();
             } else if (name == QLatin1String("group")) {
                 readGroup();
+            } else if (name == QLatin1String("dataExport")) {
+                readDataExport();
             } else {
                 const std::optional<Band::Type> type = bandType(name);
                 if (!type || *type == Band::Type::GroupHeader || *type == Band::Type::GroupFooter)
@@ -349,6 +351,25 @@ private:
 
     ObjectStyle baseStyle() const {
         return namedStyles_.value(QStringLiteral("default"), ObjectStyle());
+    }
+
+    void readDataExport() {
+        checkAttributes({});
+        while (nextElement()) {
+            if (reader_->name() != QLatin1String("field"))
+                fail(QStringLiteral("unexpected <%1> in <dataExport>").arg(reader_->name()));
+            checkAttributes({"name", "value"});
+            DataExportField f;
+            f.line = int(reader_->lineNumber());
+            f.name = text("name").trimmed();
+            if (f.name.isEmpty() || !has("value"))
+                fail(QStringLiteral("a <field> of <dataExport> needs a name and a value"));
+            f.value = expression("value");
+            if (f.value->uses(SystemValue::Page) || f.value->uses(SystemValue::TotalPages))
+                fail(QStringLiteral("a <field> of <dataExport> has no page to number"));
+            t_.dataExport.push_back(std::move(f));
+            skipToEnd();
+        }
     }
 
     void readGroup() {

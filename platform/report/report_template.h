@@ -101,6 +101,14 @@ struct Group {
     std::optional<Band> footer;
 };
 
+// What the data export (CSV) writes for one field in place of its value:
+// a PIN number masked as the pages mask it, say.
+struct DataExportField {
+    int line = 0;
+    QString name;
+    std::unique_ptr<Expression> value;
+};
+
 // A report design as read from its file. Expressions are parsed on load and
 // bound to a dataset when the report is laid out.
 class ReportTemplate {
@@ -116,6 +124,7 @@ public:
     std::vector<ObjectStyle> styles;
     std::optional<Band> reportTitle, pageHeader, data, reportSummary, pageFooter;
     std::vector<Group> groups;
+    std::vector<DataExportField> dataExport;
 
     // Every band in file order of their kinds, for walks over all objects.
     std::vector<Band*> bands();

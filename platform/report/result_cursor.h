@@ -16,6 +16,8 @@ public:
     bool next() override;
     QVariant value(int field) const override { return result_.value(row_, field); }
     qint64 rowCount() const override { return result_.rows(); }
+    // Numeric columns as the server wrote them, every decimal kept.
+    bool exactText(int field, QString* text) const override;
 
 private:
     db::Result result_;

@@ -157,4 +157,14 @@ int Value::compare(const Value& a, const Value& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+bool toDecimalUnits(double x, qint64* units) {
+    if (!std::isfinite(x) || std::fabs(x) >= 1e11) return false;
+    const double scaled = x * kDecimalScale;
+    const double whole = std::round(scaled);
+    // The text's last place survives the binary form within a few ulps.
+    if (std::fabs(scaled - whole) > 1e-9 * std::max(1.0, std::fabs(scaled))) return false;
+    *units = qint64(whole);
+    return true;
+}
+
 }  // namespace report

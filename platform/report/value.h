@@ -57,4 +57,17 @@ private:
     std::variant<std::monostate, bool, qint64, double, QString, QDateTime, QDate> v_;
 };
 
+// Decimal amounts (money, rates) arrive as the doubles nearest their text.
+// Sums and differences of them are done in whole ten-thousandths, so that
+// 0.10 + 0.20 is 0.30 and a column of cents adds up to the cent, not to
+// the binary fraction beside it.
+constexpr int kDecimalPlaces = 4;
+constexpr double kDecimalScale = 10000.0;
+// The value in ten-thousandths when it has no further places (and is well
+// inside the range where that is exact); false otherwise.
+bool toDecimalUnits(double x, qint64* units);
+inline double fromDecimalUnits(qint64 units) {
+    return double(units) / kDecimalScale;
+}
+
 }  // namespace report

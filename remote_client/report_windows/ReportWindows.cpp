@@ -1,9 +1,30 @@
 #include "remote_client/report_windows/ReportWindows.h"
 
+#include "remote_client/report_windows/Report_AccountCode.h"
+#include "remote_client/report_windows/Report_Department.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
+#include "remote_client/report_windows/Report_Extension.h"
+#include "remote_client/report_windows/Report_PinNumber.h"
 #include "remote_client/startup/AppContext.h"
 
+namespace {
+template <class Window>
+void Add(AppContext& context, const char* windowClass) {
+    context.Windows.add(QString::fromLatin1(windowClass),
+                        [](AppContext& c, QWidget* p) { return new Window(c, p); });
+}
+}  // namespace
+
 void Register_Report_Windows(AppContext& context) {
-    context.Windows.add(QStringLiteral("TfrmReport_ExtOverview"),
-                        [](AppContext& c, QWidget* p) { return new TfrmReport_ExtOverview(c, p); });
+    Add<TfrmReport_ExtOverview>(context, "TfrmReport_ExtOverview");
+    Add<TfrmReport_ExtDetail>(context, "TfrmReport_ExtDetail");
+    Add<TfrmReport_ExtSummary>(context, "TfrmReport_ExtSummary");
+    Add<TfrmReport_DepSummary>(context, "TfrmReport_DepSummary");
+    Add<TfrmReport_DepDetailed>(context, "TfrmReport_DepDetailed");
+    Add<TfrmReport_DepOverview>(context, "TfrmReport_DepOverview");
+    Add<TfrmReport_PinOverview>(context, "TfrmReport_PinOverview");
+    Add<TfrmReport_PinDetail>(context, "TfrmReport_PinDetail");
+    Add<TfrmReport_TopPin>(context, "TfrmReport_TopPin");
+    Add<TfrmReport_AccOverview>(context, "TfrmReport_AccOverview");
+    Add<TfrmReport_AccDetail>(context, "TfrmReport_AccDetail");
 }

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "remote_client/startup/AppContext.h"
@@ -26,15 +28,32 @@ void Report_Check_List::chkBoxFilterClick() {
     if (chkBoxFilter->isChecked()) Fill();
 }
 
+void Report_Check_List::Refill() {
+    list_->clear();
+    Fill();
+}
+
+void Report_Check_List::Refill_After(int delayMs) {
+    QPointer<Report_Check_List> self(this);
+    QTimer::singleShot(delayMs, this, [self] {
+        if (self) self->Refill();
+    });
+}
+
 void Report_Check_List::Fill() {
     try {
-        const db::Result rows = context_.session().exec(source_.sql);
+        const db::Result rows = context_.session().exec(source_.sql, source_.params);
+        const int level = context_.values.Password_Level;
         for (int r = 0; r < rows.rows(); ++r) {
-            auto* item = new QListWidgetItem(rows.text(r, 0), list_);
+            const std::optional<QString> text =
+                source_.line ? source_.line(rows, r, level) : std::optional(rows.text(r, 0));
+            if (!text) continue;
+            auto* item = new QListWidgetItem(*text, list_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
-            const QString key =
-                source_.keyBeforeDash ? Key_Before_Dash(rows.text(r, 0)) : rows.text(r, 1);
+            // A kept key is the row's own: the line may not show it at all.
+            const QString key = source_.keyBeforeDash ? Key_Before_Dash(*text)
+                                                      : rows.text(r, source_.keyColumn).trimmed();
             item->setData(Qt::UserRole, key);
         }
     } catch (const db::Error& e) {
@@ -45,6 +64,16 @@ void Report_Check_List::Fill() {
 QString Report_Check_List::Key_Before_Dash(const QString& text) {
     const int dash = text.indexOf(QLatin1Char('-'));
     return dash < 0 ? QString() : text.left(dash).trimmed();
+}
+
+std::optional<QString> Report_Check_List::Confidential_Line(const QString& code,
+                                                            const QString& firstName,
+                                                            const QString& lastName, int level) {
+    const bool noName = firstName.isEmpty() && lastName.isEmpty();
+    const QString names = noName ? QStringLiteral("???? ????") : firstName + u' ' + lastName;
+    if (level == 0 || level == 1) return QStringLiteral("**** - ") + names;
+    if (level == 5 || level == 9) return code + QStringLiteral(" - ") + names;
+    return std::nullopt;
 }
 
 QStringList Report_Check_List::Checked_Keys() const {

@@ -9,7 +9,7 @@ Report_Window_Info Info() {
     i.title = QStringLiteral("Kalvo Remote:  Extension Overview Report");
     i.templateFile = QStringLiteral("Report_ExtOverview.fr3");
     i.settingsFile = QStringLiteral("Report_ExtOverview.ini");
-    i.keepsFromTo = true;
+    i.keeps = Report_Window_Info::Keep_From | Report_Window_Info::Keep_To;
     i.variables = {QStringLiteral("datetimerange"), QStringLiteral("companyname"),
                    QStringLiteral("vatvalue")};
     i.okItemID = 800;
@@ -38,14 +38,14 @@ QList<Report_Statement> TfrmReport_ExtOverview::Build_Script() {
                         "Duration, CallCost, CallCost_VAT FROM TelephoneCalls WHERE ") +
              inRange,
          range},
-        {QStringLiteral("SELECT Extension, ExtensionName, "
-                        "COUNT(*) FILTER (WHERE CallType IN ('O', 'OT')) AS OutBound, "
-                        "COUNT(*) FILTER (WHERE CallType IN ('I', 'IT')) AS InBound, "
-                        "COUNT(*) FILTER (WHERE CallType = 'U') AS Unanswered, "
+        {QStringLiteral("SELECT Extension AS \"Extension\", ExtensionName AS \"ExtensionName\", "
+                        "COUNT(*) FILTER (WHERE CallType IN ('O', 'OT')) AS \"OutBound\", "
+                        "COUNT(*) FILTER (WHERE CallType IN ('I', 'IT')) AS \"InBound\", "
+                        "COUNT(*) FILTER (WHERE CallType = 'U') AS \"Unanswered\", "
                         "COUNT(Extension) AS \"COUNT(Extension)\", COALESCE(SUM(Duration), 0) AS "
                         "\"SUM(Duration)\", "
-                        "COALESCE(SUM(CallCost), 0) AS \"SUM(CallCost)\", "
-                        "COALESCE(SUM(CallCost_VAT), 0) AS \"SUM(CallCost_VAT)\" "
+                        "COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
+                        "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\" "
                         "FROM {WORK:EXTOVV} GROUP BY Extension, ExtensionName ORDER BY Extension"),
          {}},
     };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
@@ -83,12 +84,37 @@ QString With_Work_Tables(AppContext& context, QString sql) {
 
 }  // namespace
 
+Report_Window_Info Report_Info(const QString& objectName, const QString& heading,
+                               const QString& templateFile, const QString& variables, int okItemID,
+                               const QString& okItemName, const QString& okSource, int failItemID,
+                               const QString& failItemName, const QString& failSource) {
+    Report_Window_Info i;
+    i.objectName = objectName;
+    i.heading = heading;
+    i.templateFile = templateFile;
+    for (const QString& v : variables.split(u' ', Qt::SkipEmptyParts)) i.variables << v.toLower();
+    i.okItemID = okItemID;
+    i.okItemName = okItemName;
+    i.okSource = okSource;
+    i.failItemID = failItemID;
+    i.failItemName = failItemName;
+    i.failSource = failSource;
+    return i;
+}
+
+QString Dataset_Fields(const QStringList& fields, const QString& tableAlias) {
+    QStringList out;
+    const QString prefix = tableAlias.isEmpty() ? QString() : tableAlias + u'.';
+    for (const QString& f : fields) out << QStringLiteral("%1%2 AS \"%2\"").arg(prefix, f);
+    return out.join(QStringLiteral(", "));
+}
+
 QString Report_Template_Path(const AppContext& context, const QString& templateFile) {
     return context.appFile(QStringLiteral("reports/") + templateFile);
 }
 
 TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWidget* parent)
-    : QDialog(parent), context_(context), info_(std::move(info)) {
+    : QDialog(parent), context_(context), info_(std::move(info)), run_(info_) {
     setObjectName(info_.objectName);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
@@ -100,6 +126,17 @@ TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWi
         chkBoxPageBreak = new QCheckBox(QStringLiteral("Insert Report Page Breaks"), this);
         chkBoxPageBreak->setObjectName(QStringLiteral("chkBoxPageBreak"));
         layout->addWidget(chkBoxPageBreak);
+    }
+    if (info_.rangeBox) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Range:"), this));
+        suiSpinRange = new QSpinBox(this);
+        suiSpinRange->setObjectName(QStringLiteral("suiSpinRange"));
+        suiSpinRange->setRange(0, 100000);
+        suiSpinRange->setValue(info_.rangeDefault);
+        row->addWidget(suiSpinRange);
+        row->addStretch(1);
+        layout->addLayout(row);
     }
     filters_ = new QVBoxLayout;
     layout->addLayout(filters_);
@@ -123,34 +160,42 @@ TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWi
 
 TReport_Window::~TReport_Window() {
     Save_Settings();
+    if (info_.clearsRangeTextOnClose) context_.Reports.DateTimeRange_Text.clear();
 }
 
 void TReport_Window::Restore_Settings() {
     if (info_.settingsFile.isEmpty()) return;
     PlacementStore store(info_.settingsFile);
-    if (info_.keepsPlacement) store.restore(this);
-    if (info_.keepsFromTo) {
-        Report_Date_Range range = dateRange_->range();
+    if (info_.keepsPlacement) store.restore(this, info_.keepsPlacement);
+    Report_Date_Range range = dateRange_->range();
+    if (info_.keeps & Report_Window_Info::Keep_From)
         range.From = store.value(QStringLiteral("Range/From"), range.From).toString();
+    if (info_.keeps & Report_Window_Info::Keep_To)
         range.To = store.value(QStringLiteral("Range/To"), range.To).toString();
-        dateRange_->setRange(range);
-    }
-    if (info_.keepsPageBreak && chkBoxPageBreak)
+    dateRange_->setRange(range);
+    if ((info_.keeps & Report_Window_Info::Keep_PageBreak) && chkBoxPageBreak)
         chkBoxPageBreak->setChecked(
             store.value(QStringLiteral("Options/PageBreak"), false).toBool());
+    if ((info_.keeps & Report_Window_Info::Keep_Range) && suiSpinRange) {
+        bool ok = false;
+        const int n = store.value(QStringLiteral("Options/Range")).toString().toInt(&ok);
+        if (ok) suiSpinRange->setValue(n);
+    }
 }
 
 void TReport_Window::Save_Settings() {
     if (info_.settingsFile.isEmpty()) return;
     PlacementStore store(info_.settingsFile);
     // One box at most: a file that cannot take the placement cannot take the choices.
-    if (info_.keepsPlacement && !store.save(this, context_.dialogs)) return;
-    if (info_.keepsFromTo) {
+    if (info_.keepsPlacement && !store.save(this, context_.dialogs, info_.keepsPlacement)) return;
+    if (info_.keeps & Report_Window_Info::Keep_From)
         store.setValue(QStringLiteral("Range/From"), dateRange_->range().From);
+    if (info_.keeps & Report_Window_Info::Keep_To)
         store.setValue(QStringLiteral("Range/To"), dateRange_->range().To);
-    }
-    if (info_.keepsPageBreak && chkBoxPageBreak)
+    if ((info_.keeps & Report_Window_Info::Keep_PageBreak) && chkBoxPageBreak)
         store.setValue(QStringLiteral("Options/PageBreak"), chkBoxPageBreak->isChecked());
+    if ((info_.keeps & Report_Window_Info::Keep_Range) && suiSpinRange)
+        store.setValue(QStringLiteral("Options/Range"), suiSpinRange->value());
     store.sync(context_.dialogs);
 }
 
@@ -182,7 +227,7 @@ QVariant TReport_Window::Window_Variable(const QString& name) const {
 
 QVariant TReport_Window::Report_Variable(const QString& name) const {
     const QString key = name.trimmed().toLower();
-    if (!info_.variables.contains(key)) return {};
+    if (!run_.variables.contains(key)) return {};
     if (key == QLatin1String("datetimerange")) return context_.Reports.DateTimeRange_Text;
     if (key == QLatin1String("companyname")) return context_.Company_Record.CompanyName;
     if (key == QLatin1String("vatvalue")) return context_.values.VAT_Percent;
@@ -196,7 +241,8 @@ QVariant TReport_Window::Report_Variable(const QString& name) const {
 void TReport_Window::btnRunClick() {
     BusyCursor busy;
     context_.Reports.DateTimeRange_Text = dateRange_->range().Heading();
-    if (!QFileInfo::exists(Report_Template_Path(context_, info_.templateFile))) {
+    run_ = Run_Info();
+    if (!QFileInfo::exists(Report_Template_Path(context_, run_.templateFile))) {
         busy.release();
         if (context_.dialogs)
             context_.dialogs->warning(
@@ -204,12 +250,13 @@ void TReport_Window::btnRunClick() {
                 this);
         return;
     }
-    Run_Report(busy);
+    Run_Report(busy, run_);
 }
 
-void TReport_Window::Run_Report(BusyCursor& busy) {
+void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run) {
     MainServices* services = context_.services;
     bool progressShown = false;
+    lastRows_ = {};
     try {
         const QList<Report_Statement> script = Build_Script();
         if (services) {
@@ -226,12 +273,13 @@ void TReport_Window::Run_Report(BusyCursor& busy) {
         progressShown = false;
 
         report::Report rpt;
-        rpt.load(Report_Template_Path(context_, info_.templateFile));
+        rpt.load(Report_Template_Path(context_, run.templateFile));
         rpt.setVariables([this](const QString& name) { return Report_Variable(name); });
         report::LayoutOptions options = rpt.options();
         options.now = context_.now();
         options.formatting.currencySymbol = context_.values.Currency_Symbol;
         rpt.setOptions(options);
+        if (keepRows_) lastRows_ = rows;
         report::ResultCursor cursor(rows);
         rpt.prepare(cursor);
         lastDocument_ = rpt.document();
@@ -244,8 +292,7 @@ void TReport_Window::Run_Report(BusyCursor& busy) {
         busy.release();
         rpt.showPreview(this, previewServices_ ? *previewServices_ : *desktop, context_.Show_Modal,
                         previewOptions);
-        context_.logbook().Parse_AuditTrail_Table(0, info_.okItemID, info_.okItemName,
-                                                  info_.okSource);
+        context_.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource);
     } catch (const std::exception& e) {
         if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
         const auto* dbError = dynamic_cast<const db::Error*>(&e);
@@ -253,8 +300,8 @@ void TReport_Window::Run_Report(BusyCursor& busy) {
         const QString message = dbError         ? dbError->message()
                                 : templateError ? templateError->message()
                                                 : QString::fromUtf8(e.what());
-        context_.logbook().Parse_AuditTrail_Table(0, info_.failItemID, info_.failItemName,
-                                                  info_.failSource);
+        context_.logbook().Parse_AuditTrail_Table(0, run.failItemID, run.failItemName,
+                                                  run.failSource);
         Run_Failed(message);
         busy.release();
         // A statement that fails says so in the audit trail only. A template

@@ -14,6 +14,7 @@ class AppContext;
 class BusyCursor;
 class QCheckBox;
 class QPushButton;
+class QSpinBox;
 class QVBoxLayout;
 class Report_Date_Range_Box;
 namespace report {
@@ -35,12 +36,17 @@ struct Report_Window_Info {
     QString title;         // window caption set on show; empty: none set
     QString templateFile;  // below the "reports" folder, e.g. "Report_ExtOverview.fr3"
     QString settingsFile;  // the window's kept choices, empty for none
-    bool keepsFromTo = false;
-    bool keepsPageBreak = false;
-    bool keepsPlacement = false;
+    // What the settings file keeps, item by item: Keep_* values, and the
+    // window's placement as PlacementStore properties (0: none).
+    enum Keep : unsigned { Keep_From = 1, Keep_To = 2, Keep_PageBreak = 4, Keep_Range = 8 };
+    unsigned keeps = 0;
+    int keepsPlacement = 0;
     bool toTodayOnShow = false;
     bool pageBreakBox = false;  // "Insert Report Page Breaks"
-    QSet<QString> variables;    // the variables it answers, lower case
+    bool rangeBox = false;      // the Top reports' "Range:", the list length N
+    int rangeDefault = 50;
+    bool clearsRangeTextOnClose = false;  // DateTimeRange_Text emptied when it closes
+    QSet<QString> variables;              // the variables it answers, lower case
     int okItemID = 0;
     QString okItemName;
     QString okSource;
@@ -48,6 +54,17 @@ struct Report_Window_Info {
     QString failItemName;
     QString failSource;
 };
+
+// The texts of a window and its audit entries; `variables` as the names
+// the template may ask, blank-separated ("DateTimeRange CompanyName").
+Report_Window_Info Report_Info(const QString& objectName, const QString& heading,
+                               const QString& templateFile, const QString& variables, int okItemID,
+                               const QString& okItemName, const QString& okSource, int failItemID,
+                               const QString& failItemName, const QString& failSource);
+
+// "<column> AS "<column>", ..." for the dataset's fields, so the names
+// keep the case the templates and exports show.
+QString Dataset_Fields(const QStringList& fields, const QString& tableAlias = {});
 
 // A report that cannot be built from the window's choices; fails the run.
 struct Report_Build_Error : std::runtime_error {
@@ -80,15 +97,27 @@ public:
 
     // The pages of the last successful run.
     std::shared_ptr<const report::ReportDocument> lastDocument() const { return lastDocument_; }
+    // Keeps the dataset of each run until the next (for checks of the
+    // rows themselves); off, the rows are freed once laid out.
+    void setKeepRows(bool keep) { keepRows_ = keep; }
+    const db::Result& lastRows() const { return lastRows_; }
 
-    // The answer to a template's variable request (names without regard to case).
+    // The answer to a template's variable request (names without regard to
+    // case), by the variables of the current (or last) run.
     QVariant Report_Variable(const QString& name) const;
+
+    QCheckBox* pageBreakBox() const { return chkBoxPageBreak; }
+    QSpinBox* rangeBox() const { return suiSpinRange; }
 
 public slots:
     void btnRunClick();
     void cmdCloseClick();
 
 protected:
+    // What this run uses: template, audit entries and variables. A window
+    // whose report depends on its choices gives its own; by default the
+    // window's info.
+    virtual Report_Window_Info Run_Info() const { return info_; }
     // The report's script; the rows of the last statement are the dataset.
     virtual QList<Report_Statement> Build_Script() = 0;
     // Called on a failed run after the failure audit entry.
@@ -100,27 +129,30 @@ protected:
     // Where a window puts its own filters, between the range box and the buttons.
     QVBoxLayout* filters() const { return filters_; }
     AppContext& context() const { return context_; }
-    QCheckBox* pageBreakBox() const { return chkBoxPageBreak; }
 
     // The usual range condition on CallDateTime, with its two parameters
     // appended to `params` ($n, $n+1).
     QString Range_Condition(db::Params& params) const;
 
 private:
-    void Run_Report(BusyCursor& busy);
+    void Run_Report(BusyCursor& busy, const Report_Window_Info& run);
     void Restore_Settings();
     void Save_Settings();
 
     AppContext& context_;
     Report_Window_Info info_;
+    Report_Window_Info run_;  // of the current or last run
     Report_Date_Range_Box* dateRange_ = nullptr;
     QVBoxLayout* filters_ = nullptr;
     QCheckBox* chkBoxPageBreak = nullptr;
+    QSpinBox* suiSpinRange = nullptr;
     QPushButton* btnRun = nullptr;
     QPushButton* cmdClose = nullptr;
     report::PreviewServices* previewServices_ = nullptr;
     std::shared_ptr<const report::ReportDocument> lastDocument_;
     bool shown_ = false;
+    bool keepRows_ = false;
+    db::Result lastRows_;
 };
 
 // Where a report's template file lives.

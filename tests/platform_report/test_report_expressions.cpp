@@ -332,3 +332,23 @@ TEST(ReportExpressions, FaultsAreReportedWithWhatIsWrong) {
         }
     }
 }
+
+// Sums and differences of decimal amounts are the decimals themselves, not
+// the binary fractions beside them; other arithmetic stays binary.
+TEST(ReportExpressions, DecimalAmountsAddUpExactly) {
+    Scope scope;
+    const auto number = [&](const char* text) {
+        Expression e{QString::fromUtf8(text)};
+        e.bind(scope);
+        return e.evaluate(scope).toDouble();
+    };
+    EXPECT_EQ(number("0.1 + 0.2"), 0.3);
+    EXPECT_EQ(number("98771.86 - 85888.57"), 12883.29);
+    EXPECT_EQ(number("1.0001 + 2.0002"), 3.0003);
+    EXPECT_EQ(number("0.00001 + 0.00002"), 0.00001 + 0.00002) << "past four places: binary";
+    EXPECT_EQ(number("1 / 3 + 1"), 1.0 / 3 + 1);
+    qint64 units = 0;
+    EXPECT_TRUE(toDecimalUnits(-85888.57, &units));
+    EXPECT_EQ(units, -858885700);
+    EXPECT_FALSE(toDecimalUnits(1e12, &units)) << "beyond the exact range";
+}

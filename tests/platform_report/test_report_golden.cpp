@@ -1,7 +1,9 @@
 // Every template shipped in reports/ laid out over its small dataset
 // (tests/platform_report/golden/<name>.json) through the engine facade the
 // report windows use, and compared line by line with the committed page dump
-// (golden/<name>.ref.txt). KALVO_REGENERATE=1 rewrites the dumps on purpose;
+// (golden/<name>.ref.txt). A dataset may name variants (other answers of
+// the window, or no rows at all), each with its own dump
+// (golden/<name>.<variant>.ref.txt). KALVO_REGENERATE=1 rewrites the dumps on purpose;
 // a template without a dataset fails, so a new template comes with one.
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <QJsonObject>
 
 #include "platform/report/data_cursor.h"
+#include "platform/report/exporter.h"
+#include "platform/report/pdf_exporter.h"
 #include "platform/report/report.h"
 
 using namespace report;
@@ -25,6 +29,7 @@ const QString kGolden = QStringLiteral(KALVO_SOURCE_DIR "/tests/platform_report/
 struct Dataset {
     std::unique_ptr<MemoryCursor> rows;
     QVariantMap variables;
+    QJsonObject variants;  // name: {"variables": {...}, "empty": true}
 };
 
 QVariant typed(const QJsonValue& v, const QString& type) {
@@ -70,6 +75,7 @@ Dataset readDataset(const QString& path, QString* error) {
         d.rows->addRow(values);
     }
     d.variables = o.value(QLatin1String("variables")).toObject().toVariantMap();
+    d.variants = o.value(QLatin1String("variants")).toObject();
     return d;
 }
 
@@ -108,22 +114,47 @@ TEST(ReportGolden, EveryShippedTemplateMatchesItsReference) {
         Dataset data = readDataset(QDir(kGolden).filePath(base + QStringLiteral(".json")), &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
-        Report rpt;
-        ASSERT_NO_THROW(rpt.load(QDir(kReports).filePath(file)));
-        const QVariantMap answers = data.variables;
-        rpt.setVariables([answers](const QString& name) -> QVariant {
-            for (auto it = answers.constBegin(); it != answers.constEnd(); ++it)
-                if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
-            return {};
-        });
-        LayoutOptions options;
-        options.formatting.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        options.formatting.currencySymbol = QStringLiteral("R");
-        options.now = QDateTime(QDate(2024, 4, 2), QTime(9, 15, 30));
-        rpt.setOptions(options);
-        ASSERT_TRUE(rpt.prepare(*data.rows));
-        expectReference(rpt.document()->dump(),
-                        QDir(kGolden).filePath(base + QStringLiteral(".ref.txt")));
+        const auto layOut = [&](const QVariantMap& answers, DataCursor& rows,
+                                const QString& reference) {
+            Report rpt;
+            ASSERT_NO_THROW(rpt.load(QDir(kReports).filePath(file)));
+            rpt.setVariables([answers](const QString& name) -> QVariant {
+                for (auto it = answers.constBegin(); it != answers.constEnd(); ++it)
+                    if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+                return {};
+            });
+            LayoutOptions options;
+            options.formatting.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+            options.formatting.currencySymbol = QStringLiteral("R");
+            options.now = QDateTime(QDate(2024, 4, 2), QTime(9, 15, 30));
+            rpt.setOptions(options);
+            ASSERT_TRUE(rpt.prepare(rows));
+            expectReference(rpt.document()->dump(), QDir(kGolden).filePath(reference));
+            // KALVO_GOLDEN_PDF=<folder> keeps each layout as a PDF to look at.
+            const QString pdfFolder = qEnvironmentVariable("KALVO_GOLDEN_PDF");
+            if (!pdfFolder.isEmpty()) {
+                PdfExporter pdf(QStringLiteral("Kalvo"), rpt.document()->title);
+                const QString name =
+                    QString(reference).replace(QStringLiteral(".ref.txt"), QStringLiteral(".pdf"));
+                EXPECT_EQ(exportDocument(*rpt.document(), pdf, QDir(pdfFolder).filePath(name)),
+                          ExportResult::Done);
+            }
+        };
+        layOut(data.variables, *data.rows, base + QStringLiteral(".ref.txt"));
+        for (auto v = data.variants.constBegin(); v != data.variants.constEnd(); ++v) {
+            SCOPED_TRACE(v.key().toStdString());
+            const QJsonObject variant = v.value().toObject();
+            QVariantMap answers = data.variables;
+            const QVariantMap changed =
+                variant.value(QLatin1String("variables")).toObject().toVariantMap();
+            for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
+                answers.insert(it.key(), it.value());
+            MemoryCursor none(data.rows->fieldNames());
+            DataCursor& rows = variant.value(QLatin1String("empty")).toBool()
+                                   ? static_cast<DataCursor&>(none)
+                                   : *data.rows;
+            layOut(answers, rows, base + u'.' + v.key() + QStringLiteral(".ref.txt"));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <QTest>
 
 #include "remote_client/report_windows/Report_Check_List.h"
 #include "tests/support/client_fixture.h"
@@ -78,6 +79,46 @@ TEST(ReportCheckList, KeyBeforeDashAndUnreadableList) {
     ASSERT_EQ(e.rows(), 1);
     EXPECT_EQ(e.text(0, 0), QStringLiteral("frmReport_ExtDetail"));
     EXPECT_EQ(e.text(0, 1), QStringLiteral("Populate_ExtensionList()"));
+}
+
+// A list whose rows come from a statement with parameters, filled when the
+// window asks (at once, or after a delay so the window shows first), with
+// line texts by level and the key from a kept column the line may not show.
+TEST(ReportCheckList, ParameterisedLevelDependentListFilledLater) {
+    ClientFixture f;
+    f.connect();
+    f.database.admin().exec(
+        QStringLiteral("INSERT INTO PinNumbers (PinNumberID, Number, FirstName, LastName, "
+                       "DepartmentID) VALUES ('p1', '4321', 'Jo', 'Soap', 'd1'), "
+                       "('p2', '1234', '', '', 'd1'), ('p3', '9999', 'Al', 'Lee', 'd2')"));
+    Report_Check_List::Source source;
+    source.sql = QStringLiteral(
+        "SELECT Number, FirstName, LastName FROM PinNumbers WHERE DepartmentID = $1 "
+        "ORDER BY Number");
+    source.params = {QStringLiteral("d1")};
+    source.line = [](const db::Result& r, int row, int level) {
+        return Report_Check_List::Confidential_Line(r.text(row, 0), r.text(row, 1), r.text(row, 2),
+                                                    level);
+    };
+    source.keyColumn = 0;
+    f.context.values.Password_Level = 1;
+    Report_Check_List box(f.context, QStringLiteral("Filter Pin Numbers"),
+                          QStringLiteral("cxListBox_PinNumber"), source);
+    box.Refill_After(50);
+    EXPECT_EQ(box.list()->count(), 0) << "not before the delay";
+    QTRY_COMPARE_WITH_TIMEOUT(box.list()->count(), 2, 10000);
+    EXPECT_EQ(box.list()->item(0)->text(), QStringLiteral("**** - ???? ????"));
+    EXPECT_EQ(box.list()->item(1)->text(), QStringLiteral("**** - Jo Soap"));
+    box.filterBox()->setChecked(true);
+    box.list()->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(box.Checked_Keys(), QStringList{QStringLiteral("4321")});
+
+    f.context.values.Password_Level = 9;
+    box.Refill();
+    EXPECT_EQ(box.list()->item(1)->text(), QStringLiteral("4321 - Jo Soap"));
+    f.context.values.Password_Level = 3;
+    box.Refill();
+    EXPECT_EQ(box.list()->count(), 0) << "no lines at a level without a rule";
 }
 
 }  // namespace
