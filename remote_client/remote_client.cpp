@@ -4,6 +4,7 @@
 
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
+#include "remote_client/budgets/BudgetWindows.h"
 #include "remote_client/live/LiveWindows.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     TfrmMain mainWindow(context, QCoreApplication::applicationDirPath());
     Register_Main_Windows(context);
     Register_Report_Windows(context);
+    Register_Budget_Windows(context);
     Dashboard_Factories dashboards;
     Register_Live_Windows(context, dashboards);
     mainWindow.setDashboardFactories(dashboards);

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "remote_client/budgets/AccountCode_Budgets_Form.h"
+#include "remote_client/budgets/BudgetWindows.h"
 #include "remote_client/budgets/Budget_Rules.h"
 #include "remote_client/budgets/Budget_Store.h"
 #include "remote_client/budgets/Extension_Budgets_Form.h"
@@ -164,6 +165,15 @@ TEST_F(BudgetWindowsTest, ListsHoldTheirOwnKindWithMoneyAndTimes) {
             << c.what;
         EXPECT_FALSE(child<QPushButton>(*list, "cmdPrint")->isVisible()) << c.what;
     }
+}
+
+TEST_F(BudgetWindowsTest, RibbonOpensBothListsByTheirClassNames) {
+    Register_Budget_Windows(f.context);
+    for (const char* windowClass : {"TfrmExtBudgets", "TfrmAccBudgets"})
+        EXPECT_TRUE(
+            f.context.Windows.Open_Modal(f.context, QString::fromLatin1(windowClass), nullptr))
+            << windowClass;
+    EXPECT_EQ(opened, (QStringList{"frmExtBudgets", "frmAccBudgets"}));
 }
 
 TEST_F(BudgetWindowsTest, PinListFollowsTheLevel) {
