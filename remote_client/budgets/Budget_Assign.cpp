@@ -91,6 +91,8 @@ TBudget_Assign::TBudget_Assign(AppContext& context, Budget_Assign_Info info,
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblLastReset = named(new QLabel(this), "lblLastReset");
     details->addWidget(lblLastReset, 4, 0, 1, 5);
+    // Amounts keep their place whatever their length.
+    details->setColumnMinimumWidth(1, 150);
     details->setColumnStretch(4, 1);
     layout->addLayout(details);
 
@@ -166,6 +168,7 @@ TBudget_Assign::TBudget_Assign(AppContext& context, Budget_Assign_Info info,
         layout->addLayout(cos);
     }
 
+    layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
     cmdAssign = button("cmdAssign", "Assign", this);
     cmdClear = button("cmdClear", "Clear", this);
@@ -191,7 +194,7 @@ TBudget_Assign::TBudget_Assign(AppContext& context, Budget_Assign_Info info,
     for (QComboBox* box : {cmbDailyTime, cmbWeekday, cmbWeeklyTime, cmbMonthDay, cmbMonth})
         connect(box, &QComboBox::currentIndexChanged, this, &TBudget_Assign::ListChange);
 
-    resize(sizeWithinScreen(this, QSize(560, 420)));
+    resize(sizeWithinScreen(this, QSize(540, 400)));
 }
 
 void TBudget_Assign::showEvent(QShowEvent* event) {
