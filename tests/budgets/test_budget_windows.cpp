@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <functional>
 
+#include "platform/widgets/placement_store.h"
 #include "remote_client/budgets/AccountCode_Budgets_Form.h"
 #include "remote_client/budgets/BudgetWindows.h"
 #include "remote_client/budgets/Budget_Rules.h"
@@ -174,6 +176,54 @@ TEST_F(BudgetWindowsTest, RibbonOpensBothListsByTheirClassNames) {
             f.context.Windows.Open_Modal(f.context, QString::fromLatin1(windowClass), nullptr))
             << windowClass;
     EXPECT_EQ(opened, (QStringList{"frmExtBudgets", "frmAccBudgets"}));
+}
+
+TEST_F(BudgetWindowsTest, UnreadableListsAreLoggedAndEmpty) {
+    f.database.admin().exec(
+        QStringLiteral("REVOKE SELECT ON Budgets FROM ") +
+        f.context.session().quoteIdentifier(f.database.server().workstationUser));
+    if (f.database.server().workstationUser == f.database.server().user)
+        GTEST_SKIP() << "no workstation login to take the right from";
+    f.context.values.Password_Level = 9;
+    TfrmExtBudgets extensions(f.context);
+    extensions.show();
+    TfrmAccBudgets pins(f.context);
+    pins.show();
+    EXPECT_EQ(extensions.grid()->model()->rowCount(), 0);
+    EXPECT_EQ(pins.grid()->model()->rowCount(), 0);
+    child<QPushButton>(pins, "cmdModify")->click();  // no row, nothing opens
+    EXPECT_TRUE(opened.isEmpty());
+    const db::Result logged = f.database.admin().exec(QStringLiteral(
+        "SELECT Source || '|' || ExceptionType FROM Exceptions ORDER BY ExceptionID"));
+    ASSERT_EQ(logged.rows(), 2);
+    EXPECT_EQ(logged.text(0, 0), QStringLiteral("frmExtBudgets|SQL Query Failed"));
+    EXPECT_EQ(logged.text(1, 0), QStringLiteral("frmAccBudgets|SQL Query Failed"));
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
+}
+
+TEST_F(BudgetWindowsTest, ColumnWidthsAreRememberedPerKind) {
+    f.context.values.Password_Level = 9;
+    for (const char* file :
+         {"Screen_ExtensionBudgets.ini", "Screen_Budgets.ini", "Screen_PinBudgets.ini"})
+        QFile::remove(PlacementStore(QString::fromLatin1(file)).filePath());
+    {
+        TfrmExtBudgets list(f.context);
+        list.show();
+        list.grid()->setColumnWidth(2, 211);
+        TfrmAccBudgets pins(f.context);
+        pins.show();
+        pins.grid()->setColumnWidth(TBudget_List::Number_Column, 77);
+    }
+    TfrmExtBudgets list(f.context);
+    EXPECT_EQ(list.grid()->columnWidth(2), 211);
+    EXPECT_TRUE(
+        QFile::exists(PlacementStore(QStringLiteral("Screen_ExtensionBudgets.ini")).filePath()));
+    // The masked and the real PIN number share the shown one's width.
+    f.context.values.Password_Level = 0;
+    TfrmAccBudgets pins(f.context);
+    pins.show();
+    EXPECT_EQ(pins.grid()->columnWidth(TBudget_List::Dummy_Column), 77);
+    EXPECT_NE(pins.grid()->columnWidth(2), 211) << "each kind keeps its own file";
 }
 
 TEST_F(BudgetWindowsTest, PinListFollowsTheLevel) {
