@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/db/money.h"
+
 // The current reference and budget rows the main window holds: a list window
 // fills one, its add/edit dialog reads it (Edit_Mode tells it whether it
 // edits an existing row).
@@ -70,19 +72,20 @@ struct TrunkLine_Record {
     QString Cost_ProviderName;
 };
 
+// Amounts are exact hundredths, as the numeric(12,2) columns hold them.
 struct ExtBudget_Record {
     QString BudgetID;
     QString Name;
     QString Number;
-    double Used = 0;
-    double Balance = 0;
-    double Budget = 0;
+    db::Money Used;
+    db::Money Balance;
+    db::Money Budget;
     int ResetID = 0;
     QString ResetType;
     int ResetHow = 0;
     int ResetWhen = 0;
-    QString ResetTime;
-    QString LastDateTime;
+    int ResetTime = 0;
+    QDateTime LastDateTime;
 };
 
 struct PinBudget_Record : ExtBudget_Record {
