@@ -4,6 +4,7 @@
 
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
+#include "remote_client/dashboards/DashboardWindows.h"
 #include "remote_client/live/LiveWindows.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     Register_Report_Windows(context);
     Dashboard_Factories dashboards;
     Register_Live_Windows(context, dashboards);
+    Register_Dashboard_Windows(context, dashboards);
     mainWindow.setDashboardFactories(dashboards);
     TDataModule1 dataModule(context);
     dataModule.DataModuleCreate();
