@@ -33,7 +33,7 @@ namespace {
 const char* const Source = "frmLiveGraphs";
 // Each bar group keeps at least this width; more groups than the page holds
 // scroll sideways, so 200 extensions keep readable labels.
-constexpr int Group_Width = 34;
+constexpr int Group_Width = 26;
 constexpr int Chart_Margin = 140;
 
 QComboBox* rangeSelector(const char* name, QWidget* parent) {
@@ -128,7 +128,7 @@ QWidget* TfrmLiveGraphs::Build_Live_Stats_Page() {
 
     totalsArea_ = new QWidget(sheet);
     totalsArea_->setObjectName(QStringLiteral("Panel_Totals"));
-    totalsArea_->setMinimumHeight(120);
+    totalsArea_->setFixedHeight(130);
     totalsArea_->installEventFilter(this);
     const char* const shaders[] = {"Shader0", "Shader1", "Shader3"};
     const char* const numbers[] = {"lblLabel_In_Stat", "lblLabel_Un_Stat", "lblLabel_Out_Stat"};
@@ -210,6 +210,7 @@ QWidget* TfrmLiveGraphs::Build_Chart_Page(Chart_Kind kind, const char* selectorN
 
     p.reader = new Dashboard_Reader(this);
     p.data = Chart_Data(kind, db::Result());
+    Build_Chart(kind);
     Show_Chart(kind);
     return sheet;
 }
@@ -283,73 +284,90 @@ void TfrmLiveGraphs::Close_Chart(Chart_Kind kind) {
     Show_Chart(kind);
 }
 
-void TfrmLiveGraphs::Show_Chart(Chart_Kind kind) {
+void TfrmLiveGraphs::Build_Chart(Chart_Kind kind) {
     Chart_Page& p = page(kind);
     const Chart_Description& d = Chart(kind);
-    const Chart_Data& data = p.data;
     QChart* chart = p.chart;
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
+    p.bars = d.stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
+                       : static_cast<QAbstractBarSeries*>(new QBarSeries);
+    for (const Chart_Series& s : d.series) {
+        auto* set = new QBarSet(s.legend);
+        p.bars->append(set);
+        p.sets << set;
     }
-
-    QAbstractBarSeries* bars = d.stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
-                                         : static_cast<QAbstractBarSeries*>(new QBarSeries);
-    double top = 0;
-    for (qsizetype s = 0; s < d.series.size(); ++s) {
-        auto* set = new QBarSet(d.series[s].legend);
-        for (int g = 0; g < data.groups(); ++g) set->append(data.value(int(s), g));
-        bars->append(set);
-    }
-    for (int g = 0; g < data.groups(); ++g)
-        top = qMax(top, d.stacked ? data.total(g) : data.value(0, g));
     if (d.valueLabels) {
-        bars->setLabelsVisible(true);
-        bars->setLabelsPosition(d.stacked ? QAbstractBarSeries::LabelsCenter
-                                          : QAbstractBarSeries::LabelsInsideEnd);
-        bars->setLabelsFormat(QStringLiteral("@value"));
+        p.bars->setLabelsVisible(true);
+        p.bars->setLabelsPosition(d.stacked ? QAbstractBarSeries::LabelsCenter
+                                            : QAbstractBarSeries::LabelsInsideEnd);
+        p.bars->setLabelsFormat(QStringLiteral("@value"));
     }
-    chart->addSeries(bars);
-
-    auto* x = new QBarCategoryAxis;
-    x->append(data.labels().isEmpty() ? QStringList{QString()} : data.labels());
-    x->setTitleText(d.xCaption);
-    if (data.groups() > 30) x->setLabelsAngle(-90);
-    auto* y = new QValueAxis;
-    y->setTitleText(d.yCaption);
-    y->setRange(0, top > 0 ? top * 1.12 : 1);
-    y->setLabelFormat(kind == Chart_Kind::ExtCosts ? QStringLiteral("%.2f")
-                                                   : QStringLiteral("%.0f"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    bars->attachAxis(x);
-    bars->attachAxis(y);
-
-    if (d.totalLabel && d.valueLabels && data.groups() > 0) {
+    chart->addSeries(p.bars);
+    p.xAxis = new QBarCategoryAxis;
+    p.xAxis->setTitleText(d.xCaption);
+    p.yAxis = new QValueAxis;
+    p.yAxis->setTitleText(d.yCaption);
+    p.yAxis->setLabelFormat(kind == Chart_Kind::ExtCosts ? QStringLiteral("%.2f")
+                                                         : QStringLiteral("%.0f"));
+    chart->addAxis(p.xAxis, Qt::AlignBottom);
+    chart->addAxis(p.yAxis, Qt::AlignLeft);
+    p.bars->attachAxis(p.xAxis);
+    p.bars->attachAxis(p.yAxis);
+    if (d.totalLabel && d.valueLabels) {
         // The stacked total above each bar: an invisible point carrying a label.
-        auto* totals = new QScatterSeries;
-        totals->setMarkerSize(1);
-        totals->setColor(Qt::transparent);
-        totals->setBorderColor(Qt::transparent);
-        for (int g = 0; g < data.groups(); ++g) totals->append(g, data.total(g));
-        totals->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        totals->setPointLabelsVisible(true);
-        totals->setPointLabelsClipping(false);
-        chart->addSeries(totals);
-        totals->attachAxis(x);
-        totals->attachAxis(y);
-        for (QLegendMarker* m : chart->legend()->markers(totals)) m->setVisible(false);
+        p.totals = new QScatterSeries;
+        p.totals->setMarkerSize(1);
+        p.totals->setColor(Qt::transparent);
+        p.totals->setBorderColor(Qt::transparent);
+        p.totals->setPointLabelsFormat(QStringLiteral("@yPoint"));
+        p.totals->setPointLabelsVisible(true);
+        p.totals->setPointLabelsClipping(false);
+        chart->addSeries(p.totals);
+        p.totals->attachAxis(p.xAxis);
+        p.totals->attachAxis(p.yAxis);
+        for (QLegendMarker* m : chart->legend()->markers(p.totals)) m->setVisible(false);
     }
-
     if (!d.readouts.isEmpty()) {
-        connect(bars, &QAbstractBarSeries::hovered, this,
+        connect(p.bars, &QAbstractBarSeries::hovered, this,
                 [this, kind](bool status, int index, QBarSet*) {
                     Hover_Group(kind, status ? index : -1);
                 });
     }
+}
+
+void TfrmLiveGraphs::Show_Chart(Chart_Kind kind) {
+    Chart_Page& p = page(kind);
+    const Chart_Description& d = Chart(kind);
+    const Chart_Data& data = p.data;
+    double top = 0;
+    for (int g = 0; g < data.groups(); ++g)
+        top = qMax(top, d.stacked ? data.total(g) : data.value(0, g));
+    const QStringList labels = data.labels().isEmpty() ? QStringList{QString()} : data.labels();
+    if (p.xAxis->categories() != labels) {
+        p.xAxis->clear();
+        p.xAxis->append(labels);
+    }
+    p.xAxis->setLabelsAngle(data.groups() > 30 ? -90 : 0);
+    for (qsizetype s = 0; s < p.sets.size(); ++s) {
+        QBarSet* set = p.sets[s];
+        if (set->count() > 0) set->remove(0, set->count());
+        set->append(data.values().value(s));
+    }
+    if (p.totals) {
+        QList<QPointF> points;
+        points.reserve(data.groups());
+        for (int g = 0; g < data.groups(); ++g) points << QPointF(g, data.total(g));
+        p.totals->replace(points);
+    }
+    p.yAxis->setRange(0, top > 0 ? top * 1.12 : 1);
+    if (top > 0 && kind != Chart_Kind::ExtCosts) p.yAxis->applyNiceNumbers();
+
     Hover_Group(kind, -1);
-    p.view->setMinimumWidth(data.groups() * Group_Width + Chart_Margin);
+    // A chart wider than the page keeps its legend at the left, where the
+    // scrolled page starts, rather than centred out of sight.
+    const int width = data.groups() * Group_Width + Chart_Margin;
+    p.chart->legend()->setAlignment(width > p.scroll->viewport()->width() ? Qt::AlignLeft
+                                                                          : Qt::AlignTop);
+    p.view->setMinimumWidth(width);
 }
 
 void TfrmLiveGraphs::showEvent(QShowEvent* event) {

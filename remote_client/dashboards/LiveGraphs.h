@@ -9,7 +9,12 @@
 #include "remote_client/main/DashboardPanels.h"
 
 class AppContext;
+class QAbstractBarSeries;
+class QBarCategoryAxis;
+class QBarSet;
 class QChart;
+class QScatterSeries;
+class QValueAxis;
 class QChartView;
 class QComboBox;
 class QFrame;
@@ -92,6 +97,12 @@ private:
         QList<QLabel*> readouts;
         Dashboard_Reader* reader = nullptr;
         Chart_Data data;
+        // Made once with the page; a new read only changes their values.
+        QAbstractBarSeries* bars = nullptr;
+        QList<QBarSet*> sets;
+        QScatterSeries* totals = nullptr;
+        QBarCategoryAxis* xAxis = nullptr;
+        QValueAxis* yAxis = nullptr;
     };
 
     QWidget* Build_Live_Stats_Page();
@@ -99,6 +110,7 @@ private:
     void Run_Chart(Chart_Kind kind, int index);
     void Refresh_Chart(Chart_Kind kind);
     void Close_Chart(Chart_Kind kind);
+    void Build_Chart(Chart_Kind kind);
     void Show_Chart(Chart_Kind kind);
     void Layout_Totals();
     Chart_Page& page(Chart_Kind kind) { return charts_[static_cast<int>(kind)]; }

@@ -81,7 +81,12 @@ TfrmMyCallsBlocks::TfrmMyCallsBlocks(AppContext& context, TfrmLiveGraphs& graphs
     cxPageControl_Sheets->addTab(cxTabSheet_Page1, QStringLiteral("  Page 1  "));
     cxPageControl_Sheets->addTab(cxTabSheet_Page2, QStringLiteral("  Page 2  "));
     cxTabSheet_Page1->installEventFilter(this);
-    layout->addWidget(cxPageControl_Sheets, 1);
+    // The block area keeps its place while hidden, so the pickers stay on top.
+    auto* area = new QWidget(this);
+    auto* areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->addWidget(cxPageControl_Sheets);
+    layout->addWidget(area, 1);
 
     const char* const tiles[] = {"Incoming", "Outgoing", "Unanswered"};
     for (int b = 1; b <= Page_Blocks; ++b) {
