@@ -52,9 +52,10 @@ struct Chart_Description {
     bool totalLabel = true;
     QList<Chart_Readout> readouts;
     // Select list and grouping; the range condition goes between.
-    QString selectPart;      // "SELECT ... FROM TelephoneCalls"
-    QString groupPart;       // " GROUP BY ... ORDER BY ..."
-    QString queryFailure;    // "Builing SQL Query Graph [2] Occured."
+    QString selectPart;    // "SELECT ... FROM TelephoneCalls"
+    QString groupPart;     // " GROUP BY ... ORDER BY ..."
+    QString queryFailure;  // "Builing SQL Query Graph [2] Occured."
+    // What a refresh logs when it fails before its read starts.
     QString refreshFailure;  // "Builing Graph [1] - Exception Occured"
 };
 

@@ -274,7 +274,13 @@ void TfrmLiveGraphs::Run_Chart(Chart_Kind kind, int index) {
 
 void TfrmLiveGraphs::Refresh_Chart(Chart_Kind kind) {
     BusyCursor busy;
-    Run_Chart(kind, page(kind).selector->currentIndex());
+    try {
+        Run_Chart(kind, page(kind).selector->currentIndex());
+    } catch (const std::exception& e) {
+        context_.logbook().Log_Exception(QString::fromLatin1(Source),
+                                         QString::fromLocal8Bit(e.what()),
+                                         Chart(kind).refreshFailure);
+    }
 }
 
 void TfrmLiveGraphs::Close_Chart(Chart_Kind kind) {
@@ -465,11 +471,17 @@ void TfrmLiveGraphs::Update_Graph_Counters() {
 }
 
 void TfrmLiveGraphs::Image_RefreshMyCallsClick() {
-    blocks_->Refresh_Live_Stats();
+    try {
+        blocks_->Refresh_Live_Stats();
+    } catch (const std::exception& e) {
+        context_.logbook().Log_Exception(
+            QString::fromLatin1(Source), QString::fromLocal8Bit(e.what()),
+            QStringLiteral("Builing Graph[0-MyCalls] - Exception Occured"));
+    }
 }
 
 void TfrmLiveGraphs::cdGraph0_SelectionChange() {
-    blocks_->Refresh_Live_Stats();
+    Image_RefreshMyCallsClick();
 }
 
 void TfrmLiveGraphs::Show_Call_Details(int kind) {
