@@ -437,8 +437,11 @@ void TfrmLiveGraphs::_cxPageControl_GraphsChange(int pageIndex) {
                 Run_Chart(Chart_Pages()[pageIndex - 1],
                           charts_[pageIndex - 1].selector->currentIndex());
                 break;
+            case CallCentre:
+                emit callCentreEntered();
+                break;
             default:
-                break;  // the call-centre page starts its own work
+                break;
         }
     } catch (const std::exception& e) {
         context_.logbook().Log_Exception(QString::fromLatin1(Source),

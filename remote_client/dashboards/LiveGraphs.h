@@ -70,6 +70,8 @@ signals:
     // A chart's or the totals' read has ended (rows shown or failure logged).
     void chartRead(Chart_Kind kind);
     void totalsRead();
+    // The call-centre page was entered; its pages start their work here.
+    void callCentreEntered();
 
 public slots:
     void FormShow();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "remote_client/dashboards/LiveDashView.h"
@@ -139,8 +140,14 @@ TEST_F(DashboardWindowTest, PagesChartsAndReadouts) {
     ASSERT_TRUE(waitUntil([&] { return !w->chartBusy(Chart_Kind::LineByRoute); }));
     EXPECT_EQ(w->chartData(Chart_Kind::ExtUsage).groups(), 0);
     EXPECT_EQ(w->chartData(Chart_Kind::LineByRoute).groups(), 2);
+    QSignalSpy callCentre(w.get(), &TfrmLiveGraphs::callCentreEntered);
     pages->setCurrentIndex(TfrmLiveGraphs::CallCentre);
+    EXPECT_EQ(callCentre.count(), 1);
     EXPECT_EQ(w->chartData(Chart_Kind::LineByRoute).groups(), 2);
+    // The totals are shown only while the live-stats page is on show.
+    w->totalLabel(0)->setText(QStringLiteral("x"));
+    w->Update_Graph_Counters();
+    EXPECT_EQ(w->totalLabel(0)->text(), QStringLiteral("x"));
     EXPECT_EQ(exceptions(), 0);
 }
 
