@@ -353,16 +353,24 @@ void TfrmLiveGraphs::Show_Chart(Chart_Kind kind) {
         p.xAxis->append(labels);
     }
     p.xAxis->setLabelsAngle(data.groups() > 30 ? -90 : 0);
+    // Every changed bar makes the series lay itself out again, so a read
+    // that moves a few bars touches only those.
     for (qsizetype s = 0; s < p.sets.size(); ++s) {
         QBarSet* set = p.sets[s];
-        if (set->count() > 0) set->remove(0, set->count());
-        set->append(data.values().value(s));
+        const QList<double> values = data.values().value(s);
+        if (set->count() == values.size()) {
+            for (qsizetype g = 0; g < values.size(); ++g)
+                if (set->at(g) != values[g]) set->replace(g, values[g]);
+        } else {
+            if (set->count() > 0) set->remove(0, set->count());
+            set->append(values);
+        }
     }
     if (p.totals) {
         QList<QPointF> points;
         points.reserve(data.groups());
         for (int g = 0; g < data.groups(); ++g) points << QPointF(g, data.total(g));
-        p.totals->replace(points);
+        if (p.totals->points() != points) p.totals->replace(points);
     }
     p.yAxis->setRange(0, top > 0 ? top * 1.12 : 1);
     if (top > 0 && kind != Chart_Kind::ExtCosts) p.yAxis->applyNiceNumbers();

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
-#include <QSignalSpy>
 #include <QTest>
 
 #include "remote_client/dashboards/LiveDashView.h"
@@ -134,6 +136,14 @@ TEST_F(DashboardWindowTest, PagesChartsAndReadouts) {
     w->Image_refresh0Click();
     ASSERT_TRUE(waitUntil([&] { return !w->chartBusy(Chart_Kind::ExtUsage); }));
     EXPECT_EQ(w->chartData(Chart_Kind::ExtUsage).value(1, 2), 1);  // 203's call of 1 December
+    // The bars follow: InBound of 203 drawn as 1, the others as before.
+    auto* bars = qobject_cast<QAbstractBarSeries*>(w->chart(Chart_Kind::ExtUsage)->series()[0]);
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->barSets().size(), 3);
+    EXPECT_EQ(bars->barSets()[1]->label(), QStringLiteral("InBound"));
+    EXPECT_EQ(bars->barSets()[1]->at(2), 1);
+    EXPECT_EQ(bars->barSets()[0]->at(0), 1);
+    EXPECT_EQ(bars->barSets()[1]->count(), 3);
 
     // Leaving a chart page closes its read; the line-by-route chart is kept.
     pages->setCurrentIndex(TfrmLiveGraphs::LineByRoute);
