@@ -5,6 +5,7 @@
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
 #include "remote_client/budgets/BudgetWindows.h"
+#include "remote_client/dashboards/DashboardWindows.h"
 #include "remote_client/live/Register_Live_Windows.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     Register_Budget_Windows(context);
     Dashboard_Factories dashboards;
     Register_Live_Windows(context, dashboards);
+    Register_Dashboard_Windows(context, dashboards);
     mainWindow.setDashboardFactories(dashboards);
     TDataModule1 dataModule(context);
     dataModule.DataModuleCreate();

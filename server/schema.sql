@@ -327,18 +327,20 @@ CREATE TABLE MyCallsDisplay (
 -- ByBlockID: block lookups of Load_MyCalls_Display and Remove_MyCalls_Block.
 CREATE INDEX MyCallsDisplay_ByBlockID ON MyCallsDisplay (BlockID, UserBcc);
 
--- Record of each block's statement; one row per block number (shared by all
--- workstations, as the workstation has always kept it).
+-- Record of each block's statement, one row per block of a workstation: one
+-- workstation's block never overwrites or deletes another's row. The texts
+-- are a readable record only; the program never runs them.
 CREATE TABLE MyCalls_SQL (
+    UserBcc    text NOT NULL DEFAULT '',
     BlockID    integer NOT NULL,
     SQLCommand text DEFAULT '',
     SQLRange   integer NOT NULL DEFAULT 0,
     SQLWhere   text DEFAULT ''
 );
 
--- ByBlockID: Load_MyCalls_SQL reads in this order; Add_MyCalls_Block edits the
--- row of a block number or appends it.
-CREATE UNIQUE INDEX MyCalls_SQL_ByBlockID ON MyCalls_SQL (BlockID);
+-- ByBlockID: Load_MyCalls_SQL reads a workstation's rows in block order;
+-- Add_MyCalls_Block edits the row of a block number or appends it.
+CREATE UNIQUE INDEX MyCalls_SQL_ByBlockID ON MyCalls_SQL (UserBcc, BlockID);
 
 -- Call-centre members of each workstation's four tabs.
 CREATE TABLE MyCalls_CallCenter (

@@ -248,8 +248,9 @@ void TDataModule1::Load_MyCalls_Display() {
 
 void TDataModule1::Load_MyCalls_SQL() {
     const db::Result q = context_.session().exec(
-        QStringLiteral("SELECT BlockID, SQLCommand, SQLWhere FROM MyCalls_SQL WHERE BlockID "
-                       "BETWEEN 1 AND 20 ORDER BY BlockID"));
+        QStringLiteral("SELECT BlockID, SQLCommand, SQLWhere FROM MyCalls_SQL WHERE UserBcc = $1 "
+                       "AND BlockID BETWEEN 1 AND 20 ORDER BY BlockID"),
+        {context_.values.User_Bcc});
     for (int row = 0; row < q.rows(); ++row) {
         const int block = q.toInt(row, 0);
         MyCalls_SQLCMD_Record& r = context_.MyCalls_SQLCMD_Records[block];

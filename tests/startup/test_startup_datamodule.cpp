@@ -49,8 +49,9 @@ TEST(DataModule, ConnectsAndLoadsTheSettingsTables) {
         "('ABCD-1234', 1, 21, 1, 'DIV', '1', 'Out of range', 0), "
         "('FFFF-0000', 1, 4, 1, 'DIV', '1', 'Another workstation', 0)"));
     a.exec(
-        QStringLiteral("INSERT INTO MyCalls_SQL (BlockID, SQLCommand, SQLRange, SQLWhere) VALUES "
-                       "(3, 'SELECT ...', 2, 'AND Extension = ''7064'''), (25, 'x', 0, 'y')"));
+        QStringLiteral("INSERT INTO MyCalls_SQL (UserBcc, BlockID, SQLCommand, SQLRange, SQLWhere) "
+                       "VALUES ('ABCD-1234', 3, 'SELECT ...', 2, 'AND Extension = ''7064'''), "
+                       "('ABCD-1234', 25, 'x', 0, 'y'), ('FFFF-0000', 5, 'x', 0, 'y')"));
     f.writeFile(QStringLiteral("w_dashconfig.kvx"), QByteArray("\x00\x01", 2));
 
     TDataModule1 dm(f.context);
@@ -91,6 +92,7 @@ TEST(DataModule, ConnectsAndLoadsTheSettingsTables) {
     EXPECT_TRUE(f.context.MyCalls_SQLCMD_Records[3].Loaded);
     EXPECT_EQ(f.context.MyCalls_SQLCMD_Records[3].SQLWhere,
               QStringLiteral("AND Extension = '7064'"));
+    EXPECT_FALSE(f.context.MyCalls_SQLCMD_Records[5].Loaded) << "another workstation's row";
 
     EXPECT_FALSE(v.Dash_Config.Live);
     EXPECT_TRUE(v.Dash_Config.Graph);
