@@ -13,13 +13,13 @@
 #include <memory>
 
 #include "platform/db/async_query.h"
-#include "platform/report/page_painter.h"
 #include "platform/report/report.h"
 #include "platform/report/result_cursor.h"
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/window_heading.h"
+#include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/reference/ReferenceDialog.h"
 #include "remote_client/startup/AppContext.h"
 
@@ -322,17 +322,12 @@ void TReference_List::cmdPrintClick() {
         report::Report list;
         list.load(path);
         report::LayoutOptions options = list.options();
-        options.now = context_.now();
+        Apply_Workstation_Layout(context_, options);
         list.setOptions(options);
         report::ResultCursor cursor(rows);
         list.prepare(cursor);
-        report::installFontSubstitutes();
-        report::DesktopPreviewServices desktop;
-        report::PreviewOptions previewOptions;
-        previewOptions.windowTitle = list.reportTemplate().title;
-        report::PreviewDialog preview(list.document(), &cursor, desktop, previewOptions, this);
         busy.release();
-        context_.Show_Modal(preview);
+        Show_Report_Preview(context_, list, this);
     } catch (const std::exception& e) {
         const auto* templateError = dynamic_cast<const report::TemplateError*>(&e);
         context_.logbook().Log_Exception(

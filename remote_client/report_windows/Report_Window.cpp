@@ -21,57 +21,12 @@
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/window_heading.h"
 #include "remote_client/main/MainServices.h"
+#include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/WorkTables.h"
 
 namespace {
-
-// What every preview's PDF export says of the program.
-report::ExportSettings Export_Settings() {
-    report::ExportSettings s;
-    s.pdfCreator = QStringLiteral("Mirvo Pro®");
-    s.pdfAuthor = QStringLiteral("Kalvo ®");
-    s.pdfSubject = QStringLiteral("Mirvo Pro® PDF export");
-    s.openPdfAfterExport = true;
-    return s;
-}
-
-// The folder the preview's save dialogs start in is kept between runs here.
-const QString Export_Settings_File = QStringLiteral("Report_Export.ini");
-const QString Export_Folder_Key = QStringLiteral("Export/Folder");
-
-// The desktop's file dialogs, with the preview's messages in the program's
-// own boxes (which tests answer).
-class Report_Preview_Services final : public report::DesktopPreviewServices {
-public:
-    explicit Report_Preview_Services(DialogService* dialogs) : dialogs_(dialogs) {
-        setStartFolder(PlacementStore(Export_Settings_File).value(Export_Folder_Key).toString());
-        start_ = lastFolder();
-    }
-    ~Report_Preview_Services() override {
-        if (lastFolder() == start_) return;
-        PlacementStore store(Export_Settings_File);
-        store.setValue(Export_Folder_Key, lastFolder());
-        store.sync(dialogs_);
-    }
-    void showError(QWidget* parent, const QString& text) override {
-        if (dialogs_)
-            dialogs_->error(text, parent);
-        else
-            DesktopPreviewServices::showError(parent, text);
-    }
-    void showInformation(QWidget* parent, const QString& text) override {
-        if (dialogs_)
-            dialogs_->information(text, parent);
-        else
-            DesktopPreviewServices::showInformation(parent, text);
-    }
-
-private:
-    DialogService* dialogs_;
-    QString start_;
-};
 
 // Puts this run's work-table names into a statement.
 QString With_Work_Tables(AppContext& context, QString sql) {
@@ -276,22 +231,15 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
         rpt.load(Report_Template_Path(context_, run.templateFile));
         rpt.setVariables([this](const QString& name) { return Report_Variable(name); });
         report::LayoutOptions options = rpt.options();
-        options.now = context_.now();
-        options.formatting.currencySymbol = context_.values.Currency_Symbol;
+        Apply_Workstation_Layout(context_, options);
         rpt.setOptions(options);
         if (keepRows_) lastRows_ = rows;
         report::ResultCursor cursor(rows);
         rpt.prepare(cursor);
         lastDocument_ = rpt.document();
-        report::PreviewOptions previewOptions;
-        previewOptions.windowTitle = rpt.reportTemplate().title;
-        previewOptions.exports = Export_Settings();
-        std::optional<Report_Preview_Services> desktop;
-        if (!previewServices_) desktop.emplace(context_.dialogs);
         // Nobody scrolls or exports under an hourglass.
         busy.release();
-        rpt.showPreview(this, previewServices_ ? *previewServices_ : *desktop, context_.Show_Modal,
-                        previewOptions);
+        Show_Report_Preview(context_, rpt, this, previewServices_);
         context_.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource);
     } catch (const std::exception& e) {
         if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
