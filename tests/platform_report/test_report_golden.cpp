@@ -17,6 +17,7 @@
 #include "platform/report/exporter.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/report.h"
+#include "tests/support/golden_file.h"
 
 using namespace report;
 
@@ -79,28 +80,6 @@ Dataset readDataset(const QString& path, QString* error) {
     return d;
 }
 
-// Compares a dump with its reference file, or rewrites the file when
-// KALVO_REGENERATE is set.
-void expectReference(const QString& dump, const QString& path) {
-    if (qEnvironmentVariableIsSet("KALVO_REGENERATE")) {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        out.write(dump.toUtf8());
-        return;
-    }
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly))
-        << "no reference " << path.toStdString()
-        << "; run the test with KALVO_REGENERATE=1 to write it";
-    const QStringList want = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
-    const QStringList got = dump.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < std::max(want.size(), got.size()); ++i) {
-        const QString w = i < want.size() ? want[i] : QStringLiteral("<end>");
-        const QString g = i < got.size() ? got[i] : QStringLiteral("<end>");
-        ASSERT_EQ(g.toStdString(), w.toStdString()) << path.toStdString() << ", line " << i + 1;
-    }
-}
-
 }  // namespace
 
 TEST(ReportGolden, EveryShippedTemplateMatchesItsReference) {
@@ -129,7 +108,8 @@ TEST(ReportGolden, EveryShippedTemplateMatchesItsReference) {
             options.now = QDateTime(QDate(2024, 4, 2), QTime(9, 15, 30));
             rpt.setOptions(options);
             ASSERT_TRUE(rpt.prepare(rows));
-            expectReference(rpt.document()->dump(), QDir(kGolden).filePath(reference));
+            testing_support::expectReference(rpt.document()->dump(),
+                                             QDir(kGolden).filePath(reference));
             // KALVO_GOLDEN_PDF=<folder> keeps each layout as a PDF to look at.
             const QString pdfFolder = qEnvironmentVariable("KALVO_GOLDEN_PDF");
             if (!pdfFolder.isEmpty()) {

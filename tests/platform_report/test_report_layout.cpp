@@ -11,6 +11,7 @@
 #include "platform/report/data_cursor.h"
 #include "platform/report/layout_engine.h"
 #include "platform/report/report.h"
+#include "tests/support/golden_file.h"
 
 using namespace report;
 
@@ -25,29 +26,6 @@ LayoutOptions fixedOptions() {
     o.formatting.locale = QLocale(QLocale::English, QLocale::UnitedStates);
     o.now = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
     return o;
-}
-
-// Compares a dump with its reference file, or rewrites the file when
-// KALVO_REGENERATE is set.
-void expectReference(const QString& dump, const QString& name) {
-    const QString path = fixture(name);
-    if (qEnvironmentVariableIsSet("KALVO_REGENERATE")) {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        out.write(dump.toUtf8());
-        return;
-    }
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly))
-        << "no reference " << path.toStdString()
-        << "; run the test with KALVO_REGENERATE=1 to write it";
-    const QStringList want = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
-    const QStringList got = dump.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < std::max(want.size(), got.size()); ++i) {
-        const QString w = i < want.size() ? want[i] : QStringLiteral("<end>");
-        const QString g = i < got.size() ? got[i] : QStringLiteral("<end>");
-        ASSERT_EQ(g.toStdString(), w.toStdString()) << name.toStdString() << ", line " << i + 1;
-    }
 }
 
 MemoryCursor overviewRows() {
@@ -129,13 +107,15 @@ TEST(ReportLayout, DetailMatchesItsReferenceWithAndWithoutPageSplit) {
         MemoryCursor rows = detailRows();
         const auto doc = layOut(QStringLiteral("call_detail.fr3"), rows, windowVariables("0", "0"));
         ASSERT_TRUE(doc);
-        expectReference(doc->dump(), QStringLiteral("call_detail.ref.txt"));
+        testing_support::expectReference(doc->dump(),
+                                         fixture(QStringLiteral("call_detail.ref.txt")));
     }
     {
         MemoryCursor rows = detailRows();
         const auto doc = layOut(QStringLiteral("call_detail.fr3"), rows, windowVariables("1", "9"));
         ASSERT_TRUE(doc);
-        expectReference(doc->dump(), QStringLiteral("call_detail_split.ref.txt"));
+        testing_support::expectReference(doc->dump(),
+                                         fixture(QStringLiteral("call_detail_split.ref.txt")));
     }
 }
 

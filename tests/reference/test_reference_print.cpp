@@ -14,6 +14,7 @@
 #include "remote_client/reference/Account_Code_Form.h"
 #include "remote_client/reference/Destinations_Form.h"
 #include "tests/reference/reference_harness.h"
+#include "tests/support/golden_file.h"
 
 using namespace reference_testing;
 using testing_support::ClientFixture;
@@ -63,22 +64,6 @@ QString fixture(const QString& name) {
     return QStringLiteral(KALVO_SOURCE_DIR "/tests/reference/fixtures/") + name;
 }
 
-void expectReference(const QString& dump, const QString& name) {
-    const QString path = fixture(name);
-    if (qEnvironmentVariableIsSet("KALVO_REGENERATE")) {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        out.write(dump.toUtf8());
-        return;
-    }
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly))
-        << "no reference " << path.toStdString()
-        << "; run the test with KALVO_REGENERATE=1 to write it";
-    EXPECT_EQ(dump.toStdString(), QString::fromUtf8(in.readAll()).toStdString())
-        << name.toStdString();
-}
-
 class PrintList : public ::testing::TestWithParam<Print_Case> {
 protected:
     void SetUp() override {
@@ -115,7 +100,7 @@ TEST_P(PrintList, TheShippedTemplateOverItsStatement) {
     const QString dump = rpt.document()->dump();
     for (const QString& text : k.printed) EXPECT_TRUE(dump.contains(text)) << text.toStdString();
     for (const QString& text : k.absent) EXPECT_FALSE(dump.contains(text)) << text.toStdString();
-    expectReference(dump, k.reference);
+    testing_support::expectReference(dump, fixture(k.reference));
 }
 
 TEST_P(PrintList, PreviewsAndThenWritesItsAuditEntry) {
