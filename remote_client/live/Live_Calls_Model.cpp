@@ -228,16 +228,9 @@ QVariant Live_Calls_Model::data(const QModelIndex& index, int role) const {
 }
 
 QVariant Live_Calls_Model::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && section >= 0 && section < columns_.size()) {
-        if (role == Qt::DisplayRole) return columns_[section].caption;
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(columns_[section].alignment);
-        return {};
-    }
-    if (orientation == Qt::Vertical && role == Qt::DisplayRole) return QString();
-    return {};
+    return Live_Column_Header(columns_, section, orientation, role);
 }
 
 Qt::ItemFlags Live_Calls_Model::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
-                           : Qt::NoItemFlags;
+    return Live_Cell_Flags(index);
 }

@@ -192,3 +192,19 @@ int Live_Column_Index(const QList<Live_Column>& columns, const QString& objectNa
         if (columns[i].objectName == objectName) return static_cast<int>(i);
     return -1;
 }
+
+QVariant Live_Column_Header(const QList<Live_Column>& columns, int section,
+                            Qt::Orientation orientation, int role) {
+    if (orientation == Qt::Horizontal && section >= 0 && section < columns.size()) {
+        if (role == Qt::DisplayRole) return columns[section].caption;
+        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(columns[section].alignment);
+        return {};
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole) return QString();
+    return {};
+}
+
+Qt::ItemFlags Live_Cell_Flags(const QModelIndex& index) {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
+                           : Qt::NoItemFlags;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QList>
 #include <QString>
 #include <Qt>
@@ -56,3 +57,9 @@ int Live_Width_Slot(const QString& caption);
 
 // Position of the column with that control name; -1 when there is none.
 int Live_Column_Index(const QList<Live_Column>& columns, const QString& objectName);
+
+// What the live grids' models answer for their headers (captions and their
+// alignment across, an empty row indicator down) and their cells' flags.
+QVariant Live_Column_Header(const QList<Live_Column>& columns, int section,
+                            Qt::Orientation orientation, int role);
+Qt::ItemFlags Live_Cell_Flags(const QModelIndex& index);
