@@ -82,8 +82,8 @@ TfrmCallCentre::TfrmCallCentre(AppContext& context, QWidget* parent)
     lblLabel_Custom_Refused = new QLabel(this);
     lblLabel_Custom_Refused->setObjectName(QStringLiteral("lblLabel_Custom_Refused"));
     lblLabel_Custom_Refused->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblLabel_Custom_Refused->setWordWrap(true);
     lblLabel_Custom_Refused->setVisible(false);
-    bar->addWidget(lblLabel_Custom_Refused);
     bar->addStretch(1);
 
     bar->addWidget(new QLabel(QStringLiteral("Next Refresh:"), this));
@@ -103,6 +103,8 @@ TfrmCallCentre::TfrmCallCentre(AppContext& context, QWidget* parent)
     lblLabel_Select_ExtNum->setObjectName(QStringLiteral("lblLabel_Select_ExtNum"));
     lblLabel_Select_ExtNum->setVisible(false);
     layout->addLayout(bar);
+    // On a line of its own, so a long message never widens the dashboard.
+    layout->addWidget(lblLabel_Custom_Refused);
 
     cxPageControl_Display = new QTabWidget(this);
     cxPageControl_Display->setObjectName(QStringLiteral("cxPageControl_Display"));
@@ -414,7 +416,6 @@ void TfrmCallCentre::cmdRemoveClick() {
         context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
                                          QStringLiteral("SQL Query Failed: Remove_Centre_Member"));
     }
-    cmdRemove->setVisible(false);
     cycle_.state = 9;
 }
 

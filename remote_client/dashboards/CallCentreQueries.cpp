@@ -73,8 +73,8 @@ QString Custom_Range_Refusal(const QDateTime& from, const QDateTime& to) {
         return QStringLiteral("Please choose the From and To dates of the custom range.");
     if (from > to)
         return QStringLiteral(
-            "The From date of the custom range is after its To date.\r\rPlease choose a From "
-            "date on or before the To date.");
+            "The From date is after the To date: please choose a From date on or before the To "
+            "date.");
     return {};
 }
 
