@@ -213,6 +213,11 @@ void TfrmCallCentre::Timer_CallCenterTimer() {
             Load_Tab(cycle_.state - 4);
             return;  // the read ends the tick's work
         case 9:
+            // Members that could not be read are tried again first.
+            if (!context_.CallCentre_Members.Loaded) {
+                cycle_.state = 5;
+                break;
+            }
             Lay_Out_Tab(visibleTab());
             cycle_.state = 10;
             break;
@@ -253,13 +258,12 @@ void TfrmCallCentre::Load_Tab(int tab) {
             if (tab == Tabs) context_.CallCentre_Members.Loaded = true;
             Finish(tab == Tabs ? 9 : cycle_.state + 1);
         },
-        [this, tab](const db::Error& e) {
+        [this](const db::Error& e) {
             context_.logbook().Log_Exception(
                 QString::fromLatin1(Source), e.message(),
                 QStringLiteral("SQL Query Failed: Load_Centre_Members"));
-            // Tried again from the first tab after the start delay.
-            Finish(0);
-            (void)tab;
+            // Read again with the next refresh, not at every tick.
+            Finish(Idle);
         });
 }
 

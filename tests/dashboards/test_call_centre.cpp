@@ -283,6 +283,18 @@ TEST_F(CallCentreWindowTest, CycleLoadsOnceCountsTheVisibleTabAndCountsDown) {
     runCycle(*c);
     EXPECT_EQ(c->countReads(), 3);
 
+    // A change of range while a recount runs replaces it.
+    for (int i = 0; i < 60; ++i) c->Timer_MyCallCenterTimer();
+    c->Timer_CallCenterTimer();  // lay out
+    c->Timer_CallCenterTimer();  // recount started
+    ASSERT_TRUE(c->cycle().busy);
+    c->rangeSelector()->setCurrentIndex(1);  // Yesterday
+    EXPECT_FALSE(c->cycle().busy);
+    EXPECT_EQ(c->cycle().state, 9);
+    runCycle(*c);
+    EXPECT_EQ(c->rowTexts(2, 1)[5], QStringLiteral("0"));
+    EXPECT_EQ(c->countReads(), 5);
+
     // A failed recount: dashes until the next good one, one exception entry.
     c->tabs()->setCurrentIndex(0);
     f.database.admin().exec(QStringLiteral("REVOKE SELECT ON TelephoneCalls FROM ") +
@@ -432,6 +444,43 @@ TEST_F(CallCentreWindowTest, AddAndRemoveKeepTheTableAndTheTabInStep) {
     EXPECT_EQ(serverNumbers(2), (QStringList{"204", "201"}));
     EXPECT_EQ(f.context.CallCentre_Members.Pages[2].size(), 2);
     EXPECT_EQ(exceptions("frmAddEdit_CCMember"), 0);
+}
+
+TEST_F(CallCentreWindowTest, FailedReadsAreLoggedAndTriedAgain) {
+    const QString ws = f.database.server().workstationUser;
+    f.database.admin().exec(QStringLiteral("REVOKE SELECT ON MyCalls_CallCenter FROM ") + ws);
+    auto c = openPage();
+    runCycle(*c);
+    EXPECT_EQ(c->grid(1)->rowCount(), 1);
+    EXPECT_FALSE(f.context.CallCentre_Members.Loaded);
+    EXPECT_EQ(exceptions("frmLiveGraphs"), 1);
+    // Idle until the next refresh, which reads the members again.
+    for (int i = 0; i < 20; ++i) c->Timer_CallCenterTimer();
+    EXPECT_EQ(exceptions("frmLiveGraphs"), 1);
+    f.database.admin().exec(QStringLiteral("GRANT SELECT ON MyCalls_CallCenter TO ") + ws);
+    for (int i = 0; i < 60; ++i) c->Timer_MyCallCenterTimer();
+    runCycle(*c);
+    EXPECT_EQ(c->grid(1)->rowCount(), 4);
+    EXPECT_EQ(c->rowTexts(1, 1)[3], QStringLiteral("2"));
+
+    // The add window's list: logged, the window still usable to cancel.
+    f.database.admin().exec(QStringLiteral("REVOKE SELECT ON Extensions FROM ") + ws);
+    int listed = -1;
+    f.context.Show_Modal = [&listed](QDialog& d) {
+        auto* w = qobject_cast<TfrmAddEdit_CCMember*>(&d);
+        if (!w) return 0;
+        w->show();
+        listed = w->extensionPicker()->count();
+        w->cmdCloseClick();
+        return 0;
+    };
+    c->btnAddMemberClick();
+    EXPECT_EQ(listed, 0);
+    const db::Result logged = f.database.admin().exec(QStringLiteral(
+        "SELECT ExceptionType FROM Exceptions WHERE Source = 'frmAddEdit_CCMember'"));
+    ASSERT_EQ(logged.rows(), 1);
+    EXPECT_EQ(logged.text(0, 0), QStringLiteral("SQL Query Failed: Populate_Extension_List_SQL"));
+    EXPECT_EQ(f.context.CallCentre_Members.Pages[1].size(), 3);
 }
 
 struct LevelCase {
