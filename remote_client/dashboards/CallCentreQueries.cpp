@@ -106,6 +106,11 @@ Member_Figures Read_Member_Figures(const db::Result& result, int row) {
     return f;
 }
 
+Member_Figures Count_Member(db::Session& session, const QString& number, const Range_Where& range) {
+    const Dashboard_Statement s = Count_Member_Statement(number, range);
+    return Read_Member_Figures(session.exec(s.sql, s.params));
+}
+
 Dashboard_Statement Centre_Count_Statement(const QStringList& numbers, const Range_Where& range) {
     Dashboard_Statement s;
     s.sql = QStringLiteral("SELECT Extension, ") + Counts +

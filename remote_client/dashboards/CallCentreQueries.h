@@ -43,6 +43,8 @@ struct Member_Figures {
 Dashboard_Statement Count_Member_Statement(const QString& number, const Range_Where& range);
 // A missing or non-numeric value counts 0.
 Member_Figures Read_Member_Figures(const db::Result& result, int row = 0);
+// Runs the one member's count and waits for it; throws db::Error.
+Member_Figures Count_Member(db::Session& session, const QString& number, const Range_Where& range);
 
 // The counts of every member of a tab in one statement: the numbers go as one
 // array parameter, one row per number with calls (Extension first).

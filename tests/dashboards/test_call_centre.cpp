@@ -162,10 +162,11 @@ TEST(CallCentreQueries, OneStatementGivesThePerMemberFigures) {
         const QHash<QString, Member_Figures> all =
             Read_Centre_Figures(session.exec(Centre_Count_Statement(numbers, range).sql,
                                              Centre_Count_Statement(numbers, range).params));
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            EXPECT_TRUE(numbers.contains(it.key())) << it.key().toStdString();
         qint64 calls = 0;
         for (const QString& n : numbers) {
-            const Dashboard_Statement one = Count_Member_Statement(n, range);
-            const Member_Figures single = Read_Member_Figures(session.exec(one.sql, one.params));
+            const Member_Figures single = Count_Member(session, n, range);
             EXPECT_EQ(all.value(n), single) << n.toStdString();
             calls += single.total();
         }
