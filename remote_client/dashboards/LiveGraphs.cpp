@@ -24,6 +24,7 @@
 
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
+#include "remote_client/dashboards/CallCentre.h"
 #include "remote_client/dashboards/LiveDashView.h"
 #include "remote_client/dashboards/MyCallsBlocks.h"
 #include "remote_client/startup/AppContext.h"
@@ -91,8 +92,9 @@ TfrmLiveGraphs::TfrmLiveGraphs(AppContext& context, QWidget* parent)
             "Sheet3", 4);
     addPage(Build_Chart_Page(Chart_Kind::LineByRoute, "cdGraph6_Selection", "Image_refresh6"),
             "Sheet6", 5);
-    // The call-centre pages fill this one.
-    addPage(new QWidget(this), "cxTabSheet1", 6);
+    centre_ = new TfrmCallCentre(context_, this);
+    addPage(centre_, "cxTabSheet1", 6);
+    connect(this, &TfrmLiveGraphs::callCentreEntered, centre_, &TfrmCallCentre::Start_Call_Centre);
 
     connect(page(Chart_Kind::ExtUsage).refresh, &QToolButton::clicked, this,
             &TfrmLiveGraphs::Image_refresh0Click);

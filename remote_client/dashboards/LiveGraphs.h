@@ -22,6 +22,7 @@ class QLabel;
 class QScrollArea;
 class QTabWidget;
 class QToolButton;
+class TfrmCallCentre;
 class TfrmMyCallsBlocks;
 
 // The graph dashboard embedded in the main window: the live-stats page
@@ -64,6 +65,7 @@ public:
     bool totalsBusy() const { return totalsReader_.busy(); }
     QTabWidget* pages() const { return _cxPageControl_Graphs; }
     TfrmMyCallsBlocks* blocks() const { return blocks_; }
+    TfrmCallCentre* callCentre() const { return centre_; }
     QLabel* totalLabel(int kind) const;  // 0 outgoing, 1 unanswered, 2 incoming
 
 signals:
@@ -132,5 +134,6 @@ private:
     Dashboard_Reader totalsReader_;
     Graph_Counters counters_;
     TfrmMyCallsBlocks* blocks_ = nullptr;
+    TfrmCallCentre* centre_ = nullptr;
     bool shown_ = false;
 };

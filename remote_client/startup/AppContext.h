@@ -63,6 +63,7 @@ public:
     std::array<MyCalls_SQLCMD_Record, MyCallsBlocks + 1> MyCalls_SQLCMD_Records{};
     std::array<Block_Count, MyCallsBlocks + 1> Block_Counts{};
     Free_Block_Slots Free_Slots;
+    Call_Centre_Members CallCentre_Members;
 
     Current_Records Records;
     Report_State Reports;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <array>
 
@@ -101,6 +102,28 @@ struct Block_Count {
     int InBound = 0;
     int OutBound = 0;
     int Unanswered = 0;
+};
+
+// One member of a call-centre tab, copied from Extensions when added, with
+// the figures of its last count. Counted is false after a recount failed,
+// until the next one succeeds.
+struct MyCallCenterMember_Record {
+    QString ExtensionID;
+    QString FirstName;
+    QString LastName;
+    QString Number;
+    qint64 Inbound = 0;
+    qint64 Outbound = 0;
+    qint64 UnAnswered = 0;
+    qint64 TalkSeconds = 0;
+    bool Counted = true;
+};
+
+// The members of the four call-centre tabs ([1..4]), read from
+// MyCalls_CallCenter on the first entry to the page and kept for the run.
+struct Call_Centre_Members {
+    std::array<QList<MyCallCenterMember_Record>, 5> Pages{};
+    bool Loaded = false;
 };
 
 struct Free_Block_Slots {
