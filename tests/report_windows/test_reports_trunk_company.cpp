@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "platform/report/preview_services.h"
 #include "platform/report/report_document.h"
 #include "remote_client/report_windows/Report_Check_List.h"
 #include "remote_client/report_windows/Report_Company.h"
@@ -39,8 +40,16 @@ protected:
         f.connect();
         f.context.services = &services;
         f.context.values.Currency_Symbol = QStringLiteral("R");
-        f.context.Show_Modal = [this](QDialog&) {
+        f.context.Show_Modal = [this](QDialog& d) {
             ++previews;
+            if (!keepPdfs.isEmpty()) {
+                pdfs.path = QDir(keepPdfs).filePath(
+                    QStringLiteral("%1-%2.pdf")
+                        .arg(QString::fromLatin1(
+                            testing::UnitTest::GetInstance()->current_test_info()->name()))
+                        .arg(previews));
+                QMetaObject::invokeMethod(&d, "exportPdf");
+            }
             return 0;
         };
         QDir(f.folder.path()).mkpath(QStringLiteral("reports"));
@@ -69,6 +78,8 @@ protected:
             QStringLiteral("INSERT INTO TelephoneCalls (%1) VALUES (%2)").arg(columns, values), p);
     }
     void run(TReport_Window& window) {
+        current = &window;
+        if (!keepPdfs.isEmpty()) window.setPreviewServices(&pdfs);
         window.setKeepRows(true);
         window.dateRange()->setRange({From, To});
         window.findChild<QPushButton*>(QStringLiteral("btnRun"))->click();
@@ -103,9 +114,23 @@ protected:
             if (list->item(i)->text().startsWith(startsWith))
                 list->item(i)->setCheckState(Qt::Checked);
     }
+    // KALVO_REPORT_PDF_DIR=<folder> keeps every run's PDF there to look at.
+    struct Pdf_Services final : report::PreviewServices {
+        QString path;
+        QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+            return path;
+        }
+        bool choosePrinter(QWidget*, QPrinter&, int) override { return false; }
+        bool openFile(const QString&) override { return true; }
+        void showError(QWidget*, const QString&) override {}
+        void showInformation(QWidget*, const QString&) override {}
+    };
     ClientFixture f;
     RecordingServices services;
     int previews = 0;
+    const QString keepPdfs = qEnvironmentVariable("KALVO_REPORT_PDF_DIR");
+    Pdf_Services pdfs;
+    TReport_Window* current = nullptr;
 };
 
 TEST_F(TrunkCompanyTest, BusyHourTextsGroupsAndOrder) {
