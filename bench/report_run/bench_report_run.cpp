@@ -5,7 +5,8 @@
 //
 // Run by scripts/bench:
 //   bench_report_run PROGRAM_FOLDER PORT DATABASE USER RUNS [REPORT [KEEP_PDF]]
-// REPORT: ExtOverview, ExtDetail, ExtTop, PinTop, DepDetailed.
+// REPORT: ExtOverview, ExtDetail, ExtTop, PinTop, DepDetailed, BusyHour, CompanyTop
+// (the longest calls, N = 50).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,11 +23,13 @@
 #include "platform/report/exporter.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/report_document.h"
+#include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_Department.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
 #include "remote_client/report_windows/Report_Extension.h"
 #include "remote_client/report_windows/Report_PinNumber.h"
+#include "remote_client/report_windows/Report_Trunk.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/SettingsFiles.h"
 #include "remote_client/startup/Startup.h"
@@ -53,6 +56,8 @@ std::unique_ptr<TReport_Window> makeReport(const QString& name, AppContext& cont
     if (name == QLatin1String("PinTop")) return std::make_unique<TfrmReport_TopPin>(context);
     if (name == QLatin1String("DepDetailed"))
         return std::make_unique<TfrmReport_DepDetailed>(context);
+    if (name == QLatin1String("BusyHour")) return std::make_unique<TfrmReport_BusyHour>(context);
+    if (name == QLatin1String("CompanyTop")) return std::make_unique<TfrmReport_TopReport>(context);
     if (name == QLatin1String("ExtOverview"))
         return std::make_unique<TfrmReport_ExtOverview>(context);
     return nullptr;

@@ -1,10 +1,12 @@
 #include "remote_client/report_windows/ReportWindows.h"
 
 #include "remote_client/report_windows/Report_AccountCode.h"
+#include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Department.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
 #include "remote_client/report_windows/Report_Extension.h"
 #include "remote_client/report_windows/Report_PinNumber.h"
+#include "remote_client/report_windows/Report_Trunk.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
@@ -27,4 +29,10 @@ void Register_Report_Windows(AppContext& context) {
     Add<TfrmReport_TopPin>(context, "TfrmReport_TopPin");
     Add<TfrmReport_AccOverview>(context, "TfrmReport_AccOverview");
     Add<TfrmReport_AccDetail>(context, "TfrmReport_AccDetail");
+    Add<TfrmReport_TrunkUsage>(context, "TfrmReport_TrunkUsage");
+    Add<TfrmReport_TrunkDetail>(context, "TfrmReport_TrunkDetail");
+    Add<TfrmReport_BusyHour>(context, "TfrmReport_BusyHour");
+    Add<TfrmReport_TopReport>(context, "TfrmReport_TopReport");
+    Add<TfrmReport_CallDirectory>(context, "TfrmReport_CallDirectory");
+    // The company "Most" button stays hidden: it has no report behind it.
 }

@@ -52,8 +52,10 @@ void Report_Check_List::Fill() {
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
             // A kept key is the row's own: the line may not show it at all.
+            const QString kept = rows.text(r, source_.keyColumn);
             const QString key = source_.keyBeforeDash ? Key_Before_Dash(*text)
-                                                      : rows.text(r, source_.keyColumn).trimmed();
+                                : source_.trimKey     ? kept.trimmed()
+                                                      : kept;
             item->setData(Qt::UserRole, key);
         }
     } catch (const db::Error& e) {

@@ -30,6 +30,7 @@ public:
         db::Params params;           // the statement's parameters
         Line_Text line;              // null: column 0 is the line's text
         int keyColumn = 1;           // the kept key, unless keyBeforeDash
+        bool trimKey = true;         // false: the kept key as the row has it, blanks and all
     };
 
     Report_Check_List(AppContext& context, const QString& filterCaption, const QString& listName,

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 
 #include "platform/report/preview_services.h"
 #include "remote_client/report_windows/Report_AccountCode.h"
+#include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_PinNumber.h"
 #include "tests/support/client_fixture.h"
@@ -76,8 +78,9 @@ protected:
         f.context.services = &services;
         f.context.values.Currency_Symbol = QStringLiteral("R");
         QDir(f.folder.path()).mkpath(QStringLiteral("reports"));
-        for (const char* file : {"Report_PinDetail.fr3", "Report_PinOverview.fr3",
-                                 "Report_PinTopFD.fr3", "Report_AccOverview.fr3"})
+        for (const char* file :
+             {"Report_PinDetail.fr3", "Report_PinOverview.fr3", "Report_PinTopFD.fr3",
+              "Report_AccOverview.fr3", "Report_ActivePin.fr3"})
             QFile::copy(QStringLiteral(KALVO_SOURCE_DIR "/reports/") + QLatin1String(file),
                         f.folder.filePath(QStringLiteral("reports/") + QLatin1String(file)));
         exports.printed = out.filePath(QStringLiteral("printed.pdf"));
@@ -117,7 +120,12 @@ TEST_F(ReportExportsTest, MaskedCodesStayMaskedInEveryExport) {
              std::initializer_list<std::function<TReport_Window*()>>{
                  [&] { return new TfrmReport_PinDetail(f.context); },
                  [&] { return new TfrmReport_PinOverview(f.context); },
-                 [&] { return new TfrmReport_TopPin(f.context); }}) {
+                 [&] { return new TfrmReport_TopPin(f.context); },
+                 [&] {
+                     auto* top = new TfrmReport_TopReport(f.context);
+                     top->typeButton(5)->setChecked(true);
+                     return top;
+                 }}) {
             f.context.values.Password_Level = c.level;
             std::unique_ptr<TReport_Window> window(make());
             SCOPED_TRACE(window->objectName().toStdString() + " at level " +

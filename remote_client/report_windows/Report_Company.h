@@ -1,0 +1,63 @@
+#pragma once
+
+#include "remote_client/report_windows/Report_Window.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+
+// The company's ranked lists: the N longest or most expensive calls, the N
+// most dialled numbers, the N most active extensions or PIN numbers.
+class TfrmReport_TopReport : public TReport_Window {
+    Q_OBJECT
+public:
+    explicit TfrmReport_TopReport(AppContext& context, QWidget* parent = nullptr);
+
+    // 1 to 5 by the chosen button; 1 when none is chosen.
+    int Report_Type() const;
+    QRadioButton* typeButton(int type) const { return types_[type - 1]; }
+
+protected:
+    Report_Window_Info Run_Info() const override;
+    QList<Report_Statement> Build_Script() override;
+
+private:
+    QRadioButton* types_[5] = {};
+};
+
+// Every call to the ticked entries of the call directory.
+class TfrmReport_CallDirectory : public TReport_Window {
+    Q_OBJECT
+public:
+    explicit TfrmReport_CallDirectory(AppContext& context, QWidget* parent = nullptr);
+
+    QCheckBox* categoryFilter() const { return chkBoxFilter; }
+    QComboBox* categories() const { return RxDBLookup_CatList; }
+    QListWidget* destinations() const { return cxListBox_Destinations; }
+    QLineEdit* numberSearch() const { return edtNumber; }
+    // The kept, trimmed phone numbers of the ticked lines.
+    QStringList Checked_Numbers() const;
+
+public slots:
+    void chkBoxFilterClick();
+    void Category_Chosen(int index);
+
+protected:
+    QList<Report_Statement> Build_Script() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Empties the list and fills it with the entries of `category` (all
+    // entries when null).
+    void Fill_Destinations(const QString* category);
+
+    QCheckBox* chkBoxFilter = nullptr;
+    QComboBox* RxDBLookup_CatList = nullptr;
+    QLabel* cxDBLabel_CatBcc = nullptr;
+    QListWidget* cxListBox_Destinations = nullptr;
+    QLineEdit* edtNumber = nullptr;
+    bool filled_ = false;
+};
