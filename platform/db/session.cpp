@@ -56,14 +56,18 @@ void quietNotices(PGconn* conn) {
 }
 
 // PQcancel opens its own connection and may hang on a dead host, so it runs
-// on a thread of its own. It touches nothing but the PGcancel object.
-void sendCancel(PGconn* conn) {
+// on a thread of its own. It touches nothing but the PGcancel object and the
+// counter of requests in flight, which it lowers once the server has taken
+// the request (or refused it).
+void sendCancel(PGconn* conn, const std::shared_ptr<std::atomic<int>>& inFlight) {
     PGcancel* cancel = conn ? PQgetCancel(conn) : nullptr;
     if (!cancel) return;
-    std::thread([cancel] {
+    ++*inFlight;
+    std::thread([cancel, inFlight] {
         char buffer[256];
         PQcancel(cancel, buffer, sizeof buffer);
         PQfreeCancel(cancel);
+        --*inFlight;
     }).detach();
 }
 
@@ -227,6 +231,9 @@ struct Session::Waiter {
 };
 
 Session::Session(QObject* parent) : QObject(parent) {
+    cancelsDone_.setSingleShot(true);
+    cancelsDone_.setInterval(5);
+    connect(&cancelsDone_, &QTimer::timeout, this, &Session::schedulePump);
     cancelGrace_.setSingleShot(true);
     connect(&cancelGrace_, &QTimer::timeout, this, [this] {
         // The server took in no stop request: the connection is as good as
@@ -371,6 +378,9 @@ void Session::open(const ConnectOptions& options) {
 
 void Session::adopt(PGconn* conn) {
     conn_ = conn;
+    // Requests still in flight belong to an earlier connection; they can
+    // stop nothing on this one.
+    cancelsInFlight_ = std::make_shared<std::atomic<int>>(0);
     quietNotices(conn_);
     // Sends never wait for a full socket; the write notifier finishes them.
     PQsetnonblocking(conn_, 1);
@@ -420,7 +430,7 @@ void Session::close() {
     queue_.clear();
     if (wire_.active) {
         if (wire_.query) ending.insert(ending.begin(), wire_.query);
-        if (conn_) sendCancel(conn_);
+        if (conn_) sendCancel(conn_, cancelsInFlight_);
     }
     wire_ = {};
     for (QSocketNotifier* n : {readNotifier_, writeNotifier_})
@@ -502,6 +512,11 @@ void Session::pump() {
     pumpScheduled_ = false;
     if (wire_.active || reconnecting_ || queue_.empty()) return;
     if (conn_ && !lost_) {
+        if (cancelsInFlight_->load() > 0) {
+            // Looked at again shortly; the window goes on meanwhile.
+            cancelsDone_.start();
+            return;
+        }
         if (PQstatus(conn_) == CONNECTION_OK) {
             send(queue_.front());
             return;
@@ -620,7 +635,7 @@ void Session::abandon(AsyncQuery* query) {
         queue_.erase(std::remove(queue_.begin(), queue_.end(), query), queue_.end());
     } else if (wire_.active && wire_.query == query) {
         wire_.query = nullptr;
-        sendCancel(conn_);
+        sendCancel(conn_, cancelsInFlight_);
         cancelGrace_.start(qMax(1, options_.cancelGraceMs));
     }
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -189,6 +190,11 @@ private:
     std::deque<AsyncQuery*> queue_;
     Wire wire_;
     QTimer cancelGrace_;
+    // Stop requests of this connection still on their way to the server. The
+    // next statement waits for them: a request that reached the server only
+    // after its statement had ended would stop the next one instead.
+    std::shared_ptr<std::atomic<int>> cancelsInFlight_ = std::make_shared<std::atomic<int>>(0);
+    QTimer cancelsDone_;
     bool pumpScheduled_ = false;
     std::unique_ptr<Connector> reconnecting_;
     std::vector<Waiter*> waiters_;

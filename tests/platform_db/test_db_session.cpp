@@ -142,7 +142,7 @@ TEST_F(SessionTest, AsyncStatementCanBeCancelledAndTimesOut) {
         FAIL() << "expected a time-out";
     } catch (const db::Error& e) {
         EXPECT_TRUE(e.cancelled());
-        EXPECT_TRUE(e.message().contains(QStringLiteral("too long")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("too long"))) << e.message().toStdString();
     }
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(session.exec(QStringLiteral("SELECT 2")).toInt(0, 0), 2)
