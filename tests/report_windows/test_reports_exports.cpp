@@ -77,12 +77,7 @@ protected:
         f.connect();
         f.context.services = &services;
         f.context.values.Currency_Symbol = QStringLiteral("R");
-        QDir(f.folder.path()).mkpath(QStringLiteral("reports"));
-        for (const char* file :
-             {"Report_PinDetail.fr3", "Report_PinOverview.fr3", "Report_PinTopFD.fr3",
-              "Report_AccOverview.fr3", "Report_ActivePin.fr3"})
-            QFile::copy(QStringLiteral(KALVO_SOURCE_DIR "/reports/") + QLatin1String(file),
-                        f.folder.filePath(QStringLiteral("reports/") + QLatin1String(file)));
+        f.installReports();
         exports.printed = out.filePath(QStringLiteral("printed.pdf"));
         for (const char* name : {"report.pdf", "report.xlsx", "report.csv"})
             exports.paths << out.filePath(QLatin1String(name));

@@ -44,31 +44,16 @@ protected:
             ++previews;
             return 0;
         };
-        QDir(f.folder.path()).mkpath(QStringLiteral("reports"));
-        for (const QString& file : QDir(QStringLiteral(KALVO_SOURCE_DIR "/reports"))
-                                       .entryList({QStringLiteral("*.fr3")}, QDir::Files))
-            QFile::copy(QStringLiteral(KALVO_SOURCE_DIR "/reports/") + file,
-                        f.folder.filePath(QStringLiteral("reports/") + file));
+        f.installReports();
     }
     // One call: the columns not named keep their defaults.
     void call(const QString& when, const QString& type, const QString& extension,
               const QString& number, const QString& cost, int duration, const QString& more = {}) {
-        QString columns = QStringLiteral(
-            "CallDateTime, CallType, Extension, ExtensionName, NumberOut, CallCost, CallCost_VAT, "
-            "Duration");
-        QString values = QStringLiteral(
-            "$1::timestamp, $2, $3, 'Name ' || $3, $4, $5::numeric, "
-            "round($5::numeric * 1.15, 2), $6");
-        db::Params p{when, type, extension, number, cost, duration};
-        // more: "Column=value;Column=value"
-        for (const QString& pair : more.split(u';', Qt::SkipEmptyParts)) {
-            const QStringList kv = pair.split(u'=');
-            columns += QStringLiteral(", ") + kv[0];
-            p << kv.value(1);
-            values += QStringLiteral(", $%1").arg(p.size());
-        }
-        f.database.admin().exec(
-            QStringLiteral("INSERT INTO TelephoneCalls (%1) VALUES (%2)").arg(columns, values), p);
+        f.insertCall(QStringLiteral("CallDateTime, CallType, Extension, ExtensionName, NumberOut, "
+                                    "CallCost, CallCost_VAT, Duration"),
+                     QStringLiteral("$1::timestamp, $2, $3, 'Name ' || $3, $4, $5::numeric, "
+                                    "round($5::numeric * 1.15, 2), $6"),
+                     {when, type, extension, number, cost, duration}, more);
     }
     void run(TReport_Window& window) {
         window.setKeepRows(true);

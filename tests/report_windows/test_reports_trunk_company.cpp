@@ -52,10 +52,7 @@ protected:
             }
             return 0;
         };
-        QDir(f.folder.path()).mkpath(QStringLiteral("reports"));
-        for (const QString& file : QDir(QStringLiteral(KALVO_SOURCE_DIR "/reports"))
-                                       .entryList({QStringLiteral("*.fr3")}, QDir::Files))
-            QFile::copy(QStringLiteral(KALVO_SOURCE_DIR "/reports/") + file, templatePath(file));
+        f.installReports();
     }
     QString templatePath(const QString& file) const {
         return f.folder.filePath(QStringLiteral("reports/") + file);
@@ -63,19 +60,11 @@ protected:
     // One call; "Column=value;..." in `more` for the columns beyond the usual.
     void call(const QString& when, const QString& type, const QString& extension, int duration,
               const QString& cost, const QString& more = {}) {
-        QString columns = QStringLiteral(
-            "CallDateTime, CallType, Extension, ExtensionName, Duration, CallCost, CallCost_VAT");
-        QString values = QStringLiteral(
-            "$1::timestamp, $2, $3, 'Name ' || $3, $4, $5::numeric, round($5::numeric * 1.15, 2)");
-        db::Params p{when, type, extension, duration, cost};
-        for (const QString& pair : more.split(u';', Qt::SkipEmptyParts)) {
-            const QStringList kv = pair.split(u'=');
-            columns += QStringLiteral(", ") + kv[0];
-            p << kv.value(1);
-            values += QStringLiteral(", $%1").arg(p.size());
-        }
-        f.database.admin().exec(
-            QStringLiteral("INSERT INTO TelephoneCalls (%1) VALUES (%2)").arg(columns, values), p);
+        f.insertCall(QStringLiteral("CallDateTime, CallType, Extension, ExtensionName, Duration, "
+                                    "CallCost, CallCost_VAT"),
+                     QStringLiteral("$1::timestamp, $2, $3, 'Name ' || $3, $4, $5::numeric, "
+                                    "round($5::numeric * 1.15, 2)"),
+                     {when, type, extension, duration, cost}, more);
     }
     void run(TReport_Window& window) {
         current = &window;

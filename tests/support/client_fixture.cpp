@@ -1,5 +1,6 @@
 #include "tests/support/client_fixture.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "remote_client/startup/Startup.h"
@@ -19,6 +20,27 @@ void ClientFixture::writeFile(const QString& name, const QByteArray& content) co
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write fixture file");
     file.write(content);
+}
+
+void ClientFixture::installReports() const {
+    const QDir shipped(QStringLiteral(KALVO_SOURCE_DIR "/reports"));
+    QDir(folder.path()).mkpath(QStringLiteral("reports"));
+    for (const QString& file : shipped.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+        if (!QFile::copy(shipped.filePath(file),
+                         folder.filePath(QStringLiteral("reports/") + file)))
+            throw std::runtime_error("cannot copy a shipped template");
+}
+
+void ClientFixture::insertCall(QString columns, QString values, db::Params params,
+                               const QString& more) {
+    for (const QString& pair : more.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList kv = pair.split(u'=');
+        columns += QStringLiteral(", ") + kv[0];
+        params << kv.value(1);
+        values += QStringLiteral(", $%1").arg(params.size());
+    }
+    database.admin().exec(
+        QStringLiteral("INSERT INTO TelephoneCalls (%1) VALUES (%2)").arg(columns, values), params);
 }
 
 void ClientFixture::initGlobals() {

@@ -25,6 +25,13 @@ public:
     QString appFolder() const { return folder.path() + QLatin1Char('/'); }
     // Writes a file of the program folder.
     void writeFile(const QString& name, const QByteArray& content) const;
+    // Copies every shipped template into the program folder's reports/, as an
+    // installation has them.
+    void installReports() const;
+    // Inserts one call through the administrator's session: `columns` and
+    // `values` are the statement's lists for `params`; "Column=value;..." in
+    // `more` adds further columns, each value a text parameter.
+    void insertCall(QString columns, QString values, db::Params params, const QString& more = {});
     // Session values of a start before the data module runs, aimed at the test database.
     void initGlobals();
     // Opens the workstation's session on the test database directly, as the workstation login.
