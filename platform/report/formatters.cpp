@@ -61,6 +61,16 @@ QString moneyText(double amount, const QLocale& locale, const QString& currencyS
     return (rounded < 0 ? locale.negativeSign() : QString()) + currencySymbol + figure;
 }
 
+QString moneyTextOfHundredths(qint64 hundredths, const QLocale& locale,
+                              const QString& currencySymbol) {
+    // The magnitude as unsigned, so the most negative amount prints too.
+    const quint64 magnitude =
+        hundredths < 0 ? quint64(0) - quint64(hundredths) : quint64(hundredths);
+    const QString figure = locale.toString(qulonglong(magnitude / 100)) + locale.decimalPoint() +
+                           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return (hundredths < 0 ? locale.negativeSign() : QString()) + currencySymbol + figure;
+}
+
 QString spreadsheetMoneyFormat(const QString& currencySymbol) {
     if (currencySymbol.isEmpty()) return QStringLiteral("#,##0.00");
     // Quoted, so that letters of the symbol are not read as format codes;

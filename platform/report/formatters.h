@@ -32,6 +32,9 @@ double roundDecimals(double value, int decimals);
 // the currency symbol before the figure and the sign before both:
 // "R1,235.50", "-R1,235.50".
 QString moneyText(double amount, const QLocale& locale, const QString& currencySymbol = {});
+// The same for an exact amount in hundredths, which needs no rounding.
+QString moneyTextOfHundredths(qint64 hundredths, const QLocale& locale,
+                              const QString& currencySymbol = {});
 
 // The spreadsheet number format that shows money as moneyText() prints it:
 // #,##0.00 without a symbol, "R"#,##0.00;-"R"#,##0.00 with R.

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "platform/report/formatters.h"
+
 namespace budgets {
 
 QStringList Half_Hour_Slots() {
@@ -133,10 +135,7 @@ QString hundredths(qint64 cents) {
 }  // namespace
 
 QString Money_Text(db::Money amount, const QString& currencySymbol) {
-    const QLocale locale;
-    const qint64 cents = magnitude(amount);
-    return (amount.cents() < 0 ? locale.negativeSign() : QString()) + currencySymbol +
-           locale.toString(cents / 100) + locale.decimalPoint() + hundredths(cents);
+    return report::moneyTextOfHundredths(amount.cents(), QLocale(), currencySymbol);
 }
 
 QString Amount_Field_Text(db::Money amount, const QString& currencySymbol) {
