@@ -1,8 +1,10 @@
 // address_tool: records the database server's address beside the programs.
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include "address_tool/Main.h"
+#include "platform/os/system_info.h"
 #include "platform/widgets/message_dialogs.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +18,13 @@ int main(int argc, char** argv) {
     // window's own caption.
     MessageDialogs dialogs(QStringLiteral("Ostra Server Address"));
 
-    address_tool::TfrmMain window(QCoreApplication::applicationDirPath(), dialogs);
+    // server_info.kvx goes where the workstation program reads it: beside
+    // both programs, or in an installation the user's configuration folder.
+    const os::ProgramFolders folders =
+        os::programFolders(QCoreApplication::applicationDirPath(), QStringLiteral("reports"),
+                           QStringLiteral("kalvo-remote"),
+                           QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    address_tool::TfrmMain window(folders.settings, dialogs);
     window.show();
     return app.exec();
 }

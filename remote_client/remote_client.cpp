@@ -13,11 +13,15 @@
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/reference/ReferenceWindows.h"
 #include "remote_client/report_windows/ReportWindows.h"
+#include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
 #include "remote_client/startup/Startup.h"
 
 int main(int argc, char** argv) {
+    // The report runner: the same program without its windows on screen, so
+    // a scheduled report reads the settings and templates the windows read.
+    if (Is_Report_Command(argc, argv)) return Report_Runner_Main(argc, argv);
     QApplication app(argc, argv);
     Init_Application();
     MessageDialogs dialogs(QString::fromLatin1(startup::Application_Title));
@@ -31,7 +35,9 @@ int main(int argc, char** argv) {
 
     AppContext context;
     context.dialogs = &dialogs;
-    TfrmMain mainWindow(context, QCoreApplication::applicationDirPath());
+    const Program_Folders folders = Find_Program_Folders();
+    TfrmMain mainWindow(context, folders.settings);
+    context.values.Reports_Folder = folders.reports;
     Register_Main_Windows(context);
     Register_Report_Windows(context);
     Register_Reference_Windows(context);

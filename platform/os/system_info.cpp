@@ -1,6 +1,11 @@
 #include "platform/os/system_info.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #ifdef _WIN32
+#include <io.h>
+#include <stdio.h>
 #include <windows.h>
 #else
 #include <pwd.h>
@@ -29,6 +34,10 @@ QString userName() {
     DWORD size = 256;
     if (!GetUserNameW(buffer, &size)) return {};
     return QString::fromWCharArray(buffer, static_cast<int>(size) - 1);
+}
+
+bool standardErrorIsTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
 }
 
 QString computerName() {
@@ -67,6 +76,33 @@ QString computerName() {
     return QString::fromLocal8Bit(buffer);
 }
 
+bool standardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) != 0;
+}
+
 #endif
+
+namespace {
+QString withSeparator(const QString& folder) {
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+}  // namespace
+
+ProgramFolders programFolders(const QString& programFolder, const QString& dataName,
+                              const QString& package, const QString& userConfigFolder) {
+    const QDir program(programFolder);
+    ProgramFolders f;
+    if (QFileInfo(program.filePath(dataName)).isDir()) {
+        f.data = withSeparator(program.path());
+        f.settings =
+            QFileInfo(program.path()).isWritable() ? f.data : withSeparator(userConfigFolder);
+    } else {
+        f.data = withSeparator(program.filePath(QStringLiteral("../share/") + package));
+        f.settings = withSeparator(userConfigFolder);
+    }
+    if (f.settings != f.data) QDir().mkpath(f.settings);
+    return f;
+}
 
 }  // namespace os

@@ -22,4 +22,23 @@ QString userName();
 // Network name of this computer; empty when the system cannot tell.
 QString computerName();
 
+// True when the process's standard error goes to a terminal (not a file,
+// a pipe or a mail from cron).
+bool standardErrorIsTerminal();
+
+// Where a program finds its data and its settings. A program folder that
+// holds the data folder `dataName` (a build, a copied folder, a Windows
+// installation) keeps both beside the program, the settings going to the
+// user's configuration folder only when the program folder cannot be
+// written. Otherwise the program is installed in the Unix way, in
+// <prefix>/bin: its data in <prefix>/share/<package>/, its settings in the
+// user's configuration folder. The settings folder is made when missing.
+// Both paths end with a separator.
+struct ProgramFolders {
+    QString data;      // holds `dataName`
+    QString settings;  // the program's own settings files
+};
+ProgramFolders programFolders(const QString& programFolder, const QString& dataName,
+                              const QString& package, const QString& userConfigFolder);
+
 }  // namespace os

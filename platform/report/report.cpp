@@ -1,5 +1,6 @@
 #include "platform/report/report.h"
 
+#include "platform/report/csv_export.h"
 #include "platform/report/page_painter.h"
 
 namespace report {
@@ -125,6 +126,16 @@ void Report::showPreview(QWidget* parent, PreviewServices& services, const Modal
         runModal(dialog);
     else
         dialog.exec();
+}
+
+bool Report::exportData(const QString& path, QString* error) {
+    if (!doc_ || !dataset_) {
+        if (error) *error = QStringLiteral("no report is prepared");
+        return false;
+    }
+    if (tpl_->dataExport.empty()) return exportCsv(*dataset_, path, error);
+    ExportCursor exported(*dataset_, tpl_->dataExport, variables_, options_.formatting);
+    return exportCsv(exported, path, error);
 }
 
 }  // namespace report

@@ -60,6 +60,11 @@ public:
     void showPreview(QWidget* parent, PreviewServices& services, const ModalRunner& runModal = {},
                      const PreviewOptions& options = {});
 
+    // Writes the prepared report's dataset as the preview's CSV export does
+    // (the <dataExport> fields by their expressions). False with `error` set
+    // when the file cannot be written or nothing is prepared.
+    bool exportData(const QString& path, QString* error = nullptr);
+
 private:
     class ExportCursor;
     std::unique_ptr<ReportTemplate> tpl_;

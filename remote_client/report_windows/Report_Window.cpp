@@ -139,7 +139,8 @@ void TReport_Window::Restore_Settings() {
 }
 
 void TReport_Window::Save_Settings() {
-    if (info_.settingsFile.isEmpty()) return;
+    // A window whose runs go to an output was nobody's to arrange.
+    if (info_.settingsFile.isEmpty() || output_) return;
     PlacementStore store(info_.settingsFile);
     // One box at most: a file that cannot take the placement cannot take the choices.
     if (info_.keepsPlacement && !store.save(this, context_.dialogs, info_.keepsPlacement)) return;
@@ -197,6 +198,7 @@ void TReport_Window::btnRunClick() {
     BusyCursor busy;
     context_.Reports.DateTimeRange_Text = dateRange_->range().Heading();
     run_ = Run_Info();
+    if (output_) output_->Run_Starting(run_);
     if (!QFileInfo::exists(Report_Template_Path(context_, run_.templateFile))) {
         busy.release();
         if (context_.dialogs)
@@ -239,7 +241,10 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
         lastDocument_ = rpt.document();
         // Nobody scrolls or exports under an hourglass.
         busy.release();
-        Show_Report_Preview(context_, rpt, this, previewServices_);
+        if (output_)
+            output_->Deliver(rpt);
+        else
+            Show_Report_Preview(context_, rpt, this, previewServices_);
         context_.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource);
     } catch (const std::exception& e) {
         if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
@@ -251,6 +256,7 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
         context_.logbook().Parse_AuditTrail_Table(0, run.failItemID, run.failItemName,
                                                   run.failSource);
         Run_Failed(message);
+        if (output_) output_->Run_Failed(message);
         busy.release();
         // A statement that fails says so in the audit trail only. A template
         // the engine cannot read, or pages the workstation cannot hold (a

@@ -19,6 +19,7 @@ class QVBoxLayout;
 class Report_Date_Range_Box;
 namespace report {
 class PreviewServices;
+class Report;
 class ReportDocument;
 }  // namespace report
 
@@ -66,6 +67,22 @@ Report_Window_Info Report_Info(const QString& objectName, const QString& heading
 // keep the case the templates and exports show.
 QString Dataset_Fields(const QStringList& fields, const QString& tableAlias = {});
 
+// Where a run's laid-out report goes in place of the preview: the report
+// runner writes it to files. Not owned by the window.
+class Report_Output {
+public:
+    virtual ~Report_Output() = default;
+    // Before the run: the run's template and audit texts, which the output
+    // may change (its audit entries name the runner as their source).
+    virtual void Run_Starting(Report_Window_Info& run) = 0;
+    // The prepared report, where the preview would be shown. Throws
+    // std::runtime_error (its text fit to show) when it cannot write it;
+    // the run then fails.
+    virtual void Deliver(report::Report& rpt) = 0;
+    // The run failed with `message`, after its failure audit entry.
+    virtual void Run_Failed(const QString& message) = 0;
+};
+
 // A report that cannot be built from the window's choices; fails the run.
 struct Report_Build_Error : std::runtime_error {
     explicit Report_Build_Error(const QString& message)
@@ -94,6 +111,9 @@ public:
     // The preview's file dialogs and desktop (not owned); tests put their
     // own in. Null: the desktop's, with messages through AppContext::dialogs.
     void setPreviewServices(report::PreviewServices* services) { previewServices_ = services; }
+    // Runs hand their report to `output` instead of showing the preview
+    // (null: the preview).
+    void setReportOutput(Report_Output* output) { output_ = output; }
 
     // The pages of the last successful run.
     std::shared_ptr<const report::ReportDocument> lastDocument() const { return lastDocument_; }
@@ -149,6 +169,7 @@ private:
     QPushButton* btnRun = nullptr;
     QPushButton* cmdClose = nullptr;
     report::PreviewServices* previewServices_ = nullptr;
+    Report_Output* output_ = nullptr;
     std::shared_ptr<const report::ReportDocument> lastDocument_;
     bool shown_ = false;
     bool keepRows_ = false;

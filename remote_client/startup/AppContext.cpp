@@ -19,3 +19,10 @@ AppContext::AppContext()
 }
 
 AppContext::~AppContext() = default;
+
+QString AppContext::appFile(const QString& name) const {
+    static const QString reports = QStringLiteral("reports/");
+    if (!values.Reports_Folder.isEmpty() && name.startsWith(reports))
+        return values.Reports_Folder + name.mid(reports.size());
+    return values.App_Folder + name;
+}

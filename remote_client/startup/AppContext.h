@@ -22,6 +22,9 @@ struct Session_Values {
     QString Session_Tag;
     QString Connected_User;
     QString App_Folder;  // with a trailing separator
+    // The report templates' folder, with a trailing separator; empty:
+    // "reports" in App_Folder.
+    QString Reports_Folder;
     QString Server_Name;
     QString Server_IP;
     quint16 Server_Port = 0;
@@ -91,8 +94,9 @@ public:
     // through here, so a test can drive a window and close it instead.
     std::function<int(QDialog&)> Show_Modal;
 
-    // The folder of the program file plus `name`.
-    QString appFile(const QString& name) const { return values.App_Folder + name; }
+    // The program folder of the settings files plus `name`; a name below
+    // "reports/" lies in the templates' folder.
+    QString appFile(const QString& name) const;
 
 private:
     std::unique_ptr<db::Session> session_;
