@@ -636,9 +636,10 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
     context.services = &services;
     context.Show_Modal = [](QDialog&) { return int(QDialog::Rejected); };
 
+    Session_Values& v = context.values;
+    v.Connect_Failed = false;
     TDataModule1 dataModule(context);
     dataModule.DataModuleCreate();
-    Session_Values& v = context.values;
     if (v.Connect_Failed)
         throw Runner_Error{QStringLiteral("cannot connect to the server %1:%2: %3")
                                .arg(v.Server_IP)
