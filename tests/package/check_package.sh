@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Debian package scripts/test makes with cpack: what it holds, and the
+# report runner of an unpacked copy (the installed layout: templates in
+# usr/share/kalvo-remote, settings in the user's configuration folder) run
+# against the test server, without a display.
+#   check_package.sh PACKAGE_FOLDER SOURCE_DIR PORT_REDIRECT_LIBRARY
+set -euo pipefail
+folder=$1
+source_dir=$2
+shim=$3
+fail() {
+  echo "package_check: $*" >&2
+  exit 1
+}
+deb=$(find "$folder" -maxdepth 1 -name 'kalvo-remote_*.deb' 2>/dev/null | head -n 1)
+if [ -z "$deb" ]; then
+  echo "SKIPPED: no package in $folder (scripts/test makes it with cpack)" >&2
+  exit 77
+fi
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+expected=(
+  ./usr/bin/remote_client ./usr/bin/address_tool
+  ./usr/share/applications/kalvo-remote.desktop ./usr/share/applications/kalvo-address-tool.desktop
+  ./usr/share/icons/hicolor/scalable/apps/kalvo-remote.svg
+  ./usr/share/icons/hicolor/scalable/apps/kalvo-address-tool.svg
+  ./usr/share/doc/kalvo-remote/copyright ./usr/share/doc/kalvo-remote/README.md
+  ./usr/share/doc/kalvo-remote/server/schema.sql ./usr/share/doc/kalvo-remote/server/roles.sql
+  ./usr/share/doc/kalvo-remote/server/demo_data.sql ./usr/share/doc/kalvo-remote/server/demo_feed.sql
+)
+for t in "$source_dir"/reports/*.fr3; do
+  expected+=("./usr/share/kalvo-remote/reports/$(basename "$t")")
+done
+for f in "${expected[@]}"; do
+  grep -qxF "$f" <<<"$contents" || fail "$f is not in the package"
+done
+grep -q ' Depends: .*libpq5' < <(dpkg-deb -I "$deb") || fail "the package does not depend on libpq5"
+
+tmp=$(mktemp -d "${KALVO_TEST_WORKDIR:-/tmp}/package.XXXXXX")
+export PGHOST=$KALVO_TEST_PGHOST PGPORT=$KALVO_TEST_PGPORT PGUSER=$KALVO_TEST_PGUSER
+cleanup() {
+  psql -X -q -d postgres -c 'DROP DATABASE IF EXISTS "Kalvo" WITH (FORCE)' >/dev/null 2>&1 || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+dpkg-deb -x "$deb" "$tmp/root"
+program="$tmp/root/usr/bin/remote_client"
+for f in kalvo-remote kalvo-address-tool; do
+  exec_line=$(sed -n 's/^Exec=//p' "$tmp/root/usr/share/applications/$f.desktop")
+  [ -x "$tmp/root/usr/bin/${exec_line%% *}" ] || fail "$f.desktop starts \"$exec_line\", which the package lacks"
+done
+
+# A user's run: a home of its own, no display, nothing of the build's environment.
+home="$tmp/home"
+settings="$home/.config/Tavik/Kalvo"
+mkdir -p "$settings" "$tmp/out"
+run=(env -i PATH="$PATH" HOME="$home" LANG=C.UTF-8)
+
+help=$("${run[@]}" "$program" --help) || fail "remote_client --help failed"
+grep -q '^  department-summary (TfrmReport_DepSummary)$' <<<"$help" || fail "--help lists no department-summary"
+
+# The program's server is 127.0.0.1:16010, database "Kalvo": the test server's
+# copy of the schema under that name, reached through the port redirection.
+for attempt in $(seq 1 20); do
+  psql -X -q -d postgres -c "CREATE DATABASE \"Kalvo\" TEMPLATE $KALVO_TEST_TEMPLATE" >/dev/null 2>&1 && break
+  [ "$attempt" -lt 20 ] || fail "cannot make the database Kalvo"
+  sleep 0.3
+done
+psql -X -q -v ON_ERROR_STOP=1 -d Kalvo <<'SQL' >/dev/null
+INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, DepartmentID, Department_Name,
+                            Duration, CallCost, CallCost_VAT) VALUES
+  ('2026-11-03 09:15', 'O', '2001', 'D1', 'Sales', 125, 3.40, 3.91),
+  ('2026-11-04 10:00', 'O', '2002', 'D2', 'Stores', 60, 1.10, 1.27),
+  ('2026-12-04 10:00', 'O', '2002', 'D3', 'Later Month', 60, 1.10, 1.27);
+SQL
+(
+  umask 077
+  grep ":$KALVO_TEST_WORKSTATION_USER:" "$PGPASSFILE" | head -n 1 |
+    awk -F: -v OFS=: '{ $2 = "*"; $3 = "Kalvo"; print }' >"$settings/pgpass"
+)
+printf '[ServerEngine_nxWinsockTransport]\r\nIP_Address=127.0.0.1\r\n' >"$settings/server_info.kvx"
+printf '[Session]\nUser_Name=%s\nPassFile=%s\n' "$KALVO_TEST_WORKSTATION_USER" "$settings/pgpass" >"$settings/workstation.kvx"
+printf 'R\n15\n' >"$settings/mylocal.kvx"
+
+status=0
+"${run[@]}" LD_PRELOAD="$shim" KALVO_REDIRECT_FROM=16010 KALVO_REDIRECT_TO="$KALVO_TEST_PGPORT" \
+  "$program" --report department-summary --from "2026-11-01 00:00" --to "2026-11-30 23:59" \
+  --pdf "$tmp/out/dep.pdf" --csv "$tmp/out/dep.csv" 2>"$tmp/err" || status=$?
+[ "$status" -eq 0 ] || fail "the unpacked runner failed ($status): $(cat "$tmp/err")"
+[ ! -s "$tmp/err" ] || fail "the unpacked runner wrote to standard error: $(cat "$tmp/err")"
+text=$(pdftotext -layout "$tmp/out/dep.pdf" -)
+for want in "Department Summary Report" "Sales" "Stores" "Date Range Between 2026-11-01 00:00 and 2026-11-30 23:59"; do
+  grep -qF "$want" <<<"$text" || fail "the PDF lacks \"$want\""
+done
+! grep -qF "Later Month" <<<"$text" || fail "the PDF holds a call outside the range"
+grep -qF "Stores" "$tmp/out/dep.csv" || fail "the CSV lacks the department Stores"
+source=$(psql -X -At -d Kalvo -c "SELECT AuditSource FROM AuditTrails WHERE ItemID = 819")
+[ "$source" = "Report_Runner: frmReport_DepSummary.ReportRun(...)" ] ||
+  fail "the audit trail says \"$source\" of the run"
+echo "package_check: $(basename "$deb") holds ${#expected[@]} checked files; its runner wrote the report"
