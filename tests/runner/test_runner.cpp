@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "platform/report/preview_services.h"
+#include "platform/widgets/placement_store.h"
 #include "remote_client/report_windows/Report_AccountCode.h"
 #include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
@@ -62,6 +63,8 @@ const QString To = QStringLiteral("2026-11-30 23:59");
 class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The windows' kept choices in a configuration folder of this test's own.
+        qputenv("HOME", home.path().toLocal8Bit());
         f.installReports();
         f.context.values.Currency_Symbol = QStringLiteral("R");
         f.database.admin().execScript(QStringLiteral(
@@ -96,6 +99,7 @@ protected:
     }
     QString file(const QString& name) const { return out.filePath(name); }
 
+    QTemporaryDir home;
     ClientFixture f;
     QTemporaryDir out;
     QStringList errors;
@@ -195,6 +199,30 @@ TEST_F(RunnerTest, OptionsSetTheWindowsControls) {
     EXPECT_TRUE(top.contains("0115550199"));
     EXPECT_EQ(f.auditRows().last().section(u'|', 1, 1),
               QStringLiteral("Report: Top Expensive Call Report Generated OK. "));
+}
+
+// A scheduled run is not the user's: the choices the window keeps (its last
+// range, page breaks) neither reach the run nor are overwritten by it.
+TEST_F(RunnerTest, KeptWindowChoicesStayOutOfTheRun) {
+    {
+        PlacementStore kept(QStringLiteral("Report_ExtDetail.ini"));
+        kept.setValue(QStringLiteral("Range/From"), QStringLiteral("2001-01-01 00:00"));
+        kept.setValue(QStringLiteral("Options/PageBreak"), true);
+        kept.sync(nullptr);
+    }
+    const QString pdf = file(QStringLiteral("ext.pdf"));
+    const QStringList run = {"--report", "extension-detail", "--from", From, "--to", To, "--pdf",
+                             pdf};
+    ASSERT_EQ(runner(run), 0) << errors.join(u'\n').toStdString();
+    const QString onePage = Pdf_Text(pdf);
+    EXPECT_EQ(onePage.count(u'\f'), 1) << "two extensions on one page without page breaks";
+    ASSERT_EQ(runner(run + QStringList{"--page-breaks"}), 0);
+    EXPECT_EQ(Pdf_Text(pdf).count(u'\f'), 2) << "one page per extension";
+
+    PlacementStore kept(QStringLiteral("Report_ExtDetail.ini"));
+    EXPECT_EQ(kept.value(QStringLiteral("Range/From")).toString(),
+              QStringLiteral("2001-01-01 00:00"));
+    EXPECT_TRUE(kept.value(QStringLiteral("Options/PageBreak")).toBool());
 }
 
 // Every way a run can fail: exit status 1, one line on standard error that
