@@ -1,6 +1,7 @@
 #include "platform/os/system_info.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #ifdef _WIN32
@@ -9,6 +10,7 @@
 #include <windows.h>
 #else
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #endif
@@ -38,6 +40,10 @@ QString userName() {
 
 bool standardErrorIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+bool readableByOthers(const QString&) {
+    return false;
 }
 
 QString computerName() {
@@ -78,6 +84,12 @@ QString computerName() {
 
 bool standardErrorIsTerminal() {
     return isatty(STDERR_FILENO) != 0;
+}
+
+bool readableByOthers(const QString& path) {
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 #endif

@@ -26,6 +26,11 @@ QString computerName();
 // a pipe or a mail from cron).
 bool standardErrorIsTerminal();
 
+// True when users other than the file's owner may read it (a secret kept
+// in such a file is refused, as libpq refuses such a password file); false
+// on Windows, whose folder rights guard the user's files.
+bool readableByOthers(const QString& path);
+
 // Where a program finds its data and its settings. A program folder that
 // holds the data folder `dataName` (a build, a copied folder, a Windows
 // installation) keeps both beside the program, the settings going to the

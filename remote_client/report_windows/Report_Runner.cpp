@@ -576,6 +576,10 @@ int Checked_Level(AppContext& context, const Command& c) {
             QStringLiteral("--level %1 needs the level's password: give --password-file FILE")
                 .arg(level)};
     QFile file(c.passwordFile);
+    if (os::readableByOthers(c.passwordFile))
+        throw Runner_Error{QStringLiteral("the password file %1 may be read by others: make it "
+                                          "readable by its owner only (chmod 600)")
+                               .arg(QDir::toNativeSeparators(c.passwordFile))};
     if (!file.open(QIODevice::ReadOnly))
         throw Runner_Error{QStringLiteral("cannot read the password file %1: %2")
                                .arg(QDir::toNativeSeparators(c.passwordFile), file.errorString())};

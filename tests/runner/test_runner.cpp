@@ -303,6 +303,8 @@ TEST_F(RunnerTest, MaskingFollowsTheCheckedLevel) {
         g.write("nine-pass\n");
         b.write("guess\n");
     }
+    for (const QString& pw : {good, bad})
+        QFile::setPermissions(pw, QFile::ReadOwner | QFile::WriteOwner);
     const QString pdf = file(QStringLiteral("pin.pdf"));
     const QString csv = file(QStringLiteral("pin.csv"));
     const QStringList run = {"--report", "pin-detail", "--from", From,    "--to",
@@ -326,6 +328,15 @@ TEST_F(RunnerTest, MaskingFollowsTheCheckedLevel) {
     EXPECT_EQ(runner(run + QStringList{"--level", "9", "--password-file", bad}), 1);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].endsWith(QLatin1String("does not grant level 9")))
+        << errors[0].toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    f.context.session().close();
+
+    // A password others may read is no secret: refused before it is tried.
+    QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    EXPECT_EQ(runner(run + QStringList{"--level", "9", "--password-file", good}), 1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QLatin1String("may be read by others")))
         << errors[0].toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
 }
