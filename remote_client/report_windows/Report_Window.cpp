@@ -220,7 +220,9 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
             progressShown = true;
         }
         const auto cancelled = [services] { return services && services->Progress_Cancelled(); };
-        db::Session& session = context_.session();
+        // Stored work tables need the primary; one statement reads wherever reports read.
+        db::Session& session =
+            Uses_Work_Tables(script) ? context_.session() : context_.reportSession();
         db::Result rows;
         for (const Report_Statement& s : script)
             rows = session.execWaiting(With_Work_Tables(context_, s.sql), s.params,
