@@ -322,7 +322,7 @@ void TfrmCallCentre::Recount_Tab(int tab) {
     for (const auto& m : members) numbers << m.Number;
     ++countReads_;
     nxQuery_CallCenter.start(
-        context_.session(), Centre_Count_Statement(numbers, range),
+        context_.reportSession(), Centre_Count_Statement(numbers, range),
         [this, tab](const db::Result& r) {
             const QHash<QString, Member_Figures> figures = Read_Centre_Figures(r);
             for (auto& m : context_.CallCentre_Members.Pages[tab]) {

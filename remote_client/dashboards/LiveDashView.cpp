@@ -146,7 +146,7 @@ void TfrmLiveDashView::cmdCloseClick() {
 void TfrmLiveDashView::Populate_LiveCalls(const Dashboard_Statement& statement) {
     auto busy = std::make_shared<BusyCursor>();
     reader_.start(
-        context_.session(), statement,
+        context_.reportSession(), statement,
         [this, busy](const db::Result& rows) {
             busy->release();
             model_.Replace_Rows(rows);

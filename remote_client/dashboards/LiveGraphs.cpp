@@ -259,7 +259,7 @@ void TfrmLiveGraphs::Run_Chart(Chart_Kind kind, int index) {
     const Chart_Description& d = Chart(kind);
     const Dashboard_Statement statement = Chart_Statement(kind, Build_Range_Where(index));
     p.reader->start(
-        context_.session(), statement,
+        context_.reportSession(), statement,
         [this, kind](const db::Result& rows) {
             page(kind).data = Chart_Data(kind, rows);
             Show_Chart(kind);
@@ -462,7 +462,7 @@ void TfrmLiveGraphs::_cxPageControl_GraphsChange(int pageIndex) {
 
 void TfrmLiveGraphs::Populate_MyCalls_Totals(int index) {
     totalsReader_.start(
-        context_.session(), Totals_Statement(Build_Range_Where(index)),
+        context_.reportSession(), Totals_Statement(Build_Range_Where(index)),
         [this](const db::Result& rows) {
             counters_ = Read_Counters(rows);
             Update_Graph_Counters();

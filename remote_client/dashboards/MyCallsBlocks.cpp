@@ -625,7 +625,7 @@ void TfrmMyCallsBlocks::Timer_MyCallsSQLTimer() {
         case 8:
             // The flag stays set until the count is in; ticks meanwhile do nothing.
             blockReader_.start(
-                context_.session(), blockStatement_,
+                context_.reportSession(), blockStatement_,
                 [this, block](const db::Result& rows) {
                     const Graph_Counters c = Read_Counters(rows);
                     context_.Block_Counts[block] = {1, block, int(c.InBound), int(c.OutBound),

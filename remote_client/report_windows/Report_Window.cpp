@@ -23,6 +23,7 @@
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Script.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/WorkTables.h"
 
@@ -215,13 +216,15 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
     bool progressShown = false;
     lastRows_ = {};
     try {
-        const QList<Report_Statement> script = Build_Script();
+        const QList<Report_Statement> script = Single_Statement(Build_Script());
         if (services) {
             services->Show_Progress_Delay(1, 1, QStringLiteral("Please be patient..."));
             progressShown = true;
         }
         const auto cancelled = [services] { return services && services->Progress_Cancelled(); };
-        db::Session& session = context_.session();
+        // Stored work tables need the primary; one statement reads wherever reports read.
+        db::Session& session =
+            Uses_Work_Tables(script) ? context_.session() : context_.reportSession();
         db::Result rows;
         for (const Report_Statement& s : script)
             rows = session.execWaiting(With_Work_Tables(context_, s.sql), s.params,

@@ -91,8 +91,9 @@ struct Report_Build_Error : std::runtime_error {
 
 // The pattern every report window follows: the date range box, the
 // window's own filters, "Run Report" and "Close". Running builds the
-// report's script, runs it on the server (work tables are this session's
-// temporary tables), lays the template out over the last statement's rows
+// report's script, runs it on the server (as one statement where its work
+// tables only feed the final SELECT, see Report_Script.h; otherwise the work
+// tables are this session's temporary tables), lays the template out over the last statement's rows
 // (money with the workstation's currency symbol) and shows the preview
 // through AppContext::Show_Modal, with the normal cursor back. A failed
 // statement shows nothing beyond the failure audit entry; a template fault

@@ -3,19 +3,29 @@
 #include <QDialog>
 #include <QGuiApplication>
 
-AppContext::AppContext()
-    : Show_Modal([](QDialog& dialog) { return dialog.exec(); }),
-      session_(std::make_unique<db::Session>()),
-      logbook_(*this) {
-    // The hourglass while a statement or a reconnect keeps the window
-    // waiting (input is held back meanwhile).
-    session_->setWaitIndicator([](bool waiting) {
+#include "platform/widgets/dialog_service.h"
+
+namespace {
+
+// The hourglass while a statement or a reconnect keeps the window waiting
+// (input is held back meanwhile).
+void Show_Waits(db::Session& session) {
+    session.setWaitIndicator([](bool waiting) {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
         if (waiting)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         else
             QGuiApplication::restoreOverrideCursor();
     });
+}
+
+}  // namespace
+
+AppContext::AppContext()
+    : Show_Modal([](QDialog& dialog) { return dialog.exec(); }),
+      session_(std::make_unique<db::Session>()),
+      logbook_(*this) {
+    Show_Waits(*session_);
 }
 
 AppContext::~AppContext() = default;
@@ -25,4 +35,37 @@ QString AppContext::appFile(const QString& name) const {
     if (!values.Reports_Folder.isEmpty() && name.startsWith(reports))
         return values.Reports_Folder + name.mid(reports.size());
     return values.App_Folder + name;
+}
+
+void AppContext::Set_Report_Server(const db::ConnectOptions& options) {
+    if (reportSession_) reportSession_->close();
+    reportSession_.reset();
+    reportOptions_ = options;
+    reportState_ = Report_Server::Configured;
+}
+
+db::Session& AppContext::reportSession() {
+    if (reportState_ == Report_Server::Connected) return *reportSession_;
+    // A read that comes while the replica connects (a timer's) goes to the
+    // primary rather than wait for it.
+    if (reportState_ != Report_Server::Configured) return *session_;
+    reportState_ = Report_Server::Connecting;
+    auto replica = std::make_unique<db::Session>();
+    Show_Waits(*replica);
+    try {
+        replica->open(reportOptions_);
+    } catch (const db::Error&) {
+        reportState_ = Report_Server::Unreachable;
+        if (dialogs)
+            dialogs->warning(
+                QStringLiteral("The reporting server %1:%2 cannot be reached.\r\rReports and "
+                               "dashboards read from the main server until the program is "
+                               "restarted.")
+                    .arg(reportOptions_.host)
+                    .arg(reportOptions_.port));
+        return *session_;
+    }
+    reportSession_ = std::move(replica);
+    reportState_ = Report_Server::Connected;
+    return *reportSession_;
 }

@@ -72,8 +72,20 @@ public:
     Report_State Reports;
     bool Edit_Mode = false;
 
-    // The one database session of the run.
+    // The database session of the run: everything that writes, and every
+    // read but the report runs and dashboard reads.
     db::Session& session() { return *session_; }
+
+    // A reporting replica (a streaming standby of the server) for report
+    // runs and dashboard reads; connected on the first reportSession().
+    void Set_Report_Server(const db::ConnectOptions& options);
+    // The session for report runs and dashboard reads: the replica's once
+    // it is connected; session() when none is set, while it connects, or
+    // when it could not be reached. An unreachable replica is said once,
+    // through `dialogs`, and the primary serves for the rest of the run.
+    db::Session& reportSession();
+    // reportSession() is the replica's: no temporary table can be made there.
+    bool reportOnReplica() const { return reportState_ == Report_Server::Connected; }
 
     // Exception log, audit trail and session log.
     Logbook& logbook() { return logbook_; }
@@ -99,6 +111,11 @@ public:
     QString appFile(const QString& name) const;
 
 private:
+    enum class Report_Server { None, Configured, Connecting, Connected, Unreachable };
+
     std::unique_ptr<db::Session> session_;
+    std::unique_ptr<db::Session> reportSession_;
+    db::ConnectOptions reportOptions_;
+    Report_Server reportState_ = Report_Server::None;
     Logbook logbook_;
 };

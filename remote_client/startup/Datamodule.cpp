@@ -16,6 +16,7 @@ constexpr int Connect_Timeout_Seconds = 60;
 constexpr int Request_Timeout_Ms = 60000;
 constexpr int Heartbeat_Interval_Ms = 25000;
 constexpr int Lost_Connection_Timeout_Ms = 60000;
+constexpr int Replica_Connect_Timeout_Seconds = 10;
 
 struct StageFailure {
     char stage;
@@ -101,6 +102,16 @@ void TDataModule1::DataModuleCreate() {
             Load_System_Details();
             Load_MyCalls_Display();
             Load_MyCalls_SQL();
+            if (!login.Reports_Host.isEmpty()) {
+                // Same database, login and password file; a replica that
+                // does not answer soon leaves the reading to this server.
+                db::ConnectOptions replica = options;
+                replica.host = login.Reports_Host;
+                if (login.Reports_Port) replica.port = login.Reports_Port;
+                replica.connectTimeoutSeconds = Replica_Connect_Timeout_Seconds;
+                replica.applicationName = options.applicationName + QStringLiteral(" reports");
+                context_.Set_Report_Server(replica);
+            }
         } catch (const db::Error&) {
             throw StageFailure{'E'};
         }

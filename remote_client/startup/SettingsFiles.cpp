@@ -86,6 +86,13 @@ Workstation_Settings Read_Workstation_Settings(const AppContext& context) {
     s.Master_Password_Hash =
         ini::readValue(path, QStringLiteral("Access"), QStringLiteral("Master_Password_Hash"), {})
             .trimmed();
+    s.Reports_Host =
+        ini::readValue(path, QStringLiteral("Reports"), QStringLiteral("Host"), {}).trimmed();
+    bool ok = false;
+    const uint port = ini::readValue(path, QStringLiteral("Reports"), QStringLiteral("Port"), {})
+                          .trimmed()
+                          .toUInt(&ok);
+    if (ok && port > 0 && port <= 65535) s.Reports_Port = static_cast<quint16>(port);
     return s;
 }
 

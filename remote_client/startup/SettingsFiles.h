@@ -36,6 +36,11 @@ struct Workstation_Settings {
     QString User_Name = QStringLiteral("admin");
     QString PassFile;
     QString Master_Password_Hash;
+    // [Reports] Host and Port: a streaming replica of the server for report
+    // runs and dashboard reads (same database, login and password file).
+    // Empty host: none. Port 0 (missing or not a port): the server's own.
+    QString Reports_Host;
+    quint16 Reports_Port = 0;
 };
 Workstation_Settings Read_Workstation_Settings(const AppContext& context);
 

@@ -59,6 +59,7 @@ pg_cluster_init() {
 # TYPE  DATABASE  USER      ADDRESS        METHOD
 local   all       postgres                 peer map=owner
 host    all       all       127.0.0.1/32   scram-sha-256
+host    replication all     127.0.0.1/32   scram-sha-256
 HBA
   pg_as_owner tee "$dir/data/pg_ident.conf" >/dev/null <<IDENT
 # MAPNAME  SYSTEM-USERNAME  PG-USERNAME
@@ -79,6 +80,34 @@ maintenance_work_mem = 256MB
 max_wal_size = 4GB
 log_min_messages = warning
 lc_messages = 'C'
+CONF
+}
+
+# pg_standby_init DIR PRIMARY_PORT PORT USER: a hot standby of the cluster on
+# 127.0.0.1:PRIMARY_PORT in DIR/data, streaming as the replication role USER
+# (its password line in $PGPASSFILE), listening on 127.0.0.1:PORT with its
+# socket in DIR. Start it with pg_cluster_start DIR.
+pg_standby_init() {
+  local dir=$1 primary=$2 port=$3 user=$4
+  (umask 077 && mkdir -p "$dir")
+  if [ "$(id -u)" -eq 0 ]; then
+    chown postgres:postgres "$dir"
+  fi
+  chmod 700 "$dir"
+  # The server's owner gets its own copy of the role's password line.
+  grep -F "127.0.0.1:$primary:replication:$user:" "$PGPASSFILE" |
+    pg_as_owner sh -c "umask 077 && cat >'$dir/pgpass'"
+  pg_as_owner env PGPASSFILE="$dir/pgpass" "$PG_BIN/pg_basebackup" -h 127.0.0.1 -p "$primary" \
+    -U "$user" -w -D "$dir/data" -X stream -c fast -R >"$dir/basebackup.log" 2>&1 ||
+    { cat "$dir/basebackup.log" >&2; return 1; }
+  pg_as_owner tee -a "$dir/data/postgresql.conf" >/dev/null <<CONF
+port = $port
+unix_socket_directories = '$dir'
+shared_buffers = 32MB
+hot_standby = on
+CONF
+  pg_as_owner tee -a "$dir/data/postgresql.auto.conf" >/dev/null <<CONF
+primary_conninfo = 'host=127.0.0.1 port=$primary user=$user passfile=$dir/pgpass application_name=standby'
 CONF
 }
 
