@@ -120,8 +120,9 @@ bool Report::prepareFirstPage(DataCursor& cursor, const ProgressCallback& progre
     auto engine = std::make_unique<LayoutEngine>(*tpl_, options_, variables_);
     engine->start(cursor, progress);
     LayoutEngine::State state = LayoutEngine::State::Running;
+    // Row by row, so that the preview opens as soon as there is a page.
     while (state == LayoutEngine::State::Running && engine->document()->pageCount() == 0)
-        state = engine->step(kRowsPerStep);
+        state = engine->step(1);
     if (state == LayoutEngine::State::Stopped) return false;
     doc_ = engine->document();
     dataset_ = &cursor;
