@@ -48,8 +48,8 @@ for n in $sizes; do
     QT_QPA_PLATFORM=offscreen "$binary" "$work/ws" "$port" "$db" kalvo_bench 1 "$report" 2>/dev/null >>"$out"
   done
   first=$(awk '/^first-page/ {print $2}' "$out" | median)
-  end=$(awk '/^layout-end/ {print $2}' "$out" | median)
-  [ -n "$end" ] || end=$first  # a run without a progressive preview
+  # A build without the progressive preview lays everything out first.
+  if grep -q '^layout-end' "$out"; then end=$(awk '/^layout-end/ {print $2}' "$out" | median); else end=$first; fi
   pdf=$(awk '/^pdf/ {print $2}' "$out" | median)
   pages=$(awk '/^pages/ {print $2}' "$out" | tail -1)
   rss=$(awk '/^peak-rss-kib/ {print $2}' "$out" | median)
