@@ -1,7 +1,8 @@
 // One report end to end (the Extension Overview unless another is named):
 // "Run Report" to the pages ready for the preview, and on to the PDF
 // written. Prints milliseconds (median of the runs) and the process's peak
-// memory: "first-page <ms>", "pdf <ms>", "pages <n>", "peak-rss-kib <n>".
+// memory: "first-page <ms>" (the preview opens), "layout-end <ms>" (its
+// last page laid out), "pdf <ms>", "pages <n>", "peak-rss-kib <n>".
 //
 // Run by scripts/bench:
 //   bench_report_run PROGRAM_FOLDER PORT DATABASE USER RUNS [REPORT [KEEP_PDF]]
@@ -22,6 +23,7 @@
 
 #include "platform/report/exporter.h"
 #include "platform/report/pdf_exporter.h"
+#include "platform/report/preview_dialog.h"
 #include "platform/report/report_document.h"
 #include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
@@ -87,10 +89,14 @@ int main(int argc, char** argv) {
     context.values.Password_Level = 9;
     QTemporaryDir out;
     int pages = 0;
-    std::vector<double> firstPage, pdf;
+    std::vector<double> firstPage, layoutEnd, pdf;
     QElapsedTimer clock;
-    context.Show_Modal = [&](QDialog&) {
+    context.Show_Modal = [&](QDialog& d) {
         firstPage.push_back(clock.nsecsElapsed() / 1e6);
+        // The preview lays out what is left while it is open; its exports
+        // wait for that end, as this one does.
+        if (auto* preview = qobject_cast<report::PreviewDialog*>(&d)) preview->waitForLayout();
+        layoutEnd.push_back(clock.nsecsElapsed() / 1e6);
         return 0;
     };
     for (int i = 0; i < runs; ++i) {
@@ -111,7 +117,7 @@ int main(int argc, char** argv) {
             return 1;
         pdf.push_back(clock.nsecsElapsed() / 1e6);
     }
-    std::printf("first-page %.1f\npdf %.1f\npages %d\npeak-rss-kib %ld\n", median(firstPage),
-                median(pdf), pages, peakRssKib());
+    std::printf("first-page %.1f\nlayout-end %.1f\npdf %.1f\npages %d\npeak-rss-kib %ld\n",
+                median(firstPage), median(layoutEnd), median(pdf), pages, peakRssKib());
     return 0;
 }

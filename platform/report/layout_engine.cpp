@@ -101,17 +101,18 @@ struct Accumulator {
 class LayoutEngine::Run final : public Binder {
 public:
     Run(ReportTemplate& tpl, const LayoutOptions& options, const VariableSource& variables,
-        DataCursor& cursor, const ProgressCallback& progress)
+        DataCursor& cursor, ProgressCallback progress)
         : tpl_(tpl),
           options_(options),
           variables_(variables),
           cursor_(cursor),
-          progress_(progress) {
+          progress_(std::move(progress)) {
         if (!options_.now.isValid()) options_.now = QDateTime::currentDateTime();
         timeText_ = formatDateTime(options_.formatting.timeFormat, options_.now);
     }
 
-    std::shared_ptr<ReportDocument> go() {
+    // Binds the template and starts the first page; reads no row yet.
+    void begin() {
         bindAll();
         doc_ = std::make_shared<ReportDocument>();
         doc_->title = tpl_.title;
@@ -121,25 +122,29 @@ public:
         doc_->columns = spreadsheetColumns();
         totalRows_ = cursor_.rowCount();
 
-        const int groupCount = int(tpl_.groups.size());
-        keys_.assign(size_t(groupCount), Value());
+        groupCount_ = int(tpl_.groups.size());
+        keys_.assign(size_t(groupCount_), Value());
         // The title sees the first row, as a reader of its fields expects.
-        bool haveRow = cursor_.first();
-        if (haveRow) readRow(current_);
+        haveRow_ = cursor_.first();
+        if (haveRow_) readRow(current_);
         startPage(true, &current_);
+        state_ = State::Running;
+    }
 
-        bool firstRow = true;
-        while (haveRow) {
+    // Lays out at most `rows` more rows, and the report's end after the last.
+    State step(qint64 rows) {
+        if (state_ != State::Running) return state_;
+        for (qint64 done = 0; haveRow_ && done < rows; ++done) {
             const RowContext ctx(*this, current_);
-            int breakLevel = firstRow ? 0 : groupCount;
-            std::vector<Value> newKeys(static_cast<size_t>(groupCount));
-            for (int g = 0; g < groupCount; ++g) {
+            int breakLevel = firstRow_ ? 0 : groupCount_;
+            std::vector<Value> newKeys(static_cast<size_t>(groupCount_));
+            for (int g = 0; g < groupCount_; ++g) {
                 newKeys[size_t(g)] = tpl_.groups[size_t(g)].condition->evaluate(ctx);
-                if (!firstRow && breakLevel == groupCount &&
+                if (!firstRow_ && breakLevel == groupCount_ &&
                     Value::compare(newKeys[size_t(g)], keys_[size_t(g)]) != 0)
                     breakLevel = g;
             }
-            if (!firstRow) closeGroups(breakLevel);
+            if (!firstRow_) closeGroups(breakLevel);
             openGroups(breakLevel, newKeys);
 
             ++lineInReport_;
@@ -149,22 +154,26 @@ public:
 
             std::swap(previous_, current_);
             if (pageRow_ == &current_) pageRow_ = &previous_;
-            firstRow = false;
+            firstRow_ = false;
             ++rows_;
-            if (rows_ % kProgressEveryRows == 0 && !reportProgress()) return nullptr;
-            haveRow = cursor_.next();
-            if (haveRow) readRow(current_);
+            if (rows_ % kProgressEveryRows == 0 && !reportProgress())
+                return state_ = State::Stopped;
+            haveRow_ = cursor_.next();
+            if (haveRow_) readRow(current_);
         }
-        if (!firstRow) closeGroups(0);
+        if (haveRow_) return state_;
+        if (!firstRow_) closeGroups(0);
         if (tpl_.reportSummary) {
             openDepth_ = 0;
             placeBand(*tpl_.reportSummary, lastRow(), tpl_.reportSummary->height, true);
         }
         finishPage(true);
         doc_->store().setTotalPages(doc_->pageCount());
-        if (!reportProgress()) return nullptr;
-        return doc_;
+        return state_ = reportProgress() ? State::Finished : State::Stopped;
     }
+
+    State state() const { return state_; }
+    const std::shared_ptr<ReportDocument>& document() const { return doc_; }
 
     // ---- Binder --------------------------------------------------------
 
@@ -500,8 +509,10 @@ private:
     LayoutOptions options_;
     const VariableSource& variables_;
     DataCursor& cursor_;
-    const ProgressCallback& progress_;
+    // A copy: a layout run in steps outlives its starter's arguments.
+    ProgressCallback progress_;
     QString timeText_;
+    State state_ = State::Stopped;
 
     std::shared_ptr<ReportDocument> doc_;
     std::vector<int> columns_;  // cursor column per field slot
@@ -517,6 +528,8 @@ private:
     qint64 rows_ = 0, totalRows_ = -1;
     qint64 lineInGroup_ = 0, lineInReport_ = 0;
     int openDepth_ = 0;
+    int groupCount_ = 0;
+    bool haveRow_ = false, firstRow_ = true;
 
     Page page_;
     int pageNumber_ = 0;
@@ -531,8 +544,31 @@ LayoutEngine::~LayoutEngine() = default;
 
 std::shared_ptr<ReportDocument> LayoutEngine::run(DataCursor& cursor,
                                                   const ProgressCallback& progress) {
-    Run run(tpl_, options_, variables_, cursor, progress);
-    return run.go();
+    start(cursor, progress);
+    while (step(kProgressEveryRows * 16) == State::Running) {
+    }
+    std::shared_ptr<ReportDocument> doc = state() == State::Finished ? document() : nullptr;
+    run_.reset();
+    return doc;
+}
+
+void LayoutEngine::start(DataCursor& cursor, ProgressCallback progress) {
+    run_.reset();
+    auto run = std::make_unique<Run>(tpl_, options_, variables_, cursor, std::move(progress));
+    run->begin();
+    run_ = std::move(run);
+}
+
+LayoutEngine::State LayoutEngine::step(qint64 rows) {
+    return run_ ? run_->step(rows) : State::Stopped;
+}
+
+LayoutEngine::State LayoutEngine::state() const {
+    return run_ ? run_->state() : State::Stopped;
+}
+
+std::shared_ptr<ReportDocument> LayoutEngine::document() const {
+    return run_ ? run_->document() : nullptr;
 }
 
 }  // namespace report

@@ -32,7 +32,9 @@ struct LayoutOptions {
 // Lays a template out over a cursor in one pass: groups break where their
 // condition changes, bands flow down the page and break to the next, and
 // the total page count is filled in afterwards. Pages go to the document's
-// store as they are finished.
+// store as they are finished, so a reader may show the first ones while a
+// layout run in steps (start, then step until it is no longer Running)
+// goes on reading rows.
 class LayoutEngine {
 public:
     LayoutEngine(ReportTemplate& tpl, LayoutOptions options, VariableSource variables);
@@ -43,8 +45,24 @@ public:
     // give (an aggregate in a band that cannot total, for example).
     std::shared_ptr<ReportDocument> run(DataCursor& cursor, const ProgressCallback& progress = {});
 
+    enum class State { Running, Finished, Stopped };
+    // The same layout in steps. start() binds the template to the cursor
+    // (throwing TemplateError as run does) and begins the first page; the
+    // cursor, the template and `progress` are used until the layout ends or
+    // start() is called again. Whatever the cursor throws from a step
+    // (a failed read) leaves the step, and the layout is then of no more use.
+    void start(DataCursor& cursor, ProgressCallback progress = {});
+    // Lays out at most `rows` more rows; after the last row, the report's
+    // end and the total page count. Stopped once progress asked to stop (or
+    // before start()).
+    State step(qint64 rows);
+    State state() const;
+    // The pages laid out so far; the whole report once Finished. Null before start().
+    std::shared_ptr<ReportDocument> document() const;
+
 private:
     class Run;
+    std::unique_ptr<Run> run_;
     ReportTemplate& tpl_;
     LayoutOptions options_;
     VariableSource variables_;

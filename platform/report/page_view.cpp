@@ -76,6 +76,11 @@ int PageView::currentPage() const {
     return std::clamp(page, 0, n - 1);
 }
 
+void PageView::pagesAdded() {
+    updateScrollBars();
+    viewport()->update();
+}
+
 void PageView::goToPage(int index) {
     index = std::clamp(index, 0, std::max(0, doc_->pageCount() - 1));
     verticalScrollBar()->setValue(int(std::lround(pageTop(index) - kGap / 2.0)));

@@ -20,6 +20,9 @@ public:
     double fitWidthZoom() const;
     double fitPageZoom() const;
 
+    // More pages were laid out since the view last looked.
+    void pagesAdded();
+
     int currentPage() const;  // 0-based
     void goToPage(int index);
 

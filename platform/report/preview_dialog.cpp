@@ -68,9 +68,86 @@ PreviewDialog::PreviewDialog(std::shared_ptr<const ReportDocument> document, Dat
     }
     if (options_.maximized) setWindowState(windowState() | Qt::WindowMaximized);
     updatePageCounter(0);
+    feedTimer_.setInterval(0);
+    connect(&feedTimer_, &QTimer::timeout, this, &PreviewDialog::feedLayout);
 }
 
 PreviewDialog::~PreviewDialog() = default;
+
+void PreviewDialog::continueLayout(LayoutFeed feed) {
+    feed_ = std::move(feed);
+    failure_ = nullptr;
+    if (!feed_) return layoutEnded();
+    lastButton_->setEnabled(false);
+    feedTimer_.start();
+    updatePageCounter(view_->currentPage());
+}
+
+void PreviewDialog::feedLayout() {
+    if (!feed_ || feeding_) return;
+    feeding_ = true;
+    bool more = false;
+    // A copy: the dialog may be closed from within the slice.
+    const LayoutFeed feed = feed_;
+    try {
+        more = feed(false);
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
+    feeding_ = false;
+    if (failure_) {
+        layoutEnded();
+        reject();
+        return;
+    }
+    if (!feed_) return;  // closed meanwhile
+    pagesArrived();
+    if (!more) layoutEnded();
+}
+
+bool PreviewDialog::waitForLayout() {
+    if (!feed_) return !failure_;
+    if (feeding_) return false;  // asked from within a slice's read
+    feedTimer_.stop();
+    feeding_ = true;
+    {
+        BusyCursor busy;
+        const LayoutFeed feed = feed_;
+        try {
+            while (feed(true)) {
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    feeding_ = false;
+    layoutEnded();
+    if (failure_) {
+        reject();
+        return false;
+    }
+    return true;
+}
+
+void PreviewDialog::pagesArrived() {
+    pageBox_->setMaximum(std::max(1, doc_->pageCount()));
+    view_->pagesAdded();
+    updatePageCounter(view_->currentPage());
+}
+
+void PreviewDialog::layoutEnded() {
+    feedTimer_.stop();
+    feed_ = {};
+    lastButton_->setEnabled(true);
+    pagesArrived();
+}
+
+void PreviewDialog::done(int result) {
+    // Closing stops the layout; its owner drops what was not laid out.
+    feedTimer_.stop();
+    feed_ = {};
+    QDialog::done(result);
+}
 
 void PreviewDialog::buildUi() {
     auto* layout = new QVBoxLayout(this);
@@ -144,10 +221,10 @@ void PreviewDialog::buildUi() {
     bar->addWidget(pageCounter_);
     QToolButton* nextButton = navigationButton(QStringLiteral("btnNextPage"), tr("Next page"),
                                                QStyle::SP_MediaSeekForward, bar);
-    QToolButton* lastButton = navigationButton(QStringLiteral("btnLastPage"), tr("Last page"),
-                                               QStyle::SP_MediaSkipForward, bar);
+    lastButton_ = navigationButton(QStringLiteral("btnLastPage"), tr("Last page"),
+                                   QStyle::SP_MediaSkipForward, bar);
     bar->addWidget(nextButton);
-    bar->addWidget(lastButton);
+    bar->addWidget(lastButton_);
     layout->addWidget(bar);
 
     findBar_ = new QWidget(this);
@@ -181,7 +258,9 @@ void PreviewDialog::buildUi() {
     connect(firstButton, &QToolButton::clicked, this, [this] { goToPage(1); });
     connect(priorButton, &QToolButton::clicked, this, [this] { goToPage(currentPage() - 1); });
     connect(nextButton, &QToolButton::clicked, this, [this] { goToPage(currentPage() + 1); });
-    connect(lastButton, &QToolButton::clicked, this, [this] { goToPage(doc_->pageCount()); });
+    connect(lastButton_, &QToolButton::clicked, this, [this] {
+        if (waitForLayout()) goToPage(doc_->pageCount());
+    });
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) {
         if (page != currentPage()) goToPage(page);
     });
@@ -217,7 +296,10 @@ int PreviewDialog::currentPage() const {
 
 void PreviewDialog::updatePageCounter(int index) {
     const int total = doc_->pageCount();
-    pageCounter_->setText(tr("Page %1 of %2").arg(total ? index + 1 : 0).arg(total));
+    // Until the layout ends the count is of the pages so far.
+    pageCounter_->setText((feed_ ? tr("Page %1 of %2 ...") : tr("Page %1 of %2"))
+                              .arg(total ? index + 1 : 0)
+                              .arg(total));
     const QSignalBlocker block(pageBox_);
     pageBox_->setValue(index + 1);
     zoomButton_->setText(tr("Zoom %1 %").arg(zoomPercent()));
@@ -332,6 +414,7 @@ void PreviewDialog::confirmExport(const QString& path, bool openTried, bool open
 }
 
 void PreviewDialog::exportPdf() {
+    if (!waitForLayout()) return;
     const QString path = services_.saveFileName(
         this, tr("Export to PDF"), suggestedName(QStringLiteral(".pdf")), tr("PDF files (*.pdf)"));
     if (path.isEmpty()) return;
@@ -351,6 +434,7 @@ void PreviewDialog::exportPdf() {
 }
 
 void PreviewDialog::exportXlsx() {
+    if (!waitForLayout()) return;
     const QString path =
         services_.saveFileName(this, tr("Export to Excel"), suggestedName(QStringLiteral(".xlsx")),
                                tr("Excel workbooks (*.xlsx)"));
@@ -367,7 +451,8 @@ void PreviewDialog::exportXlsx() {
 }
 
 void PreviewDialog::exportCsv() {
-    if (!dataset_) return;
+    // The layout reads the same cursor: the data is read again once it ends.
+    if (!dataset_ || !waitForLayout()) return;
     const QString path =
         services_.saveFileName(this, tr("Export the data to CSV"),
                                suggestedName(QStringLiteral(".csv")), tr("CSV files (*.csv)"));
@@ -383,6 +468,7 @@ void PreviewDialog::exportCsv() {
 }
 
 void PreviewDialog::print() {
+    if (!waitForLayout()) return;
     QPrinter printer(QPrinter::HighResolution);  // the default printer
     setUpPrinter(printer, *doc_);
     if (!services_.choosePrinter(this, printer, doc_->pageCount())) return;

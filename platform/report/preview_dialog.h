@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
+#include <exception>
+#include <functional>
 #include <memory>
 
 #include "platform/report/data_cursor.h"
@@ -33,6 +36,11 @@ struct PreviewOptions {
     bool maximized = true;
 };
 
+// Lays out more of a report whose preview opened before its layout ended:
+// a short slice, or with `toEnd` all that is left. True while more remains;
+// throws what the layout throws.
+using LayoutFeed = std::function<bool(bool toEnd)>;
+
 // The modal preview: Print, Export (PDF, Excel, CSV of the data), Zoom and
 // Find, page navigation and a page counter. Opens at 100 %. Each export ends
 // with a message naming the written file, or the reason it was not written.
@@ -51,6 +59,15 @@ public:
     const FindHit& findHit() const { return hit_; }
     PageView* pageView() const { return view_; }
 
+    // The document is still being laid out: `feed` is called between the
+    // dialog's events until it returns false, and pages show as they come.
+    // Print, the exports and the last page wait for the end of the layout.
+    // A feed that throws closes the dialog (rejected) with layoutFailure()
+    // set; closing the dialog stops feeding.
+    void continueLayout(LayoutFeed feed);
+    bool layoutRunning() const { return bool(feed_); }
+    std::exception_ptr layoutFailure() const { return failure_; }
+
 public slots:
     void print();
     void exportPdf();
@@ -65,9 +82,18 @@ public slots:
     void findNext();
     void findPrevious();
     void showFindBar();
+    // Lays out the rest of the document at once; false when that failed
+    // (the dialog is then closing).
+    bool waitForLayout();
+
+protected:
+    void done(int result) override;
 
 private:
     void buildUi();
+    void feedLayout();
+    void pagesArrived();
+    void layoutEnded();
     void updatePageCounter(int index);
     void showHit(const FindHit& hit);
     QString suggestedName(const QString& suffix) const;
@@ -93,6 +119,12 @@ private:
     QWidget* findBar_ = nullptr;
     QLineEdit* findEdit_ = nullptr;
     QLabel* findStatus_ = nullptr;
+    QToolButton* lastButton_ = nullptr;
+
+    LayoutFeed feed_;
+    QTimer feedTimer_;
+    bool feeding_ = false;  // a slice is under way (its reads spin the event loop)
+    std::exception_ptr failure_;
 };
 
 }  // namespace report

@@ -1,11 +1,17 @@
 #include "platform/report/report.h"
 
+#include <QElapsedTimer>
+
 #include "platform/report/csv_export.h"
 #include "platform/report/page_painter.h"
 
 namespace report {
 
 namespace {
+
+constexpr qint64 kRowsPerStep = 256;
+// A slice of layout in the preview: short enough to keep it answering.
+constexpr qint64 kSliceMs = 30;
 
 QVariant toVariant(const Value& v) {
     switch (v.type()) {
@@ -103,14 +109,61 @@ void Report::loadFromData(const QByteArray& xml, const QString& fileName) {
 }
 
 bool Report::prepare(DataCursor& cursor, const ProgressCallback& progress) {
+    return prepareFirstPage(cursor, progress) && finishLayout();
+}
+
+bool Report::prepareFirstPage(DataCursor& cursor, const ProgressCallback& progress) {
+    engine_.reset();
     doc_.reset();
     dataset_ = nullptr;
+    finished_ = false;
     if (!tpl_) throw TemplateError(QString(), 0, QStringLiteral("no template is loaded"));
-    LayoutEngine engine(*tpl_, options_, variables_);
-    doc_ = engine.run(cursor, progress);
-    if (!doc_) return false;
+    auto engine = std::make_unique<LayoutEngine>(*tpl_, options_, variables_);
+    engine->start(cursor, progress);
+    LayoutEngine::State state = LayoutEngine::State::Running;
+    // Row by row, so that the preview opens as soon as there is a page.
+    while (state == LayoutEngine::State::Running && engine->document()->pageCount() == 0)
+        state = engine->step(1);
+    if (state == LayoutEngine::State::Stopped) return false;
+    doc_ = engine->document();
     dataset_ = &cursor;
+    if (state == LayoutEngine::State::Running)
+        engine_ = std::move(engine);
+    else
+        finished_ = true;
     return true;
+}
+
+bool Report::finishLayout() {
+    if (!engine_) return doc_ != nullptr;
+    try {
+        layoutMore(true);
+    } catch (...) {
+        engine_.reset();
+        doc_.reset();
+        dataset_ = nullptr;
+        throw;
+    }
+    return doc_ != nullptr;
+}
+
+bool Report::layoutMore(bool toEnd) {
+    if (!engine_) return false;
+    QElapsedTimer clock;
+    clock.start();
+    LayoutEngine::State state = LayoutEngine::State::Running;
+    do {
+        state = engine_->step(kRowsPerStep);
+    } while (state == LayoutEngine::State::Running && (toEnd || clock.elapsed() < kSliceMs));
+    if (state == LayoutEngine::State::Running) return true;
+    if (state == LayoutEngine::State::Stopped) {
+        doc_.reset();
+        dataset_ = nullptr;
+    } else {
+        finished_ = true;
+    }
+    engine_.reset();
+    return false;
 }
 
 void Report::showPreview(QWidget* parent, PreviewServices& services, const ModalRunner& runModal,
@@ -122,10 +175,14 @@ void Report::showPreview(QWidget* parent, PreviewServices& services, const Modal
         exported = std::make_unique<ExportCursor>(*dataset_, tpl_->dataExport, variables_,
                                                   options_.formatting);
     PreviewDialog dialog(doc_, exported ? exported.get() : dataset_, services, options, parent);
+    if (engine_) dialog.continueLayout([this](bool toEnd) { return layoutMore(toEnd); });
     if (runModal)
         runModal(dialog);
     else
         dialog.exec();
+    // A preview closed before the end leaves the pages it had.
+    engine_.reset();
+    if (dialog.layoutFailure()) std::rethrow_exception(dialog.layoutFailure());
 }
 
 bool Report::exportData(const QString& path, QString* error) {

@@ -28,6 +28,10 @@ using ModalRunner = std::function<int(QDialog&)>;
 //   report::ResultCursor rows(result);
 //   if (rpt.prepare(rows, progress)) rpt.showPreview(this, services, runModal, preview);
 //
+// or, for a long report read as it is laid out, prepareFirstPage() in place
+// of prepare(): the preview then opens at the first page and the layout
+// goes on while it is open (see showPreview).
+//
 // The cursor must outlive the preview, whose CSV export reads it again,
 // with the fields the template's <dataExport> names written by its
 // expressions (so a masked code stays masked in the file).
@@ -52,11 +56,25 @@ public:
     // std::runtime_error (its text fit to show) when the temporary folder
     // cannot take the pages.
     bool prepare(DataCursor& cursor, const ProgressCallback& progress = {});
+    // As prepare, but stops once the first page is finished (or the rows
+    // end first); the rest is laid out by finishLayout() or by the preview.
+    // `progress` is called on until the layout ends, also from the preview.
+    bool prepareFirstPage(DataCursor& cursor, const ProgressCallback& progress = {});
+    // Lays out what is left; false when progress stopped it (no document is
+    // kept then). Throws what prepare() throws, and what the cursor throws
+    // from a read (db::Error for a failed or cancelled fetch).
+    bool finishLayout();
+    bool layoutFinished() const { return finished_; }
+    // The pages laid out so far: the whole report once layoutFinished().
     std::shared_ptr<const ReportDocument> document() const { return doc_; }
 
     // Shows the prepared report's preview through `runModal` (QDialog::exec
     // when empty), with the caller's file dialogs, desktop and export
     // settings; returns when it closes. Does nothing before prepare().
+    // A layout begun by prepareFirstPage() goes on while the preview is
+    // open, a slice at a time between the preview's events; closing the
+    // preview first stops it, leaving the pages laid out so far. A failure
+    // of that layout closes the preview and is thrown from here.
     void showPreview(QWidget* parent, PreviewServices& services, const ModalRunner& runModal = {},
                      const PreviewOptions& options = {});
 
@@ -67,6 +85,11 @@ public:
 
 private:
     class ExportCursor;
+    // Lays out a slice (a few tens of milliseconds) or, with `toEnd`, all
+    // that is left; true while more remains.
+    bool layoutMore(bool toEnd);
+    std::unique_ptr<LayoutEngine> engine_;
+    bool finished_ = false;
     std::unique_ptr<ReportTemplate> tpl_;
     VariableSource variables_;
     LayoutOptions options_;

@@ -109,7 +109,7 @@ Page decode(const QByteArray& bytes, int total) {
     page.number = take<qint32>(p);
     const quint32 n = take<quint32>(p);
     page.items.resize(n);
-    const QString totalText = QString::number(total);
+    const QString totalText = total < 0 ? QStringLiteral("?") : QString::number(total);
     for (PageItem& it : page.items) {
         const quint8 flags = take<quint8>(p);
         it.kind = PageItem::Kind(flags & 0x3);
@@ -128,7 +128,7 @@ Page decode(const QByteArray& bytes, int total) {
             p += len;
             if (it.deferred) {
                 it.text.replace(QChar(kTotalPagesMark), totalText);
-                if (it.cell == PageItem::Cell::Number) it.number = total;
+                if (it.cell == PageItem::Cell::Number) it.number = std::max(total, 0);
             }
         }
     }

@@ -49,7 +49,11 @@ public:
     // system's reason, when the spool file cannot take the page (a full disk).
     void append(const Page& page);
     int count() const { return int(offsets_.size()); }
-    void setTotalPages(int total) { total_ = total; }
+    // Until the layout has ended, the total page count prints as "?".
+    void setTotalPages(int total) {
+        total_ = total;
+        cache_.clear();
+    }
     // 0-based. An index out of range gives an empty page.
     Page page(int index) const;
     qint64 bytes() const { return end_; }
@@ -58,7 +62,7 @@ private:
     std::unique_ptr<QIODevice> device_;
     std::vector<qint64> offsets_;
     qint64 end_ = 0;
-    int total_ = 0;
+    int total_ = -1;
     mutable std::list<std::pair<int, Page>> cache_;
 };
 

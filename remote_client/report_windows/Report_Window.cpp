@@ -16,6 +16,7 @@
 #include "platform/report/preview_services.h"
 #include "platform/report/report.h"
 #include "platform/report/result_cursor.h"
+#include "platform/report/streamed_cursor.h"
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
@@ -28,6 +29,9 @@
 #include "remote_client/startup/WorkTables.h"
 
 namespace {
+
+// Rows a report reads from the server at a time: a few hundred kilobytes.
+constexpr int Stream_Batch_Rows = 4000;
 
 // Puts this run's work-table names into a statement.
 QString With_Work_Tables(AppContext& context, QString sql) {
@@ -225,12 +229,24 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
         // Stored work tables need the primary; one statement reads wherever reports read.
         db::Session& session =
             Uses_Work_Tables(script) ? context_.session() : context_.reportSession();
+        // The last statement's rows are read a batch at a time as the pages
+        // are laid out; the statements before it run as they are.
+        const bool streamed =
+            !script.isEmpty() && report::StreamedCursor::canStream(script.last().sql);
         db::Result rows;
-        for (const Report_Statement& s : script)
-            rows = session.execWaiting(With_Work_Tables(context_, s.sql), s.params,
+        for (qsizetype i = 0; i < script.size() - (streamed ? 1 : 0); ++i)
+            rows = session.execWaiting(With_Work_Tables(context_, script[i].sql), script[i].params,
                                        Statement_Timeout_Ms, cancelled);
-        if (services) services->Show_Progress_Delay(0, 0, {});
-        progressShown = false;
+        std::optional<report::StreamedCursor> stream;
+        std::optional<report::ResultCursor> held;
+        if (streamed)
+            stream.emplace(session, With_Work_Tables(context_, script.last().sql),
+                           script.last().params,
+                           report::StreamedCursor::Options{Stream_Batch_Rows, Statement_Timeout_Ms,
+                                                           cancelled});
+        else
+            held.emplace(rows);
+        report::DataCursor& cursor = stream ? static_cast<report::DataCursor&>(*stream) : *held;
 
         report::Report rpt;
         rpt.load(Report_Template_Path(context_, run.templateFile));
@@ -238,14 +254,19 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
         report::LayoutOptions options = rpt.options();
         Apply_Workstation_Layout(context_, options);
         rpt.setOptions(options);
-        if (keepRows_) lastRows_ = rows;
-        report::ResultCursor cursor(rows);
-        rpt.prepare(cursor);
+        if (keepRows_) lastRows_ = stream ? stream->readAll() : rows;
+        // The preview opens at the first page and lays out the rest itself.
+        rpt.prepareFirstPage(cursor);
         lastDocument_ = rpt.document();
+        if (services) services->Show_Progress_Delay(0, 0, {});
+        progressShown = false;
         // Nobody scrolls or exports under an hourglass.
         busy.release();
-        if (output_)
+        if (output_) {
+            // Files are written from the whole report, laid out here.
+            rpt.finishLayout();
             output_->Deliver(rpt);
+        }
         else
             Show_Report_Preview(context_, rpt, this, previewServices_);
         context_.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource);

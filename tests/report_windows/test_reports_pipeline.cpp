@@ -18,10 +18,12 @@
 #include <sys/resource.h>
 #endif
 
+#include "platform/report/preview_dialog.h"
 #include "platform/report/preview_services.h"
 #include "platform/report/report_document.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
+#include "remote_client/report_windows/Report_Extension.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 
@@ -62,6 +64,12 @@ protected:
         window.findChild<QPushButton*>(QStringLiteral("btnRun"))->click();
     }
     QStringList audit() { return f.auditRows(); }
+    // Row cursors the program's session holds on the server.
+    int heldCursors() {
+        return f.context.session()
+            .exec(QStringLiteral("SELECT count(*) FROM pg_cursors WHERE is_holdable"))
+            .toInt(0, 0);
+    }
     ClientFixture f;
     RecordingServices services;
     QStringList previews;
@@ -216,8 +224,10 @@ TEST_F(ReportPipelineTest, FailingStatementWritesFailureAndWindowStaysUsable) {
               (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
     EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_EQ(heldCursors(), 0);
     run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
     EXPECT_EQ(previews.size(), 1) << "the next run works";
+    EXPECT_EQ(heldCursors(), 0);
 }
 
 TEST_F(ReportPipelineTest, CancelledRunIsAFailure) {
@@ -235,6 +245,53 @@ TEST_F(ReportPipelineTest, CancelledRunIsAFailure) {
     EXPECT_TRUE(previews.isEmpty());
     ASSERT_EQ(audit().size(), 1);
     EXPECT_TRUE(audit().first().startsWith(QStringLiteral("801|")));
+    EXPECT_EQ(heldCursors(), 0);
+}
+
+// Every call a line: the preview opens at the first page while most rows are
+// still on the server, lays out the rest while it is open, and the run's
+// cursor is gone once it closes, early or not.
+TEST_F(ReportPipelineTest, LongReportOpensAtItsFirstPageAndLeavesNoCursor) {
+    QFile::remove(f.folder.filePath(QStringLiteral("reports/Report_ExtOverview.fr3")));
+    f.installReports();
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, Duration, "
+        "CallCost, CallCost_VAT) SELECT '2026-12-02'::timestamp + g * interval '1 minute', 'O', "
+        "'7064', 'Jo Soap', 60, 1.00, 1.15 FROM generate_series(1, 9000) AS g"));
+    bool runningAtOpen = false;
+    int pagesAtOpen = 0, pagesAtEnd = 0, cursorsWhileOpen = 0;
+    bool toEnd = true;
+    TfrmReport_ExtDetail window(f.context);
+    window.setKeepRows(true);
+    onPreview = [&](QDialog& d) {
+        auto& preview = static_cast<report::PreviewDialog&>(d);
+        runningAtOpen = preview.layoutRunning();
+        pagesAtOpen = window.lastDocument()->pageCount();
+        if (!toEnd) return;
+        // A statement's wait lets the preview's layout go on meanwhile.
+        cursorsWhileOpen = heldCursors();
+        preview.waitForLayout();
+        pagesAtEnd = window.lastDocument()->pageCount();
+    };
+    run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_TRUE(runningAtOpen);
+    EXPECT_EQ(pagesAtOpen, 1);
+    EXPECT_EQ(cursorsWhileOpen, 1);
+    EXPECT_GT(pagesAtEnd, 50);
+    EXPECT_EQ(window.lastRows().rows(), 9000 + 4) << "a copy kept when asked";
+    EXPECT_EQ(heldCursors(), 0);
+    EXPECT_EQ(services.progress,
+              (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
+
+    toEnd = false;  // closed at once
+    run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
+    EXPECT_EQ(previews.size(), 2);
+    EXPECT_EQ(pagesAtOpen, 1);
+    EXPECT_EQ(window.lastDocument()->pageCount(), 1) << "no more pages once it closed";
+    EXPECT_EQ(heldCursors(), 0);
+    EXPECT_EQ(audit().size(), 2);
+    for (const QString& entry : audit()) EXPECT_TRUE(entry.startsWith(QStringLiteral("802|")));
 }
 
 TEST_F(ReportPipelineTest, MissingTemplateWarnsAndRunsNothing) {

@@ -1,0 +1,129 @@
+#include "platform/report/streamed_cursor.h"
+
+#include <QRegularExpression>
+#include <atomic>
+
+namespace report {
+
+namespace {
+std::atomic<quint64> cursorsMade{0};
+}  // namespace
+
+StreamedCursor::StreamedCursor(db::Session& session, const QString& select,
+                               const db::Params& params, Options options)
+    : session_(session), options_(std::move(options)) {
+    if (options_.batchRows < 1) options_.batchRows = 1;
+    name_ = QStringLiteral("report_rows_%1").arg(++cursorsMade);
+    quoted_ = session_.quoteIdentifier(name_);
+    QString body = select.trimmed();
+    while (body.endsWith(QLatin1Char(';'))) body.chop(1);
+    // Outside a transaction the statement runs to its end here and the
+    // server holds its rows for the FETCHes that follow.
+    session_.execWaiting(
+        QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR ").arg(quoted_) + body, params,
+        options_.timeoutMs, options_.cancelled);
+    open_ = true;
+    try {
+        fetch();
+    } catch (...) {
+        close();
+        throw;
+    }
+    fields_ = batch_.columnNames();
+}
+
+StreamedCursor::~StreamedCursor() {
+    close();
+}
+
+bool StreamedCursor::canStream(const QString& sql) {
+    static const QRegularExpression head(QStringLiteral("^[\\s(]*(select|with|values|table)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return head.match(sql).hasMatch();
+}
+
+void StreamedCursor::close() {
+    if (!open_) return;
+    open_ = false;
+    batch_ = db::Result();
+    row_ = -1;
+    atEnd_ = true;
+    try {
+        session_.execWaiting(QStringLiteral("CLOSE %1").arg(quoted_), {}, options_.timeoutMs);
+    } catch (const db::Error&) {
+        // The connection (and the cursor with it) is gone, or a read that
+        // failed took the cursor down; either way nothing is left to close.
+    }
+}
+
+db::Result StreamedCursor::run(const QString& sql) {
+    if (!open_) return db::Result();
+    try {
+        return session_.execWaiting(sql, {}, options_.timeoutMs, options_.cancelled);
+    } catch (...) {
+        batch_ = db::Result();
+        row_ = -1;
+        atEnd_ = true;
+        throw;
+    }
+}
+
+void StreamedCursor::fetch() {
+    // The batch read before is let go first, so only one is ever held.
+    batch_ = db::Result();
+    batch_ = run(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(options_.batchRows).arg(quoted_));
+    row_ = 0;
+    atEnd_ = batch_.rows() == 0;
+}
+
+db::Result StreamedCursor::readAll() {
+    batch_ = db::Result();
+    row_ = -1;
+    atEnd_ = false;
+    batchStart_ = -1;  // first() must move back
+    run(QStringLiteral("MOVE ABSOLUTE 0 IN %1").arg(quoted_));
+    db::Result all = run(QStringLiteral("FETCH ALL FROM %1").arg(quoted_));
+    run(QStringLiteral("MOVE ABSOLUTE 0 IN %1").arg(quoted_));
+    return all;
+}
+
+bool StreamedCursor::first() {
+    if (!open_) return false;
+    if (batchStart_ != 0) {
+        run(QStringLiteral("MOVE ABSOLUTE 0 IN %1").arg(quoted_));
+        batchStart_ = 0;
+        fetch();
+    }
+    row_ = 0;
+    atEnd_ = batch_.rows() == 0;
+    return !atEnd_;
+}
+
+bool StreamedCursor::next() {
+    if (!open_ || atEnd_) return false;
+    if (batchStart_ < 0) return first();
+    ++row_;
+    if (row_ < batch_.rows()) return true;
+    // A batch cut short was the last; a full one may have more behind it.
+    if (batch_.rows() < options_.batchRows) {
+        atEnd_ = true;
+        return false;
+    }
+    batchStart_ += batch_.rows();
+    fetch();
+    return !atEnd_;
+}
+
+QVariant StreamedCursor::value(int field) const {
+    return onRow() ? batch_.value(row_, field) : QVariant();
+}
+
+bool StreamedCursor::exactText(int field, QString* text) const {
+    if (!onRow() || !batch_.isNumeric(field) || batch_.isNull(row_, field)) return false;
+    const QVariant v = batch_.value(row_, field);
+    if (v.typeId() != QMetaType::Double) return false;
+    *text = batch_.text(row_, field);
+    return true;
+}
+
+}  // namespace report

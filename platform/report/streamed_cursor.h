@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/db/result.h"
+#include "platform/db/session.h"
+#include "platform/report/data_cursor.h"
+
+namespace report {
+
+// A statement's rows read from a server-side cursor a batch at a time, so a
+// report of millions of lines holds one batch in memory, not its whole
+// result. The cursor is declared SCROLL WITH HOLD outside any transaction:
+// the server keeps the rows once the statement has run, nothing stays open
+// while a preview is up, and first() reads the same rows again (the CSV
+// export after the layout).
+//
+// Each read waits through the session (Session::execWaiting), so the
+// windows keep painting and `cancelled` is polled during every fetch; a
+// failed, timed-out or cancelled read throws db::Error from first() or
+// next(), after which the cursor has no current row. Values and exact texts
+// are those of ResultCursor over the same rows.
+//
+// The server-side cursor lives until close() or the destructor; it is named
+// uniquely within the process, hence within its session.
+struct StreamOptions {
+    int batchRows = 4000;
+    int timeoutMs = 0;                // each statement's limit; <= 0 the session's
+    std::function<bool()> cancelled;  // a true answer stops the waiting read
+};
+
+class StreamedCursor final : public DataCursor {
+public:
+    using Options = StreamOptions;
+
+    // Declares the cursor over `select` (one SELECT or WITH statement, no
+    // trailing semicolon needed) and reads the first batch. Throws
+    // db::Error, leaving no cursor behind on the server.
+    StreamedCursor(db::Session& session, const QString& select, const db::Params& params = {},
+                   Options options = {});
+    ~StreamedCursor() override;
+    StreamedCursor(const StreamedCursor&) = delete;
+    StreamedCursor& operator=(const StreamedCursor&) = delete;
+
+    // Whether a statement can be read through such a cursor: a SELECT, a
+    // WITH … SELECT, a VALUES or a TABLE. Others run as plain statements.
+    static bool canStream(const QString& sql);
+
+    // Closes the server-side cursor; further reads find no rows. A failure
+    // is not reported: a lost connection took the cursor with it.
+    void close();
+    bool isOpen() const { return open_; }
+    QString name() const { return name_; }
+
+    // Every row again in one result, for a caller that keeps a copy (tests);
+    // the position is then before the first row. Throws as first() does.
+    db::Result readAll();
+
+    QStringList fieldNames() const override { return fields_; }
+    bool first() override;
+    bool next() override;
+    QVariant value(int field) const override;
+    bool exactText(int field, QString* text) const override;
+
+private:
+    db::Result run(const QString& sql);
+    void fetch();
+    bool onRow() const { return row_ >= 0 && row_ < batch_.rows(); }
+
+    db::Session& session_;
+    Options options_;
+    QString name_;
+    QString quoted_;
+    bool open_ = false;
+    QStringList fields_;
+    db::Result batch_;
+    qint64 batchStart_ = 0;  // row number (0-based) of the batch's first row
+    int row_ = -1;           // within the batch
+    bool atEnd_ = false;
+};
+
+}  // namespace report
