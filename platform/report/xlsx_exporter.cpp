@@ -37,6 +37,7 @@ bool XlsxExporter::check(int lxwError) {
 
 bool XlsxExporter::begin(const ReportDocument& document, const QString& path) {
     doc_ = &document;
+    formats_.clear();  // those of an earlier workbook went with it
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     tmpdir_ = QDir::toNativeSeparators(QDir::tempPath()).toLocal8Bit();
@@ -88,15 +89,22 @@ bool XlsxExporter::nextSheet() {
 }
 
 lxw_format* XlsxExporter::formatFor(const ObjectStyle& s, PageItem::Cell cell) {
+    // One format per distinct set of properties: the library gives a format
+    // its index only when it is the first of its kind to be used, and hashes
+    // every later twin again for every cell it is used on. Numbers and texts
+    // share the general number format, and a format with nothing set is the
+    // workbook's default, which is written as no format at all.
     const int h = s.align & Qt::AlignRight ? 2 : s.align & Qt::AlignHCenter ? 1 : 0;
-    const int key = (s.bold ? 1 : 0) | (h << 1) | (int(cell) << 3);
+    const int number = cell == PageItem::Cell::Duration ? 1 : cell == PageItem::Cell::Money ? 2 : 0;
+    if (!s.bold && h == 0 && number == 0) return nullptr;
+    const int key = (s.bold ? 1 : 0) | (h << 1) | (number << 3);
     if (lxw_format* f = formats_.value(key)) return f;
     lxw_format* f = workbook_add_format(workbook_);
     if (s.bold) format_set_bold(f);
     if (h == 2) format_set_align(f, LXW_ALIGN_RIGHT);
     if (h == 1) format_set_align(f, LXW_ALIGN_CENTER);
-    if (cell == PageItem::Cell::Duration) format_set_num_format(f, "[hh]:mm:ss");
-    if (cell == PageItem::Cell::Money)
+    if (number == 1) format_set_num_format(f, "[hh]:mm:ss");
+    if (number == 2)
         format_set_num_format(f, spreadsheetMoneyFormat(doc_->currencySymbol).toUtf8().constData());
     formats_.insert(key, f);
     return f;
