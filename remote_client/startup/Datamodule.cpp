@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/db/async_query.h"
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Colors.h"
@@ -261,15 +262,42 @@ void TDataModule1::Load_MyCalls_SQL() {
     }
 }
 
+namespace {
+const QString Records_Sql = QStringLiteral("SELECT count(*) FROM TelephoneCalls");
+
+void Log_Records_Failure(AppContext& context, const db::Error& e) {
+    context.logbook().Log_Exception(
+        QStringLiteral("frmMain"), e.message(),
+        QStringLiteral("Get_Database_Records() Failed to generate sql query"));
+}
+}  // namespace
+
 qint64 Get_Database_Records(AppContext& context) {
     try {
-        return context.session()
-            .exec(QStringLiteral("SELECT count(*) FROM TelephoneCalls"))
-            .toInt64(0, 0);
+        return context.session().exec(Records_Sql).toInt64(0, 0);
     } catch (const db::Error& e) {
-        context.logbook().Log_Exception(
-            QStringLiteral("frmMain"), e.message(),
-            QStringLiteral("Get_Database_Records() Failed to generate sql query"));
+        Log_Records_Failure(context, e);
         return 0;
     }
+}
+
+db::AsyncQuery* Request_Database_Records(AppContext& context, QObject* owner,
+                                         std::function<void(qint64)> arrived) {
+    db::AsyncQuery* query = nullptr;
+    try {
+        query = context.session().execAsync(Records_Sql);
+    } catch (const db::Error& e) {
+        Log_Records_Failure(context, e);
+        return nullptr;
+    }
+    query->setParent(owner);
+    QObject::connect(query, &db::AsyncQuery::done, owner, [&context, query, arrived] {
+        if (query->result()) {
+            if (arrived) arrived(query->result()->toInt64(0, 0));
+        } else if (query->error() && !query->error()->cancelled()) {
+            Log_Records_Failure(context, *query->error());
+        }
+        query->deleteLater();
+    });
+    return query;
 }
