@@ -10,7 +10,10 @@
 //     xlsx) runs only that export after the layout; KEPT names a file for
 //     the PDF (or the XLSX), to compare exports.
 //
-// The password comes from libpq's password file. Medians of RUNS (5) runs.
+// The program's time zone setting applies (read once, see os::keepLocalTimeZone);
+// the timestamps figure is taken with the process's own TZ, so run it with and
+// without TZ=:/etc/localtime to see both. The password comes from libpq's
+// password file. Medians of RUNS (5) runs.
 
 #include <xlsxwriter.h>
 
@@ -28,6 +31,7 @@
 #include "platform/db/session.h"
 #if __has_include("platform/db/timestamp_text.h")
 #include "platform/db/timestamp_text.h"
+#include "platform/os/system_info.h"
 #define HAVE_TIMESTAMP_TEXT 1
 #endif
 #include "platform/report/exporter.h"
@@ -172,6 +176,9 @@ void bareXlsx(const std::vector<Cell>& cells, const QString& path) {
 }
 
 int rows(char** argv, int argc) {
+#ifdef HAVE_TIMESTAMP_TEXT
+    os::keepLocalTimeZone();  // as the program's data module does before reading rows
+#endif
     db::Session session;
     db::ConnectOptions connect;
     connect.host = QString::fromLocal8Bit(argv[2]);

@@ -6,6 +6,8 @@
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <ctime>
 #endif
 
 namespace os {
@@ -38,6 +40,8 @@ QString computerName() {
     return QString::fromWCharArray(buffer, static_cast<int>(size));
 }
 
+void keepLocalTimeZone() {}
+
 #else
 
 std::optional<std::uint32_t> volumeSerial(const QString& rootPath) {
@@ -65,6 +69,12 @@ QString computerName() {
     char buffer[256] = {};
     if (gethostname(buffer, sizeof buffer - 1) != 0) return {};
     return QString::fromLocal8Bit(buffer);
+}
+
+void keepLocalTimeZone() {
+    if (qEnvironmentVariableIsSet("TZ")) return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/db/async_query.h"
+#include "platform/os/system_info.h"
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Colors.h"
@@ -50,6 +51,8 @@ QString TDataModule1::Stage_Message(char stage) {
 }
 
 void TDataModule1::DataModuleCreate() {
+    // Before the first rows are read: each of their timestamps is a local time.
+    os::keepLocalTimeZone();
     Session_Values& v = context_.values;
     v.Release_Too_Old = false;
     settings_files::Read_Server_IP(context_);
