@@ -297,7 +297,7 @@ db::AsyncQuery* Request_Database_Records(AppContext& context, QObject* owner,
     QObject::connect(query, &db::AsyncQuery::done, owner, [&context, query, arrived] {
         if (query->result()) {
             if (arrived) arrived(query->result()->toInt64(0, 0));
-        } else if (query->error() && !query->error()->cancelled()) {
+        } else if (query->error()) {
             Log_Records_Failure(context, *query->error());
         }
         query->deleteLater();
