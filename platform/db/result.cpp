@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include "platform/db/error.h"
+#include "platform/db/timestamp_text.h"
 
 namespace db {
 
@@ -11,16 +12,6 @@ namespace {
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
               kNumeric = 1700, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kOid = 26;
 
-QDateTime parseTimestamp(const char* text) {
-    // The server's ISO output: "YYYY-MM-DD HH:MM:SS[.ffffff][+zz]".
-    QString value = QString::fromLatin1(text);
-    const int zone = value.indexOf(QLatin1Char('+'), 19);
-    if (zone > 0) value.truncate(zone);
-    QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(value.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return parsed;
-}
 }  // namespace
 
 Result::Result(pg_result* result) : result_(result, PQclear) {
@@ -103,13 +94,14 @@ bool Result::toBool(int row, int column, bool fallback) const {
 
 QDateTime Result::toDateTime(int row, int column) const {
     if (isNull(row, column)) return {};
-    return parseTimestamp(PQgetvalue(result_.get(), row, column));
+    return timestampFromText(PQgetvalue(result_.get(), row, column),
+                             PQgetlength(result_.get(), row, column));
 }
 
 QDate Result::toDate(int row, int column) const {
     if (isNull(row, column)) return {};
-    return QDate::fromString(QString::fromLatin1(PQgetvalue(result_.get(), row, column)).left(10),
-                             Qt::ISODate);
+    return dateFromText(PQgetvalue(result_.get(), row, column),
+                        PQgetlength(result_.get(), row, column));
 }
 
 bool Result::isNumeric(int column) const {

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <ctime>
 #endif
 
 namespace os {
@@ -53,6 +55,8 @@ QString computerName() {
     return QString::fromWCharArray(buffer, static_cast<int>(size));
 }
 
+void keepLocalTimeZone() {}
+
 #else
 
 std::optional<std::uint32_t> volumeSerial(const QString& rootPath) {
@@ -90,6 +94,12 @@ bool readableByOthers(const QString& path) {
     struct stat info {};
     if (stat(QFile::encodeName(path).constData(), &info) != 0) return false;
     return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+void keepLocalTimeZone() {
+    if (qEnvironmentVariableIsSet("TZ")) return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 #endif

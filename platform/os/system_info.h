@@ -46,4 +46,13 @@ struct ProgramFolders {
 ProgramFolders programFolders(const QString& programFolder, const QString& dataName,
                               const QString& package, const QString& userConfigFolder);
 
+// Makes the C library read the machine's time zone once instead of at every
+// local-time conversion. Without TZ set it looks at /etc/localtime again
+// each time (a file-system call per timestamp of a long report, most of the
+// cost of reading one); TZ naming that file keeps the same zone, read once.
+// A zone set beforehand is kept. Windows has no such cost: nothing to do.
+// A change of the machine's zone while the program runs is then seen at its
+// next start, as the server session's zone already is.
+void keepLocalTimeZone();
+
 }  // namespace os

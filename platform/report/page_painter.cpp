@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,19 +44,34 @@ struct Line {
     bool ok = false;
 };
 
-// The fonts of one style, with the lines recently laid out in them: the
-// texts of a long report repeat a lot (names, codes, amounts).
+// What a line costs is looking its characters up: per character of the
+// Latin-1 range, the glyph, and for each character that may follow it the
+// kerned advance, filled in as they are met. A line of such characters, a
+// date or an amount never seen before, then costs a table lookup per
+// character and comes out exactly as QRawFont lays the whole line out, since
+// its advances are per glyph and its kerning per pair of neighbours.
+struct CharTables {
+    static constexpr int kCodes = 256;
+    static constexpr qint32 kUnknown = -1, kOther = -2;  // kOther: the general line layout
+    std::array<qint32, kCodes> glyph;
+    std::array<float, kCodes> last;  // the advance of a line's last character
+    std::vector<float> pair;         // kerned advance of [first * kCodes + next]; NaN unknown
+    CharTables() : pair(size_t(kCodes) * kCodes, std::numeric_limits<float>::quiet_NaN()) {
+        glyph.fill(kUnknown);
+        last.fill(std::numeric_limits<float>::quiet_NaN());
+    }
+};
+
+// The fonts of one style, with the glyphs and advances of its characters.
 struct FontSet {
     QString family;
     double pointSize = 0;
     bool bold = false, italic = false, underline = false;
     QFont font;
     QRawFont raw;
-    mutable QHash<QString, Line> lines;
+    double ascent = 0, height = 0;  // of the line box: ascent plus descent
+    mutable std::unique_ptr<CharTables> chars;
 };
-
-// Bounds the memory of the laid-out lines of one style.
-constexpr qsizetype kKeptLines = 2048;
 
 const FontSet& fontsFor(const ObjectStyle& s) {
     thread_local std::vector<std::unique_ptr<FontSet>> cache;
@@ -70,10 +87,13 @@ const FontSet& fontsFor(const ObjectStyle& s) {
     set->underline = s.underline;
     set->font = paintFont(s);
     set->raw = QRawFont::fromFont(set->font);
+    set->ascent = set->raw.ascent();
+    set->height = set->ascent + set->raw.descent();
     cache.push_back(std::move(set));
     return *cache.back();
 }
 
+// The line as QRawFont lays it out from the whole text.
 Line layOutLine(const FontSet& f, const QString& text) {
     Line line;
     if (!f.raw.isValid()) return line;
@@ -94,13 +114,78 @@ Line layOutLine(const FontSet& f, const QString& text) {
     return line;
 }
 
-Line cachedLine(const FontSet& f, const QString& text) {
-    const auto it = f.lines.constFind(text);
-    if (it != f.lines.constEnd()) return *it;
-    if (f.lines.size() >= kKeptLines) f.lines.clear();
-    const Line line = layOutLine(f, text);
-    f.lines.insert(text, line);
-    return line;
+qint32 glyphOf(const FontSet& f, CharTables& t, char16_t c) {
+    qint32& g = t.glyph[c];
+    if (g == CharTables::kUnknown) {
+        const QList<quint32> one = f.raw.glyphIndexesForString(QString(QChar(c)));
+        // Glyph 0 shows nothing: only white space may have it.
+        g = one.size() == 1 && (one[0] != 0 || QChar(c).isSpace()) && one[0] <= 0x7fffffffu
+                ? qint32(one[0])
+                : CharTables::kOther;
+    }
+    return g;
+}
+
+// An advance of QRawFont's, kept as a float where that is exact (its
+// advances are whole 64ths of a unit); NaN where it is not.
+float keptAdvance(double advance) {
+    const float kept = float(advance);
+    return double(kept) == advance ? kept : std::numeric_limits<float>::quiet_NaN();
+}
+
+// False where a character is beyond the tables or needs the general layout.
+bool tableLine(const FontSet& f, const QString& text, QList<quint32>& glyphs,
+               QList<QPointF>& positions, double* width) {
+    const qsizetype n = text.size();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < n; ++i)
+        if (s[i] >= CharTables::kCodes) return false;
+    if (!f.chars) f.chars = std::make_unique<CharTables>();
+    CharTables& t = *f.chars;
+    glyphs.resize(n);
+    positions.resize(n);
+    double x = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qint32 g = glyphOf(f, t, s[i]);
+        if (g == CharTables::kOther) return false;
+        glyphs[i] = quint32(g);
+        positions[i] = QPointF(x, 0);
+        float advance;
+        if (i + 1 < n) {
+            float& kept = t.pair[size_t(s[i]) * CharTables::kCodes + s[i + 1]];
+            if (std::isnan(kept)) {
+                const qint32 next = glyphOf(f, t, s[i + 1]);
+                if (next == CharTables::kOther) return false;
+                const quint32 two[2] = {quint32(g), quint32(next)};
+                QPointF advances[2];
+                if (!f.raw.advancesForGlyphIndexes(two, advances, 2, QRawFont::KernedAdvances))
+                    return false;
+                kept = keptAdvance(advances[0].x());
+                if (std::isnan(kept)) return false;
+            }
+            advance = kept;
+        } else {
+            float& kept = t.last[s[i]];
+            if (std::isnan(kept)) {
+                const quint32 one = quint32(g);
+                QPointF a;
+                if (!f.raw.advancesForGlyphIndexes(&one, &a, 1, QRawFont::KernedAdvances))
+                    return false;
+                kept = keptAdvance(a.x());
+                if (std::isnan(kept)) return false;
+            }
+            advance = kept;
+        }
+        x += double(advance);
+    }
+    *width = x;
+    return true;
+}
+
+Line lineOf(const FontSet& f, const QString& text) {
+    Line line;
+    line.ok = f.raw.isValid() && tableLine(f, text, line.glyphs, line.positions, &line.width);
+    return line.ok ? line : layOutLine(f, text);
 }
 
 double lineLeft(const QRectF& r, const ObjectStyle& s, double width) {
@@ -121,7 +206,7 @@ void drawText(QPainter& painter, const PageItem& it, const ObjectStyle& s) {
     const FontSet& f = fontsFor(s);
     painter.setPen(s.color);
     if (!s.wordWrap) {
-        const Line line = cachedLine(f, it.text);
+        const Line line = lineOf(f, it.text);
         if (line.ok) {
             const double ascent = f.raw.ascent(), height = ascent + f.raw.descent();
             const QPointF origin(lineLeft(r, s, line.width), lineTop(r, s, height) + ascent);
@@ -208,7 +293,7 @@ QRectF hitRect(const PageItem& it, const ObjectStyle& s, const Highlight& h) {
     const QRectF r = textRect(it, s);
     if (s.wordWrap) return r;
     const FontSet& f = fontsFor(s);
-    const Line line = cachedLine(f, it.text);
+    const Line line = lineOf(f, it.text);
     double start = 0, end = 0, width = 0, height = 0;
     if (line.ok) {
         width = line.width;
@@ -303,31 +388,45 @@ void paintPage(QPainter& painter, const ReportDocument& doc, const Page& page, d
 
 PlacedText placeText(const PageItem& it, const ObjectStyle& s) {
     PlacedText out;
+    placeText(it, s, out);
+    return out;
+}
+
+void placeText(const PageItem& it, const ObjectStyle& s, PlacedText& out) {
+    out.underlines.clear();
+    out.clip = QRectF();
     const QRectF r = textRect(it, s);
     const FontSet& f = fontsFor(s);
     if (!s.wordWrap) {
-        Line line = cachedLine(f, it.text);
-        if (line.ok) {
-            const double ascent = f.raw.ascent(), height = ascent + f.raw.descent();
-            PlacedGlyphs run;
+        out.runs.resize(1);
+        PlacedGlyphs& run = out.runs.front();
+        double width = 0;
+        bool ok = f.raw.isValid() && tableLine(f, it.text, run.glyphs, run.positions, &width);
+        if (!ok) {
+            Line line = layOutLine(f, it.text);
+            if ((ok = line.ok)) {
+                run.glyphs = std::move(line.glyphs);
+                run.positions = std::move(line.positions);
+                width = line.width;
+            }
+        }
+        if (ok) {
             run.font = f.raw;
-            run.origin = QPointF(lineLeft(r, s, line.width), lineTop(r, s, height) + ascent);
-            run.glyphs = std::move(line.glyphs);
-            run.positions = std::move(line.positions);
+            run.origin = QPointF(lineLeft(r, s, width), lineTop(r, s, f.height) + f.ascent);
+            run.codes.clear();
             run.text = it.text;
-            if (line.width > r.width() + 1) out.clip = r;
+            if (width > r.width() + 1) out.clip = r;
             if (s.underline) {
                 const QFontMetricsF fm(f.font);
                 const double t = fm.lineWidth();
-                out.underlines.emplace_back(
-                    run.origin.x(), run.origin.y() + fm.underlinePos() - t / 2, line.width, t);
+                out.underlines.emplace_back(run.origin.x(),
+                                            run.origin.y() + fm.underlinePos() - t / 2, width, t);
             }
-            out.runs.push_back(std::move(run));
-            return out;
+            return;
         }
     }
+    out.runs.clear();
     placeLaidOut(out, it, s, r, f);
-    return out;
 }
 
 QRectF highlightRect(const ReportDocument& doc, const Page& page, const Highlight& h) {

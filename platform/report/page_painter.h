@@ -58,6 +58,10 @@ struct PlacedText {
 };
 
 PlacedText placeText(const PageItem& item, const ObjectStyle& style);
+// The same into `out`, whose lists keep their memory from one text to the
+// next: a writer placing every text of a long report makes no allocations
+// for most of them.
+void placeText(const PageItem& item, const ObjectStyle& style, PlacedText& out);
 
 // The rectangle (mm, on the page) a highlight covers, for scrolling to it.
 QRectF highlightRect(const ReportDocument& document, const Page& page, const Highlight& highlight);

@@ -35,7 +35,7 @@ constexpr int kFontCompression = 9;
 void appendInt(std::string& out, long long v) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out.append(buf, size_t(r.ptr - buf));  // the (pointer, pointer) form makes a temporary
 }
 
 // A number with at most `decimals` (1 to 3) decimals, without trailing zeros.
@@ -61,9 +61,18 @@ void appendNum(std::string& out, double v, int decimals = 2) {
     out.append(digits, size_t(n));
 }
 
-void appendHex16(std::string& out, quint32 v) {
+// Four hex digits of the low 16 bits at `out`.
+void hexDigits(char* out, quint32 v) {
     static const char hex[] = "0123456789ABCDEF";
-    const char b[4] = {hex[(v >> 12) & 15], hex[(v >> 8) & 15], hex[(v >> 4) & 15], hex[v & 15]};
+    out[0] = hex[(v >> 12) & 15];
+    out[1] = hex[(v >> 8) & 15];
+    out[2] = hex[(v >> 4) & 15];
+    out[3] = hex[v & 15];
+}
+
+void appendHex16(std::string& out, quint32 v) {
+    char b[4];
+    hexDigits(b, v);
     out.append(b, 4);
 }
 
@@ -116,6 +125,7 @@ struct PdfExporter::Writer {
     GraphicsState state;
     std::vector<GraphicsState> saved;
     bool inText = false;  // within BT and ET
+    PlacedText placed;    // the text being written, its lists kept from text to text
 
     int reserve() {
         offsets.push_back(-1);
@@ -309,27 +319,41 @@ struct PdfExporter::Writer {
         double penY = run.origin.y() + run.positions[0].y();
         textMatrix(penX, penY);
         const size_t glyphCount = f.widths.size();
+        // The glyphs' hex digits gather here and go to the stream in pieces.
+        char hex[512];
+        size_t hexLength = 0;
+        const auto flush = [&] {
+            content.append(hex, hexLength);
+            hexLength = 0;
+        };
         for (qsizetype i = 0; i < run.glyphs.size(); ++i) {
             const quint32 g = run.glyphs[i];
             const double x = run.origin.x() + run.positions[i].x();
             const double y = run.origin.y() + run.positions[i].y();
             if (std::abs(y - penY) > 0.01) {
+                flush();
                 content += ">] TJ\n";
                 penX = x;
                 penY = y;
                 textMatrix(penX, penY);
             } else {
                 // Kerning; differences below half a thousandth of the size
-                // (a few micrometres) are rounding and not written.
-                const double shift = std::round((penX - x) * 10000.0 / size) / 10.0;
+                // (a few micrometres) are rounding and not written. Most
+                // glyphs sit where the pen is, and are told apart without
+                // rounding: below 4.5 the rounded shift stays under 0.5.
+                const double tenths = (penX - x) * 10000.0 / size;
+                const double shift = std::abs(tenths) < 4.5 ? 0 : std::round(tenths) / 10.0;
                 if (std::abs(shift) >= 0.5) {
+                    flush();
                     content += "> ";
                     appendNum(content, shift, 1);
                     content += " <";
                     penX -= shift * size / 1000.0;
                 }
             }
-            appendHex16(content, g);
+            if (hexLength + 4 > sizeof hex) flush();
+            hexDigits(hex + hexLength, g);
+            hexLength += 4;
             if (g < glyphCount) {
                 penX += f.widths[g] * size / 1000.0;
                 f.used[g] = true;
@@ -339,6 +363,7 @@ struct PdfExporter::Writer {
                 if (c && !f.unicode[g]) f.unicode[g] = c;
             }
         }
+        flush();
         content += ">] TJ\n";
     }
 
@@ -349,7 +374,7 @@ struct PdfExporter::Writer {
     }
 
     void text(const PageItem& it, const ObjectStyle& s) {
-        const PlacedText placed = placeText(it, s);
+        placeText(it, s, placed);
         if (placed.runs.empty() && placed.underlines.empty()) return;
         const bool clip = !placed.clip.isNull();
         if (clip) {

@@ -5,7 +5,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 #include "platform/os/safe_file.h"
@@ -37,6 +36,7 @@ bool XlsxExporter::check(int lxwError) {
 
 bool XlsxExporter::begin(const ReportDocument& document, const QString& path) {
     doc_ = &document;
+    formats_.clear();  // those of an earlier workbook went with it
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     tmpdir_ = QDir::toNativeSeparators(QDir::tempPath()).toLocal8Bit();
@@ -88,22 +88,30 @@ bool XlsxExporter::nextSheet() {
 }
 
 lxw_format* XlsxExporter::formatFor(const ObjectStyle& s, PageItem::Cell cell) {
+    // One format per distinct set of properties: the library gives a format
+    // its index only when it is the first of its kind to be used, and hashes
+    // every later twin again for every cell it is used on. Numbers and texts
+    // share the general number format, and a format with nothing set is the
+    // workbook's default, which is written as no format at all.
     const int h = s.align & Qt::AlignRight ? 2 : s.align & Qt::AlignHCenter ? 1 : 0;
-    const int key = (s.bold ? 1 : 0) | (h << 1) | (int(cell) << 3);
+    const int number = cell == PageItem::Cell::Duration ? 1 : cell == PageItem::Cell::Money ? 2 : 0;
+    if (!s.bold && h == 0 && number == 0) return nullptr;
+    const int key = (s.bold ? 1 : 0) | (h << 1) | (number << 3);
     if (lxw_format* f = formats_.value(key)) return f;
     lxw_format* f = workbook_add_format(workbook_);
     if (s.bold) format_set_bold(f);
     if (h == 2) format_set_align(f, LXW_ALIGN_RIGHT);
     if (h == 1) format_set_align(f, LXW_ALIGN_CENTER);
-    if (cell == PageItem::Cell::Duration) format_set_num_format(f, "[hh]:mm:ss");
-    if (cell == PageItem::Cell::Money)
+    if (number == 1) format_set_num_format(f, "[hh]:mm:ss");
+    if (number == 2)
         format_set_num_format(f, spreadsheetMoneyFormat(doc_->currencySymbol).toUtf8().constData());
     formats_.insert(key, f);
     return f;
 }
 
 bool XlsxExporter::addPage(const Page& page) {
-    std::vector<const PageItem*> texts;
+    std::vector<const PageItem*>& texts = texts_;
+    texts.clear();
     for (const PageItem& it : page.items)
         if (it.kind == PageItem::Kind::Text && !it.text.isEmpty()) texts.push_back(&it);
     std::stable_sort(texts.begin(), texts.end(),
@@ -112,25 +120,44 @@ bool XlsxExporter::addPage(const Page& page) {
     size_t i = 0;
     while (i < texts.size()) {
         const float top = texts[i]->y;
-        std::map<int, std::vector<const PageItem*>> cells;
+        // The line's texts by column, each column's in the order met.
+        std::vector<std::pair<int, const PageItem*>>& line = line_;
+        line.clear();
         for (; i < texts.size() && texts[i]->y - top <= kRowTolerance; ++i)
-            cells[doc_->columnOf(texts[i]->x)].push_back(texts[i]);
+            line.emplace_back(doc_->columnOf(texts[i]->x), texts[i]);
+        std::stable_sort(line.begin(), line.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         if (row_ >= rowLimit_ && !nextSheet()) return false;
-        for (auto& [column, items] : cells) {
-            std::sort(items.begin(), items.end(),
-                      [](const PageItem* a, const PageItem* b) { return a->x < b->x; });
-            const PageItem& it = *items.front();
-            const ObjectStyle& s = doc_->styles[it.style];
+        for (size_t at = 0; at < line.size();) {
+            const int column = line[at].first;
+            size_t end = at + 1;
+            while (end < line.size() && line[end].first == column) ++end;
             const auto col = lxw_col_t(column);
             const auto row = lxw_row_t(row_);
-            if (items.size() == 1 && it.cell != PageItem::Cell::Text) {
-                const double v =
-                    it.cell == PageItem::Cell::Duration ? it.number / 86400.0 : it.number;
-                if (!check(worksheet_write_number(sheet_, row, col, v, formatFor(s, it.cell))))
+            if (end - at == 1) {
+                const PageItem& it = *line[at].second;
+                const ObjectStyle& s = doc_->styles[it.style];
+                at = end;
+                if (it.cell != PageItem::Cell::Text) {
+                    const double v =
+                        it.cell == PageItem::Cell::Duration ? it.number / 86400.0 : it.number;
+                    if (!check(worksheet_write_number(sheet_, row, col, v, formatFor(s, it.cell))))
+                        return false;
+                    continue;
+                }
+                const QByteArray text = QStringView(it.text).left(kMaxCellText).toUtf8();
+                if (!check(worksheet_write_string(sheet_, row, col, text.constData(),
+                                                  formatFor(s, PageItem::Cell::Text))))
                     return false;
                 continue;
             }
             // Two texts starting within one column share its cell.
+            std::vector<const PageItem*> items;
+            for (; at < end; ++at) items.push_back(line[at].second);
+            std::sort(items.begin(), items.end(),
+                      [](const PageItem* a, const PageItem* b) { return a->x < b->x; });
+            const PageItem& it = *items.front();
+            const ObjectStyle& s = doc_->styles[it.style];
             QStringList parts;
             for (const PageItem* p : items) parts << p->text;
             const QByteArray text = parts.join(QLatin1Char(' ')).left(kMaxCellText).toUtf8();

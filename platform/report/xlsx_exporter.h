@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "platform/report/exporter.h"
 
@@ -48,6 +49,9 @@ private:
     int row_ = 0;
     int rowLimit_ = 1048576;
     QHash<int, lxw_format*> formats_;
+    // A page's texts and one line's of them, kept from page to page.
+    std::vector<const PageItem*> texts_;
+    std::vector<std::pair<int, const PageItem*>> line_;
     QByteArray tmpdir_;  // the library keeps the pointer while the workbook lives
     QString error_;
     std::unique_ptr<os::SafeFile> file_;

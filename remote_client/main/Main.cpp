@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/db/async_query.h"
 #include "platform/os/system_info.h"
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/icons.h"
@@ -308,14 +309,18 @@ void TfrmMain::FormShow() {
     Set_StatusBar_Panel(3, v.Connected_User);
     Set_StatusBar_Panel(1, QStringLiteral(" - "));
     Set_StatusBar_Panel(7, v.Server_Name + QLatin1Char('@') + v.Server_IP);
-    Set_StatusBar_Panel(
-        5, QStringLiteral("Records: ") + QString::number(Get_Database_Records(context_)));
     context_.logbook().Log_Remote_Session(1, QStringLiteral("Connect"));
     running_ = true;
     Set_Main_Title();
     QCoreApplication::processEvents();
     if (v.Dash_Config.Live) Show_Dashboard_Panel(1, 0);
     if (v.Dash_Config.Graph) Show_Dashboard_Panel(0, 1);
+    // Last, so that the statements of the start and of the dashboards' first
+    // reads go ahead of it; the figure appears when the count comes back.
+    recordCount_ = Request_Database_Records(context_, this, [this](qint64 records) {
+        if (running_)
+            Set_StatusBar_Panel(5, QStringLiteral("Records: ") + QString::number(records));
+    });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -326,6 +331,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::FormClose() {
     if (!running_) return;
     running_ = false;
+    delete recordCount_.data();  // stops a count still running
     System_Clock.stop();
     Timer_Refresh.stop();
     Free_Live_Panel();

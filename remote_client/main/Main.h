@@ -10,6 +10,9 @@
 #include "remote_client/main/MainServices.h"
 
 class AppContext;
+namespace db {
+class AsyncQuery;
+}
 class QStatusBar;
 class QToolButton;
 class RibbonApplicationMenu;
@@ -107,6 +110,7 @@ private:
     QTimer System_Clock;
     QTimer Timer_Refresh;
     QPointer<TfrmProgressDelay> progress_;
+    QPointer<db::AsyncQuery> recordCount_;  // the status bar's record count, while it runs
     bool shown_ = false;
     bool running_ = false;
     bool terminationRequested_ = false;

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "platform/db/async_query.h"
+#include "platform/os/system_info.h"
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Colors.h"
@@ -50,6 +52,8 @@ QString TDataModule1::Stage_Message(char stage) {
 }
 
 void TDataModule1::DataModuleCreate() {
+    // Before the first rows are read: each of their timestamps is a local time.
+    os::keepLocalTimeZone();
     Session_Values& v = context_.values;
     v.Release_Too_Old = false;
     settings_files::Read_Server_IP(context_);
@@ -272,15 +276,42 @@ void TDataModule1::Load_MyCalls_SQL() {
     }
 }
 
+namespace {
+const QString Records_Sql = QStringLiteral("SELECT count(*) FROM TelephoneCalls");
+
+void Log_Records_Failure(AppContext& context, const db::Error& e) {
+    context.logbook().Log_Exception(
+        QStringLiteral("frmMain"), e.message(),
+        QStringLiteral("Get_Database_Records() Failed to generate sql query"));
+}
+}  // namespace
+
 qint64 Get_Database_Records(AppContext& context) {
     try {
-        return context.session()
-            .exec(QStringLiteral("SELECT count(*) FROM TelephoneCalls"))
-            .toInt64(0, 0);
+        return context.session().exec(Records_Sql).toInt64(0, 0);
     } catch (const db::Error& e) {
-        context.logbook().Log_Exception(
-            QStringLiteral("frmMain"), e.message(),
-            QStringLiteral("Get_Database_Records() Failed to generate sql query"));
+        Log_Records_Failure(context, e);
         return 0;
     }
+}
+
+db::AsyncQuery* Request_Database_Records(AppContext& context, QObject* owner,
+                                         std::function<void(qint64)> arrived) {
+    db::AsyncQuery* query = nullptr;
+    try {
+        query = context.session().execAsync(Records_Sql);
+    } catch (const db::Error& e) {
+        Log_Records_Failure(context, e);
+        return nullptr;
+    }
+    query->setParent(owner);
+    QObject::connect(query, &db::AsyncQuery::done, owner, [&context, query, arrived] {
+        if (query->result()) {
+            if (arrived) arrived(query->result()->toInt64(0, 0));
+        } else if (query->error()) {
+            Log_Records_Failure(context, *query->error());
+        }
+        query->deleteLater();
+    });
+    return query;
 }

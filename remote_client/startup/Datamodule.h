@@ -2,8 +2,12 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class AppContext;
+namespace db {
+class AsyncQuery;
+}
 
 // Owns the run's one connection to the server and reads the settings tables
 // once at start.
@@ -37,3 +41,11 @@ private:
 // The number of calls on the server, for the status bar; 0 (and an
 // Exceptions row) when the count fails.
 qint64 Get_Database_Records(AppContext& context);
+
+// The same count without waiting for it: at millions of calls an exact count
+// takes seconds. `arrived` gets the figure from the event loop; a failure is
+// logged as above and `arrived` is not called. The running count belongs to
+// `owner` (deleting it stops the count); null when it could not be started,
+// which is logged too.
+db::AsyncQuery* Request_Database_Records(AppContext& context, QObject* owner,
+                                         std::function<void(qint64)> arrived);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -53,7 +54,10 @@ TEST(MainWindowStart, ConnectedStartFillsStatusBarAndLogsConnect) {
     EXPECT_EQ(w.panelText(1), QStringLiteral(" - "));
     EXPECT_EQ(w.panelText(3), s.f.context.values.Connected_User);
     EXPECT_TRUE(s.f.context.values.Connected_User.contains(QStringLiteral(", ")));
-    EXPECT_EQ(w.panelText(5), QStringLiteral("Records: 12"));
+    // The count comes back after the start, from the event loop.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w.panelText(5) == QStringLiteral("Records: 12"); }, 30000))
+        << w.panelText(5).toStdString();
     EXPECT_EQ(w.panelText(7), QStringLiteral("Kalvo_Server@") + s.f.context.values.Server_IP);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d "
                                                   "[A-Z][a-z]{2} \\d{4}  \\d\\d:\\d\\d:\\d\\d$"))
@@ -65,6 +69,58 @@ TEST(MainWindowStart, ConnectedStartFillsStatusBarAndLogsConnect) {
     EXPECT_EQ(w.lockState(), 1);
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("Image_TavikLogo"))->isVisibleTo(&w));
     EXPECT_EQ(s.sessionLog(), QStringList{QStringLiteral("Connect")});
+    EXPECT_TRUE(s.f.dialogs.shown().isEmpty());
+}
+
+TEST(MainWindowStart, WindowIsUsableWhileTheRecordCountIsSlowAndTheFigureFollows) {
+    // Another session holds the calls table, so the count waits until it lets go.
+    std::unique_ptr<db::Session> holder;
+    QElapsedTimer started;
+    Started s([&](ClientFixture& f) {
+        f.database.admin().exec(
+            QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType) SELECT now(), 'O' "
+                           "FROM generate_series(1, 5)"));
+        holder = f.database.connect();
+        holder->exec(QStringLiteral("BEGIN"));
+        holder->exec(QStringLiteral("LOCK TABLE TelephoneCalls IN ACCESS EXCLUSIVE MODE"));
+        started.start();
+    });
+    TfrmMain& w = *s.window;
+    EXPECT_LT(started.elapsed(), 20000);  // the start did not wait for the count
+    EXPECT_FALSE(w.terminationRequested());
+    EXPECT_EQ(w.panelText(3), s.f.context.values.Connected_User);
+    EXPECT_EQ(s.sessionLog(), QStringList{QStringLiteral("Connect")});
+    // The window goes on with the count outstanding: its clock ticks.
+    s.f.context.now = [] { return QDateTime(QDate(2026, 12, 21), QTime(9, 30, 0)); };
+    QTest::qWait(1500);
+    EXPECT_EQ(w.panelText(9), QStringLiteral("Mon, 21 Dec 2026  09:30:00"));
+    EXPECT_EQ(w.panelText(5), QString());
+    holder->exec(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w.panelText(5) == QStringLiteral("Records: 5"); }, 30000))
+        << w.panelText(5).toStdString();
+    EXPECT_TRUE(s.f.dialogs.shown().isEmpty());
+}
+
+TEST(MainWindowStart, FailedRecordCountLeavesTheFigureAndShowsNoBox) {
+    Started s([](ClientFixture& f) {
+        f.database.admin().exec(
+            QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
+    });
+    TfrmMain& w = *s.window;
+    const auto exceptions = [&] {
+        return s.f.database.admin()
+            .exec(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"))
+            .rows();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exceptions() > 0; }, 30000));
+    const db::Result e =
+        s.f.database.admin().exec(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"));
+    ASSERT_EQ(e.rows(), 1);
+    EXPECT_EQ(e.text(0, 0), QStringLiteral("frmMain"));
+    EXPECT_EQ(e.text(0, 1), QStringLiteral("Get_Database_Records() Failed to generate sql query"));
+    EXPECT_EQ(w.panelText(5), QString());
+    EXPECT_FALSE(w.terminationRequested());
     EXPECT_TRUE(s.f.dialogs.shown().isEmpty());
 }
 
