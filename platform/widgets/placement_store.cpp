@@ -87,8 +87,17 @@ QRect PlacementStore::placeFrame(QRect frame, const QList<QRect>& screens, int t
     for (const QRect& area : screens) {
         const QRect shown = area.intersected(title);
         if (shown.height() >= titleHeight && shown.width() >= needed) {
-            // Where it was, but no larger than the screen its title is on.
-            frame.setSize(frame.size().boundedTo(area.size()));
+            // Where it was, but no larger than the screen its title is on; a
+            // window as large as that screen (one kept from a larger screen)
+            // is moved onto it whole.
+            if (frame.width() >= area.width()) {
+                frame.setWidth(area.width());
+                frame.moveLeft(area.left());
+            }
+            if (frame.height() >= area.height()) {
+                frame.setHeight(area.height());
+                frame.moveTop(area.top());
+            }
             return frame;
         }
     }
