@@ -53,6 +53,10 @@ TRUNCATE TelephoneCalls, Divisions, Departments, MarkUpRates, Extensions,
          Budgets, HelpInfo, SystemDetails, LiveDisplaySettings, SecurityRole
          RESTART IDENTITY;
 
+-- A table for every month the calls below fall in (they start 13 months ago).
+SELECT TelephoneCalls_Make_Partitions((now_ts - interval '13 months')::date) AS months_made
+FROM demo_param \gset
+
 -- Keys in the workstation's own form: first 40 characters of the number and
 -- names, "_", a creation time YYYYMMDDHHMMSS, "_", a number from 1 to 99998.
 CREATE FUNCTION pg_temp.demo_key(base text, created timestamp, n integer)
