@@ -96,6 +96,32 @@ CREATE TRIGGER TelephoneCalls_SetCallDate
     BEFORE INSERT OR UPDATE OF CallDateTime, CallDate ON TelephoneCalls
     FOR EACH ROW EXECUTE FUNCTION TelephoneCalls_SetCallDate();
 
+------------------------------------------------------------------------------
+-- Monthly partitions of the calls (begin)
+--
+-- One table a month, TelephoneCalls_YYYYMM, holding [first day 00:00:00,
+-- first day of the next month); TelephoneCalls_Default takes any call of a
+-- month that has no table yet, so no call is ever refused. The indexes below
+-- and the row triggers are the parent's: every month gets them when it is
+-- made.
+--
+-- TelephoneCalls_Make_Partitions() makes the month tables ahead of time (this
+-- month and the next three unless told otherwise) and every month that calls
+-- in the default partition belong to, moving those calls into it. The demo
+-- data and scripts/demo call it; a site calls it every day as the schema's
+-- owner, e.g. from cron:
+--   5 0 * * *  psql -d Kalvo -c 'SELECT TelephoneCalls_Make_Partitions()'
+-- Months older than the site keeps leave with one statement, either
+--   DROP TABLE TelephoneCalls_202301;
+-- or every month before a day:
+--   SELECT TelephoneCalls_Drop_Before(date '2024-01-01');
+-- Both are instant and write no dead rows, unlike a DELETE. (server/README.md)
+--
+-- server/partition_calls.sh runs this section again when it converts a
+-- database made before the calls were partitioned: keep it to statements
+-- that work on a partitioned TelephoneCalls without rows of its own.
+------------------------------------------------------------------------------
+
 -- Newest-first reads of the live grids (backward scan), every date-range filter
 -- of dashboards and reports, and the count of today's calls. TelephoneCallID
 -- is in it because the live grids order by both: over the month tables the
@@ -111,33 +137,12 @@ CREATE INDEX TelephoneCalls_ByDivisionsID  ON TelephoneCalls (DivisionsID, CallD
 CREATE INDEX TelephoneCalls_ByPinCode      ON TelephoneCalls (PinCode, CallDateTime);
 CREATE INDEX TelephoneCalls_ByAccountCode  ON TelephoneCalls (AccountCode, CallDateTime);
 
-------------------------------------------------------------------------------
--- Monthly partitions of the calls (begin)
---
--- One table a month, TelephoneCalls_YYYYMM, holding [first day 00:00:00,
--- first day of the next month); TelephoneCalls_Default takes any call of a
--- month that has no table yet, so no call is ever refused. The indexes and
--- row triggers above are the parent's: every month gets them when it is made.
---
--- TelephoneCalls_Make_Partitions() makes the month tables ahead of time (this
--- month and the next three unless told otherwise) and every month that calls
--- in the default partition belong to, moving those calls into it. The demo
--- data and scripts/demo call it; a site calls it every day as the schema's
--- owner, e.g. from cron:
---   5 0 * * *  psql -d Kalvo -c 'SELECT TelephoneCalls_Make_Partitions()'
--- Months older than the site keeps leave with one statement, either
---   DROP TABLE TelephoneCalls_202301;
--- or every month before a day:
---   SELECT TelephoneCalls_Drop_Before(date '2024-01-01');
--- Both are instant and write no dead rows, unlike a DELETE. (server/README.md)
-------------------------------------------------------------------------------
-
 -- The month table of MONTH's month; false when it exists already. Calls of
 -- that month waiting in the default partition move into it first: the new
 -- table is filled while it stands alone and then attached, so the parent's
 -- statements and statement triggers see no change (the calls do not change,
 -- they only move), and readers of the other months are never blocked.
-CREATE FUNCTION TelephoneCalls_Make_Month(month date) RETURNS boolean
+CREATE OR REPLACE FUNCTION TelephoneCalls_Make_Month(month date) RETURNS boolean
 LANGUAGE plpgsql AS $$
 DECLARE
     lo   timestamp := date_trunc('month', month);
@@ -166,7 +171,7 @@ $$;
 -- MONTHS_AHEAD months after this one, and those of the calls waiting in the
 -- default partition; returns how many it made. Safe to call at any time and
 -- as often as wanted.
-CREATE FUNCTION TelephoneCalls_Make_Partitions(first_month date DEFAULT NULL,
+CREATE OR REPLACE FUNCTION TelephoneCalls_Make_Partitions(first_month date DEFAULT NULL,
                                                months_ahead integer DEFAULT 3)
 RETURNS integer
 LANGUAGE plpgsql AS $$
@@ -194,7 +199,7 @@ $$;
 -- Drops the month tables that end on or before KEEP_FROM's month, i.e. keeps
 -- the calls from that month on; returns how many it dropped. Refuses to drop
 -- this month's table.
-CREATE FUNCTION TelephoneCalls_Drop_Before(keep_from date) RETURNS integer
+CREATE OR REPLACE FUNCTION TelephoneCalls_Drop_Before(keep_from date) RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
     part    regclass;
