@@ -147,7 +147,11 @@ LANGUAGE plpgsql AS $$
 DECLARE
     lo   timestamp := date_trunc('month', month);
     hi   timestamp := date_trunc('month', month) + interval '1 month';
-    name text := 'telephonecalls_' || to_char(month, 'YYYYMM');
+    name   text := 'telephonecalls_' || to_char(month, 'YYYYMM');
+    trig   record;
+    paused text[] := '{}';
+    modes  text[] := '{}';
+    i      integer;
 BEGIN
     -- Writers of the default partition wait until its calls have moved; a
     -- second maker waits here and then finds the table made.
@@ -157,10 +161,29 @@ BEGIN
     END IF;
     EXECUTE format('CREATE TABLE %I.%I (LIKE TelephoneCalls INCLUDING DEFAULTS '
                    'INCLUDING CONSTRAINTS INCLUDING STORAGE)', current_schema(), name);
-    EXECUTE format('WITH moved AS (DELETE FROM TelephoneCalls_Default '
-                   'WHERE CallDateTime >= $1 AND CallDateTime < $2 RETURNING *) '
-                   'INSERT INTO %I.%I SELECT * FROM moved', current_schema(), name)
-        USING lo, hi;
+    IF EXISTS (SELECT 1 FROM TelephoneCalls_Default WHERE CallDateTime >= lo AND CallDateTime < hi) THEN
+        -- Row triggers the parent gave the default partition must not take
+        -- the move for deleted calls; they are back as they were before the
+        -- end of this transaction, which no other session sees in between.
+        FOR trig IN
+            SELECT tgname, tgenabled FROM pg_trigger
+            WHERE tgrelid = 'TelephoneCalls_Default'::regclass AND NOT tgisinternal
+              AND tgenabled <> 'D'
+        LOOP
+            EXECUTE format('ALTER TABLE TelephoneCalls_Default DISABLE TRIGGER %I', trig.tgname);
+            paused := paused || trig.tgname::text;
+            modes := modes || trig.tgenabled::text;
+        END LOOP;
+        EXECUTE format('WITH moved AS (DELETE FROM TelephoneCalls_Default '
+                       'WHERE CallDateTime >= $1 AND CallDateTime < $2 RETURNING *) '
+                       'INSERT INTO %I.%I SELECT * FROM moved', current_schema(), name)
+            USING lo, hi;
+        FOR i IN 1 .. coalesce(array_length(paused, 1), 0) LOOP
+            EXECUTE format('ALTER TABLE TelephoneCalls_Default ENABLE %s TRIGGER %I',
+                           CASE modes[i] WHEN 'A' THEN 'ALWAYS' WHEN 'R' THEN 'REPLICA' ELSE '' END,
+                           paused[i]);
+        END LOOP;
+    END IF;
     EXECUTE format('ALTER TABLE TelephoneCalls ATTACH PARTITION %I.%I '
                    'FOR VALUES FROM (%L) TO (%L)', current_schema(), name, lo, hi);
     RETURN true;
@@ -177,16 +200,19 @@ RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
     this_month date := date_trunc('month', localtimestamp)::date;
+    months     date[];
     m          date;
     made       integer := 0;
 BEGIN
-    FOR m IN
-        SELECT date_trunc('month', CallDateTime)::date FROM TelephoneCalls_Default
-        UNION
-        SELECT generate_series(date_trunc('month', least(coalesce(first_month, this_month), this_month)),
-                               this_month + make_interval(months => greatest(months_ahead, 0)),
-                               interval '1 month')::date
-        ORDER BY 1
+    -- Read in full first: no scan of the default partition may be open while
+    -- a month's calls move out of it.
+    SELECT array_agg(u.month ORDER BY u.month) INTO months
+    FROM (SELECT date_trunc('month', CallDateTime)::date AS month FROM TelephoneCalls_Default
+          UNION
+          SELECT generate_series(date_trunc('month', least(coalesce(first_month, this_month), this_month)),
+                                 this_month + make_interval(months => greatest(months_ahead, 0)),
+                                 interval '1 month')::date) u;
+    FOREACH m IN ARRAY months
     LOOP
         IF TelephoneCalls_Make_Month(m) THEN
             made := made + 1;

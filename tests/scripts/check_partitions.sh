@@ -49,7 +49,22 @@ got=$(sql "$db" -c "EXPLAIN (FORMAT JSON) $(printf "$report" "'2024-05-20 00:00:
 [ "$got" = telephonecalls_202405,telephonecalls_202406 ] || fail "a range over May's end reads $got"
 
 # --- A call of a month without a table is kept in the default partition, cut
-# to its second with its day; making the month moves it there.
+# to its second with its day; making the month moves it there, and the move
+# is no change of the calls for the parent's triggers (statement triggers
+# with transition tables, as summaries keep, and row triggers).
+sql "$db" >/dev/null <<'SQL'
+CREATE TABLE t_seen (what text, n bigint);
+CREATE FUNCTION t_seen_statement() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN INSERT INTO t_seen SELECT TG_OP, count(*) FROM changed; RETURN NULL; END $$;
+CREATE FUNCTION t_seen_row() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN INSERT INTO t_seen VALUES ('row ' || TG_OP, 1); RETURN NULL; END $$;
+CREATE TRIGGER t_seen_insert AFTER INSERT ON TelephoneCalls REFERENCING NEW TABLE AS changed
+    FOR EACH STATEMENT EXECUTE FUNCTION t_seen_statement();
+CREATE TRIGGER t_seen_delete AFTER DELETE ON TelephoneCalls REFERENCING OLD TABLE AS changed
+    FOR EACH STATEMENT EXECUTE FUNCTION t_seen_statement();
+CREATE TRIGGER t_seen_row AFTER INSERT OR DELETE ON TelephoneCalls
+    FOR EACH ROW EXECUTE FUNCTION t_seen_row();
+SQL
 sql "$db" >/dev/null <<'SQL'
 INSERT INTO TelephoneCalls (TelephoneCallID, CallDateTime, CallDate, CallType, Extension, CallCost)
 VALUES (900001, '2023-03-31 23:59:59.7', '2023-04-01', 'O', '2001', 1.25),
@@ -65,6 +80,11 @@ got=$(sql "$db" -c "SELECT string_agg(format('%s %s', TelephoneCallID, tableoid:
 [ "$got" = "900001 telephonecalls_202303; 900002 telephonecalls_203101" ] || fail "waiting calls did not move: $got"
 [ "$(sql "$db" -c "SELECT count(*) FROM TelephoneCalls_Default")" = 0 ] || fail "calls left in the default partition"
 [ "$(sql "$db" -c "SELECT count(*), sum(CallCost) FROM TelephoneCalls")" = "$before" ] || fail "moving calls changed the table"
+got=$(sql "$db" -c "SELECT string_agg(format('%s %s', what, n), ', ' ORDER BY what) FROM t_seen")
+[ "$got" = "INSERT 2, row INSERT 1, row INSERT 1" ] || fail "the parent's triggers saw: $got"
+sql "$db" -c "DROP TRIGGER t_seen_insert ON TelephoneCalls; DROP TRIGGER t_seen_delete ON TelephoneCalls; DROP TRIGGER t_seen_row ON TelephoneCalls" >/dev/null
+[ "$(sql "$db" -c "SELECT count(*) FROM pg_trigger WHERE tgrelid = 'telephonecalls_default'::regclass AND tgenabled <> 'O'")" = 0 ] ||
+  fail "the default partition's triggers were left disabled"
 # This month and the next three exist; a second run makes nothing.
 [ "$(sql "$db" -c "SELECT count(*) FROM generate_series(0, 3) g WHERE to_regclass('telephonecalls_' || to_char(localtimestamp + g * interval '1 month', 'YYYYMM')) IS NOT NULL")" = 4 ] ||
   fail "the months ahead were not made"
