@@ -134,8 +134,14 @@ for layout in plain partitioned; do
   new_db "month_$layout" "$layout"
   q -d big -c "\\copy (SELECT * FROM TelephoneCalls WHERE $range) TO STDOUT" |
     q -d "month_$layout" -c "ALTER TABLE TelephoneCalls DISABLE TRIGGER USER" \
-      -c "\\copy TelephoneCalls FROM STDIN" -c "ALTER TABLE TelephoneCalls ENABLE TRIGGER USER" \
-      -c "VACUUM ANALYZE TelephoneCalls"
+      -c "\\copy TelephoneCalls FROM STDIN" -c "ALTER TABLE TelephoneCalls ENABLE TRIGGER USER"
+  # The month's calls waited in the default partition; the maintenance
+  # function moves them into their month's table, as on a site.
+  if [ "$layout" = partitioned ]; then
+    t0=$(now_ms); q -d "month_$layout" -At -c "SELECT TelephoneCalls_Make_Partitions()" >/dev/null; t1=$(now_ms)
+    echo "moving $month_calls calls out of the default partition: $(( t1 - t0 )) ms"
+  fi
+  q -d "month_$layout" -c "VACUUM ANALYZE TelephoneCalls"
 done
 
 measure month_plain month_plain
@@ -149,6 +155,11 @@ t0=$(now_ms); "$root/server/partition_calls.sh" -h 127.0.0.1 -p "$port" -U kalvo
 q -d big -c "VACUUM ANALYZE TelephoneCalls"
 explain_filters big part
 measure big_partitioned big
+for db in month_partitioned big; do
+  # the third of three in one session: the catalogue is cached, as in the program
+  echo "live refresh, $db: $(for _ in 1 2 3; do echo "EXPLAIN (ANALYZE, SUMMARY) ${script[live]}"; done |
+    q -d "$db" -At | grep -E 'Planning|Execution' | tail -n 2 | paste -sd' ' -)"
+done
 echo "conversion of $calls calls (server/partition_calls.sh): $(( (t1 - t0) / 1000 )) s"
 
 printf '\n%-10s %-12s %14s %14s %8s\n' statement layout "month only ms" "13 months ms" ratio
