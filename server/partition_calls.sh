@@ -11,7 +11,7 @@
 # duration are compared before and after, and any difference (or any error)
 # rolls it all back, leaving the old table as it was. While it runs the
 # workstations keep reading the calls; the rating program's inserts wait until
-# it commits (about a minute for ten million calls on a small server).
+# it commits (under three minutes for 13 million calls on a small server).
 # Running it again on a converted database changes nothing.
 #
 # The indexes and maintenance functions come from schema.sql's "Monthly

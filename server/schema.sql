@@ -106,8 +106,10 @@ CREATE TRIGGER TelephoneCalls_SetCallDate
 -- made.
 --
 -- TelephoneCalls_Make_Partitions() makes the month tables ahead of time (this
--- month and the next three unless told otherwise) and every month that calls
--- in the default partition belong to, moving those calls into it. The demo
+-- month and the next unless told otherwise) and every month that calls in
+-- the default partition belong to, moving those calls into it. Only one month
+-- ahead: a statement that reads every month (the live grids) is planned over
+-- each table, empty or not, and a daily job has a month to catch up. The demo
 -- data and scripts/demo call it; a site calls it every day as the schema's
 -- owner, e.g. from cron:
 --   5 0 * * *  psql -d Kalvo -c 'SELECT TelephoneCalls_Make_Partitions()'
@@ -195,7 +197,7 @@ $$;
 -- default partition; returns how many it made. Safe to call at any time and
 -- as often as wanted.
 CREATE OR REPLACE FUNCTION TelephoneCalls_Make_Partitions(first_month date DEFAULT NULL,
-                                               months_ahead integer DEFAULT 3)
+                                               months_ahead integer DEFAULT 1)
 RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE

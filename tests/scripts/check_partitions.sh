@@ -85,8 +85,8 @@ got=$(sql "$db" -c "SELECT string_agg(format('%s %s', what, n), ', ' ORDER BY wh
 sql "$db" -c "DROP TRIGGER t_seen_insert ON TelephoneCalls; DROP TRIGGER t_seen_delete ON TelephoneCalls; DROP TRIGGER t_seen_row ON TelephoneCalls" >/dev/null
 [ "$(sql "$db" -c "SELECT count(*) FROM pg_trigger WHERE tgrelid = 'telephonecalls_default'::regclass AND tgenabled <> 'O'")" = 0 ] ||
   fail "the default partition's triggers were left disabled"
-# This month and the next three exist; a second run makes nothing.
-[ "$(sql "$db" -c "SELECT count(*) FROM generate_series(0, 3) g WHERE to_regclass('telephonecalls_' || to_char(localtimestamp + g * interval '1 month', 'YYYYMM')) IS NOT NULL")" = 4 ] ||
+# This month and the next exist; a second run makes nothing.
+[ "$(sql "$db" -c "SELECT count(*) FROM generate_series(0, 1) g WHERE to_regclass('telephonecalls_' || to_char(localtimestamp + g * interval '1 month', 'YYYYMM')) IS NOT NULL")" = 2 ] ||
   fail "the months ahead were not made"
 [ "$(sql "$db" -c "SELECT TelephoneCalls_Make_Partitions()")" = 0 ] || fail "a second run made month tables"
 # The month table takes the trigger's work as the parent does.
