@@ -113,16 +113,27 @@ explain_filters() {  # explain_filters DB LABEL
 echo "Partition benchmark: 13-month table of $calls calls, month $month_start..$month_end, $runs runs"
 
 # Inserts, both layouts: the demo generator's bulk path and the live feed's
-# single-row path.
-printf '\n%-12s %16s %16s\n' layout "bulk c/s" "single-row c/s"
+# single-row path, the layouts taking turns so a busy machine weighs on both
+# alike; medians of BENCH_PART_INSERT_RUNS turns.
+insert_runs=${BENCH_PART_INSERT_RUNS:-3}
+declare -A bulk single
+for turn in $(seq "$insert_runs"); do
+  for layout in plain partitioned; do
+    db="ins_$layout"
+    new_db "$db" "$layout"
+    t0=$(now_ms); q -d "$db" -v calls="$insert_calls" -f "$root/server/demo_data.sql" >/dev/null 2>&1; t1=$(now_ms)
+    q -d "$db" -f "$root/server/demo_feed.sql" >/dev/null
+    t2=$(now_ms); for _ in $(seq "$feed_calls"); do echo "SELECT demo_feed_call();"; done | q -d "$db" -o /dev/null; t3=$(now_ms)
+    bulk[$layout]+="$(( insert_calls * 1000 / (t1 - t0 + 1) )) "
+    single[$layout]+="$(( feed_calls * 1000 / (t3 - t2 + 1) )) "
+    q -d postgres -c "DROP DATABASE $db"
+  done
+done
+printf '\n%-12s %16s %16s   (medians of %s; %s bulk, %s single-row calls)\n' layout "bulk c/s" "single-row c/s" \
+  "$insert_runs" "$insert_calls" "$feed_calls"
 for layout in plain partitioned; do
-  db="ins_$layout"
-  new_db "$db" "$layout"
-  t0=$(now_ms); q -d "$db" -v calls="$insert_calls" -f "$root/server/demo_data.sql" >/dev/null 2>&1; t1=$(now_ms)
-  q -d "$db" -f "$root/server/demo_feed.sql" >/dev/null
-  t2=$(now_ms); for _ in $(seq "$feed_calls"); do echo "SELECT demo_feed_call();"; done | q -d "$db" -o /dev/null; t3=$(now_ms)
-  printf '%-12s %16s %16s\n' "$layout" $(( insert_calls * 1000 / (t1 - t0 + 1) )) $(( feed_calls * 1000 / (t3 - t2 + 1) ))
-  q -d postgres -c "DROP DATABASE $db"
+  printf '%-12s %16s %16s\n' "$layout" "$(tr ' ' '\n' <<<"${bulk[$layout]}" | grep . | median)" \
+    "$(tr ' ' '\n' <<<"${single[$layout]}" | grep . | median)"
 done
 
 # The 13-month table in the plain layout, and the month alone in both.
