@@ -143,12 +143,14 @@ CREATE INDEX TelephoneCalls_ByAccountCode  ON TelephoneCalls (AccountCode, CallD
 -- that month waiting in the default partition move into it first: the new
 -- table is filled while it stands alone and then attached, so the parent's
 -- statements and statement triggers see no change (the calls do not change,
--- they only move), and readers of the other months are never blocked.
+-- they only move). Readers of the month tables are never held up; readers of
+-- the default partition (those of every month) wait for the attach, which is
+-- a moment, since the default partition is small.
 CREATE OR REPLACE FUNCTION TelephoneCalls_Make_Month(month date) RETURNS boolean
 LANGUAGE plpgsql AS $$
 DECLARE
-    lo   timestamp := date_trunc('month', month);
-    hi   timestamp := date_trunc('month', month) + interval '1 month';
+    lo     timestamp := date_trunc('month', month);
+    hi     timestamp := date_trunc('month', month) + interval '1 month';
     name   text := 'telephonecalls_' || to_char(month, 'YYYYMM');
     trig   record;
     paused text[] := '{}';
@@ -197,7 +199,7 @@ $$;
 -- default partition; returns how many it made. Safe to call at any time and
 -- as often as wanted.
 CREATE OR REPLACE FUNCTION TelephoneCalls_Make_Partitions(first_month date DEFAULT NULL,
-                                               months_ahead integer DEFAULT 1)
+                                                          months_ahead integer DEFAULT 1)
 RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -224,9 +226,9 @@ BEGIN
 END
 $$;
 
--- Drops the month tables that end on or before KEEP_FROM's month, i.e. keeps
--- the calls from that month on; returns how many it dropped. Refuses to drop
--- this month's table.
+-- Drops the tables of the months before KEEP_FROM's month, keeping the calls
+-- from the first of that month on; returns how many it dropped. Refuses to
+-- drop this month's table.
 CREATE OR REPLACE FUNCTION TelephoneCalls_Drop_Before(keep_from date) RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
