@@ -9,9 +9,10 @@
 # Everything happens in one transaction: the calls are copied month by month
 # into new month tables, the counts, id sums and sums of cost, VAT cost and
 # duration are compared before and after, and any difference (or any error)
-# rolls it all back, leaving the old table as it was. While it runs the
-# workstations keep reading the calls; the rating program's inserts wait until
-# it commits (under three minutes for 13 million calls on a small server).
+# rolls it all back, leaving the old table as it was. It holds the call table
+# for itself: the rating program's inserts, and soon after the start the
+# workstations' reads, wait until it commits (under three minutes for 13
+# million calls on a small server), so run it in a quiet hour.
 # Running it again on a converted database changes nothing.
 #
 # The indexes and maintenance functions come from schema.sql's "Monthly
@@ -35,7 +36,8 @@ BEGIN;
 SELECT NOT EXISTS (SELECT 1 FROM pg_partitioned_table
                    WHERE partrelid = 'telephonecalls'::regclass) AS kalvo_convert \gset
 \if :kalvo_convert
--- Readers carry on; writers wait for the commit.
+-- No call may come in between the sums before and the copy; readers wait
+-- from the rename below on.
 LOCK TABLE TelephoneCalls IN EXCLUSIVE MODE;
 SELECT format('SET LOCAL ROLE %I', relowner::regrole) FROM pg_class
 WHERE oid = 'telephonecalls'::regclass \gexec
