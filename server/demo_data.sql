@@ -753,7 +753,9 @@ ALTER TABLE TelephoneCalls ENABLE TRIGGER USER;
 
 DROP TABLE demo_load_draw, demo_load_calls;
 
-SELECT indexdef FROM demo_call_index \gexec
+-- The definition of an index of the partitioned table reads "ON ONLY", which
+-- would make it on the parent alone, invalid, with none on the months.
+SELECT regexp_replace(indexdef, ' ON ONLY ', ' ON ') FROM demo_call_index \gexec
 
 -- The calls were numbered in time order above; the rating program goes on
 -- from the last number.
