@@ -53,6 +53,15 @@ TRUNCATE TelephoneCalls, Divisions, Departments, MarkUpRates, Extensions,
          Budgets, HelpInfo, SystemDetails, LiveDisplaySettings, SecurityRole
          RESTART IDENTITY;
 
+-- A table for every month the calls below fall in (they start 13 months ago),
+-- where the calls are partitioned (a database of an older release may not be).
+SELECT EXISTS (SELECT 1 FROM pg_partitioned_table
+               WHERE partrelid = 'telephonecalls'::regclass) AS demo_partitioned \gset
+\if :demo_partitioned
+SELECT TelephoneCalls_Make_Partitions((now_ts - interval '13 months')::date) AS months_made
+FROM demo_param \gset
+\endif
+
 -- Keys in the workstation's own form: first 40 characters of the number and
 -- names, "_", a creation time YYYYMMDDHHMMSS, "_", a number from 1 to 99998.
 CREATE FUNCTION pg_temp.demo_key(base text, created timestamp, n integer)
@@ -744,7 +753,9 @@ ALTER TABLE TelephoneCalls ENABLE TRIGGER USER;
 
 DROP TABLE demo_load_draw, demo_load_calls;
 
-SELECT indexdef FROM demo_call_index \gexec
+-- The definition of an index of the partitioned table reads "ON ONLY", which
+-- would make it on the parent alone, invalid, with none on the months.
+SELECT regexp_replace(indexdef, ' ON ONLY ', ' ON ') FROM demo_call_index \gexec
 
 -- The calls were numbered in time order above; the rating program goes on
 -- from the last number.
