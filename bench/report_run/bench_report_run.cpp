@@ -11,9 +11,10 @@
 // REPORT: ExtOverview, ExtDetail, ExtTop, PinTop, DepDetailed, BusyHour, TrunkUsage,
 // CompanyTop (the longest calls, N = 50).
 //
-// Before the first run the session sends "SELECT 'kalvo-bench-begin'" and after
-// it "SELECT 'kalvo-bench-end'", so that a server logging statements shows
-// which ones the run sent (the bench replays them through psql).
+// Around the first run the session logs its statements (as a superuser) and
+// sends "SELECT 'kalvo-bench-begin'" before and "SELECT 'kalvo-bench-end'"
+// after, so that the server log shows which statements the run sent (the
+// bench replays them through psql).
 // --whole: one run as a headless run would do it, nothing else (no markers,
 // no second layout, no output), for timing the whole process from outside.
 
@@ -139,7 +140,15 @@ int main(int argc, char** argv) {
         TReport_Window& window = *made;
         window.dateRange()->setRange(
             {QStringLiteral("2009-01-01 00:00"), QStringLiteral("2099-12-31 23:59")});
-        if (i == 0 && !whole) context.session().exec(QStringLiteral("SELECT 'kalvo-bench-begin'"));
+        if (i == 0 && !whole) {
+            // A superuser's session can have its statements logged; any other
+            // only gets the markers.
+            try {
+                context.session().exec(QStringLiteral("SET log_statement = 'all'"));
+            } catch (const db::Error&) {
+            }
+            context.session().exec(QStringLiteral("SELECT 'kalvo-bench-begin'"));
+        }
         clock.start();
         window.btnRunClick();
         auto document = window.lastDocument();
@@ -151,7 +160,10 @@ int main(int argc, char** argv) {
         if (report::exportDocument(*document, exporter, path) != report::ExportResult::Done)
             return 1;
         pdf.push_back(clock.nsecsElapsed() / 1e6);
-        if (i == 0 && !whole) context.session().exec(QStringLiteral("SELECT 'kalvo-bench-end'"));
+        if (i == 0 && !whole) {
+            context.session().exec(QStringLiteral("SELECT 'kalvo-bench-end'"));
+            context.session().exec(QStringLiteral("RESET log_statement"));
+        }
     }
     if (whole) return 0;
     const long peak = peakRssKib();

@@ -113,7 +113,7 @@ def whole(runs, command):
     times = []
     for _ in range(int(runs)):
         start = time.perf_counter()
-        subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         times.append((time.perf_counter() - start) * 1000)
     print("%.1f" % statistics.median(times))
 
