@@ -9,6 +9,10 @@
       (the values the run sent, cast as the statement casts them) and writes
       them to OUT as a psql script.
 
+  psql_floor.py capture-start LOG OFFSET OUT
+      The same for a start: every statement of the first backend that logs
+      one after OFFSET (session set-up included), up to the end marker.
+
   psql_floor.py session PORT DB USER RUNS SCRIPT
       One psql process, connected once, kept open: the script is fed to it
       through a pipe RUNS times, each run timed from the first byte written
@@ -47,7 +51,7 @@ def entries(text):
         yield current
 
 
-def capture(log, offset, out):
+def capture(log, offset, out, from_start=False):
     with open(log, "rb") as f:
         f.seek(int(offset))
         text = f.read().decode("utf-8", "replace")
@@ -61,9 +65,10 @@ def capture(log, offset, out):
                 continue
             sql = m.group(1).rstrip().rstrip(";")
             if pid is None:
-                if sql == BEGIN:
+                if sql == BEGIN or from_start:
                     pid = entry_pid
-                continue
+                if not from_start:
+                    continue
             if sql == END:
                 done = True
                 break
@@ -122,6 +127,8 @@ if __name__ == "__main__":
     mode, args = sys.argv[1], sys.argv[2:]
     if mode == "capture":
         capture(*args)
+    elif mode == "capture-start":
+        capture(*args, from_start=True)
     elif mode == "session":
         session(*args)
     elif mode == "whole":

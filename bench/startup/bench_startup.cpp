@@ -5,7 +5,9 @@
 // "Connect" entry) has returned. Prints the wall-clock time of that moment
 // in microseconds since the epoch, so that the caller, who notes the time
 // before it starts the process, measures the whole process: exec, library
-// loading, Qt start and connecting included.
+// loading, Qt start and connecting included. Then it sends
+// "SELECT 'kalvo-bench-end'", which marks the end of the start's statements
+// in a server log.
 //
 //   bench_startup WORKSTATION_FOLDER PORT DATABASE
 //
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <chrono>
 #include <cstdio>
 
@@ -45,7 +48,7 @@ long long epochMicroseconds() {
 // (nested event loops inside it cannot end the clock early).
 class FirstShowClock : public QObject {
 public:
-    explicit FirstShowClock(QObject* window) : window_(window) {}
+    FirstShowClock(QObject* window, QEventLoop& loop) : window_(window), loop_(loop) {}
     long long loadedAt = 0;
 
 protected:
@@ -56,12 +59,13 @@ protected:
         window_->event(event);
         inside_ = false;
         loadedAt = epochMicroseconds();
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        loop_.quit();
         return true;
     }
 
 private:
     QObject* window_;
+    QEventLoop& loop_;
     bool inside_ = false;
 };
 
@@ -97,12 +101,17 @@ int main(int argc, char** argv) {
     TfrmProgressDelay progress(&window);
     progress.hide();
 
-    FirstShowClock clock(&window);
+    // A loop of our own: the application's quit would close the main window
+    // (and send its closing statements) before the end marker.
+    QEventLoop loop;
+    FirstShowClock clock(&window, loop);
     window.installEventFilter(&clock);
     window.show();
-    app.exec();
+    loop.exec();
     if (!clock.loadedAt || window.panelText(3).isEmpty()) return 1;
     std::printf("%lld\n", clock.loadedAt);
+    // For a server that logs statements: what follows is not the start's.
+    context.session().exec(QStringLiteral("SELECT 'kalvo-bench-end'"));
     window.close();
     return 0;
 }
