@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
     }
     if (whole) return 0;
     const long peak = peakRssKib();
+    const double firstMs = median(firstPage), pdfMs = median(pdf);
+    context.Show_Modal = [](QDialog&) { return 0; };
     // Once more with the rows kept, for the layout alone (after the memory
     // figure: the kept rows are not the run's).
     std::unique_ptr<TReport_Window> again = makeReport(report, context);
@@ -177,6 +179,6 @@ int main(int argc, char** argv) {
     const double layout = layoutMicrosecondsPerRow(context, *again);
     std::printf(
         "first-page %.1f\npdf %.1f\npages %d\nrows %d\npeak-rss-kib %ld\nlayout-us-row %.2f\n",
-        median(firstPage), median(pdf), pages, again->lastRows().rows(), peak, layout);
+        firstMs, pdfMs, pages, again->lastRows().rows(), peak, layout);
     return 0;
 }
