@@ -2,9 +2,10 @@
 // memory. The rows are computed on the fly, so the figures are the
 // engine's own and not those of a dataset held in memory.
 //
-//   bench_report [pages [layout|pdf|xlsx [kept.pdf]]]   (default 10000 pages, every stage)
+//   bench_report [pages [layout|pdf|xlsx [kept-file]]]   (default 10000 pages, every stage)
 //
-// With a file name the PDF is kept there, for looking at the pages.
+// With a file name the stage's PDF or XLSX is kept there: for looking at the
+// pages, and for the spreadsheet floor, which writes the same cells again.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -119,7 +120,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    const QString keptPdf = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QString kept = argc > 3 && !only.isEmpty() ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QString keptPdf = only == QLatin1String("pdf") ? kept : QString();
+    const QString keptXlsx = only == QLatin1String("xlsx") ? kept : QString();
     const auto stage = [&](const char* name) {
         return only.isEmpty() || only == QLatin1String(name);
     };
@@ -182,7 +185,8 @@ int main(int argc, char** argv) {
         resetPeak();
         t.restart();
         XlsxExporter xlsx;
-        const QString xlsxPath = dir.filePath(QStringLiteral("bench.xlsx"));
+        const QString xlsxPath =
+            keptXlsx.isEmpty() ? dir.filePath(QStringLiteral("bench.xlsx")) : keptXlsx;
         if (exportDocument(*doc, xlsx, xlsxPath) != ExportResult::Done) return 1;
         const double xlsxMs = double(t.nsecsElapsed()) / 1e6;
         std::printf(

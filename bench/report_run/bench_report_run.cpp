@@ -1,13 +1,22 @@
 // One report end to end (the Extension Overview unless another is named):
-// "Run Report" to the pages ready for the preview, and on to the PDF
-// written. Prints milliseconds (median of the runs) and the process's peak
-// memory: "first-page <ms>" (the preview opens), "layout-end <ms>" (its
-// last page laid out), "pdf <ms>", "pages <n>", "peak-rss-kib <n>".
+// "Run Report" clicked to the preview dialog handed to the modal runner
+// (the first page shown), to the preview's last page laid out, and on to
+// the PDF written. Prints milliseconds (median of the runs), the process's
+// peak memory over those runs, and the layout alone over the same rows laid
+// out again: "first-page <ms>", "layout-end <ms>", "pdf <ms>", "pages <n>",
+// "rows <n>", "peak-rss-kib <n>", "layout-us-row <us>".
 //
 // Run by scripts/bench:
-//   bench_report_run PROGRAM_FOLDER PORT DATABASE USER RUNS [REPORT [KEEP_PDF]]
-// REPORT: ExtOverview, ExtDetail, ExtTop, PinTop, DepDetailed, BusyHour, CompanyTop
-// (the longest calls, N = 50).
+//   bench_report_run [--whole] PROGRAM_FOLDER PORT DATABASE USER RUNS [REPORT [KEEP_PDF]]
+// REPORT: ExtOverview, ExtDetail, ExtTop, PinTop, DepDetailed, BusyHour, TrunkUsage,
+// CompanyTop (the longest calls, N = 50).
+//
+// Around the first run the session logs its statements (as a superuser) and
+// sends "SELECT 'kalvo-bench-begin'" before and "SELECT 'kalvo-bench-end'"
+// after, so that the server log shows which statements the run sent (the
+// bench replays them through psql).
+// --whole: one run as a headless run would do it, nothing else (no markers,
+// no second layout, no output), for timing the whole process from outside.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,7 +33,10 @@
 #include "platform/report/exporter.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/preview_dialog.h"
+#include "platform/report/report.h"
 #include "platform/report/report_document.h"
+#include "platform/report/result_cursor.h"
+#include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_Department.h"
@@ -59,16 +71,44 @@ std::unique_ptr<TReport_Window> makeReport(const QString& name, AppContext& cont
     if (name == QLatin1String("DepDetailed"))
         return std::make_unique<TfrmReport_DepDetailed>(context);
     if (name == QLatin1String("BusyHour")) return std::make_unique<TfrmReport_BusyHour>(context);
+    if (name == QLatin1String("TrunkUsage"))
+        return std::make_unique<TfrmReport_TrunkUsage>(context);
     if (name == QLatin1String("CompanyTop")) return std::make_unique<TfrmReport_TopReport>(context);
     if (name == QLatin1String("ExtOverview"))
         return std::make_unique<TfrmReport_ExtOverview>(context);
     return nullptr;
 }
+
+// The report's own layout over rows already read: the template, variables
+// and workstation options of the window's run. Microseconds a row.
+double layoutMicrosecondsPerRow(AppContext& context, TReport_Window& window) {
+    const db::Result& rows = window.lastRows();
+    if (rows.rows() == 0) return 0;
+    report::Report rpt;
+    rpt.load(Report_Template_Path(context, window.info().templateFile));
+    rpt.setVariables([&window](const QString& name) { return window.Report_Variable(name); });
+    report::LayoutOptions options = rpt.options();
+    Apply_Workstation_Layout(context, options);
+    rpt.setOptions(options);
+    report::ResultCursor cursor(rows);
+    QElapsedTimer clock;
+    clock.start();
+    rpt.prepare(cursor);
+    return clock.nsecsElapsed() / 1e3 / rows.rows();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool whole = argc > 1 && QByteArray(argv[1]) == "--whole";
+    if (whole) {
+        --argc;
+        ++argv;
+    }
     if (argc < 6) {
-        std::fprintf(stderr, "usage: bench_report_run PROGRAM_FOLDER PORT DATABASE USER RUNS\n");
+        std::fprintf(stderr,
+                     "usage: bench_report_run [--whole] PROGRAM_FOLDER PORT DATABASE USER RUNS "
+                     "[REPORT [KEEP_PDF]]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -82,7 +122,7 @@ int main(int argc, char** argv) {
     context.session().open(options);
     // The currency symbol and VAT of the workstation, as the program reads them.
     settings_files::Read_Local_Setup_File(context);
-    const int runs = QByteArray(argv[5]).toInt();
+    const int runs = whole ? 1 : QByteArray(argv[5]).toInt();
 
     const QString report =
         argc > 6 ? QString::fromLocal8Bit(argv[6]) : QStringLiteral("ExtOverview");
@@ -105,6 +145,15 @@ int main(int argc, char** argv) {
         TReport_Window& window = *made;
         window.dateRange()->setRange(
             {QStringLiteral("2009-01-01 00:00"), QStringLiteral("2099-12-31 23:59")});
+        if (i == 0 && !whole) {
+            // A superuser's session can have its statements logged; any other
+            // only gets the markers.
+            try {
+                context.session().exec(QStringLiteral("SET log_statement = 'all'"));
+            } catch (const db::Error&) {
+            }
+            context.session().exec(QStringLiteral("SELECT 'kalvo-bench-begin'"));
+        }
         clock.start();
         window.btnRunClick();
         auto document = window.lastDocument();
@@ -116,8 +165,26 @@ int main(int argc, char** argv) {
         if (report::exportDocument(*document, exporter, path) != report::ExportResult::Done)
             return 1;
         pdf.push_back(clock.nsecsElapsed() / 1e6);
+        if (i == 0 && !whole) {
+            context.session().exec(QStringLiteral("SELECT 'kalvo-bench-end'"));
+            context.session().exec(QStringLiteral("RESET log_statement"));
+        }
     }
-    std::printf("first-page %.1f\nlayout-end %.1f\npdf %.1f\npages %d\npeak-rss-kib %ld\n",
-                median(firstPage), median(layoutEnd), median(pdf), pages, peakRssKib());
+    if (whole) return 0;
+    const long peak = peakRssKib();
+    const double firstMs = median(firstPage), layoutEndMs = median(layoutEnd), pdfMs = median(pdf);
+    context.Show_Modal = [](QDialog&) { return 0; };
+    // Once more with the rows kept, for the layout alone (after the memory
+    // figure: the kept rows are not the run's).
+    std::unique_ptr<TReport_Window> again = makeReport(report, context);
+    again->dateRange()->setRange(
+        {QStringLiteral("2009-01-01 00:00"), QStringLiteral("2099-12-31 23:59")});
+    again->setKeepRows(true);
+    again->btnRunClick();
+    const double layout = layoutMicrosecondsPerRow(context, *again);
+    std::printf(
+        "first-page %.1f\nlayout-end %.1f\npdf %.1f\npages %d\nrows %d\npeak-rss-kib %ld\n"
+        "layout-us-row %.2f\n",
+        firstMs, layoutEndMs, pdfMs, pages, again->lastRows().rows(), peak, layout);
     return 0;
 }

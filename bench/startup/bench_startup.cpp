@@ -1,49 +1,117 @@
-// One start of the workstation, timed from process start to the main window
-// shown with its status bar filled (connection, release check, loaders,
-// record count, "Connect" entry). Prints the milliseconds.
+// One start of the workstation, the same steps as remote_client's entry
+// (application set-up, single-instance guard, window registrations, data
+// module, main window shown), ended at the loaded main window: when the
+// main window's first-show step (release check, loaders, status bar,
+// "Connect" entry) has returned. Prints the wall-clock time of that moment
+// in microseconds since the epoch, so that the caller, who notes the time
+// before it starts the process, measures the whole process: exec, library
+// loading, Qt start and connecting included. Then it sends
+// "SELECT 'kalvo-bench-end'", which marks the end of the start's statements
+// in a server log.
 //
-// Run by scripts/bench with the folder of a workstation (settings files)
-// and the port of the bench server as arguments.
+//   bench_startup WORKSTATION_FOLDER PORT DATABASE
+//
+// The port and database replace the program's fixed ones, so that the bench
+// server can stand anywhere; the guard's name is this process's own, so that
+// a copy of the program running beside the bench does not end the start.
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <chrono>
 #include <cstdio>
 
+#include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
+#include "remote_client/budgets/BudgetWindows.h"
+#include "remote_client/dashboards/DashboardWindows.h"
+#include "remote_client/live/Register_Live_Windows.h"
+#include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
+#include "remote_client/main/MainWindows.h"
+#include "remote_client/main/ProgressDelay.h"
+#include "remote_client/reference/ReferenceWindows.h"
+#include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
 #include "remote_client/startup/Startup.h"
 
+namespace {
+
+long long epochMicroseconds() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The main window's first show is a queued call posted while it is shown;
+// this filter delivers that call itself and notes when it has returned
+// (nested event loops inside it cannot end the clock early).
+class FirstShowClock : public QObject {
+public:
+    FirstShowClock(QObject* window, QEventLoop& loop) : window_(window), loop_(loop) {}
+    long long loadedAt = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::MetaCall || inside_ || loadedAt)
+            return false;
+        inside_ = true;
+        window_->event(event);
+        inside_ = false;
+        loadedAt = epochMicroseconds();
+        loop_.quit();
+        return true;
+    }
+
+private:
+    QObject* window_;
+    QEventLoop& loop_;
+    bool inside_ = false;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QElapsedTimer clock;
-    clock.start();
     if (argc < 4) {
         std::fprintf(stderr, "usage: bench_startup WORKSTATION_FOLDER PORT DATABASE\n");
         return 2;
     }
     QApplication app(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    MessageDialogs dialogs(QStringLiteral("bench"));
+    Init_Application();
+    MessageDialogs dialogs(QString::fromLatin1(startup::Application_Title));
+    os::SingleInstanceGuard guard(
+        QStringLiteral("kalvo-bench-startup-%1").arg(QCoreApplication::applicationPid()));
+
     AppContext context;
     context.dialogs = &dialogs;
-    TfrmMain window(context, folder);
-    // The fixed port and alias point at the bench server instead.
+    TfrmMain window(context, QString::fromLocal8Bit(argv[1]));
+    Register_Main_Windows(context);
+    Register_Report_Windows(context);
+    Register_Reference_Windows(context);
+    Register_Budget_Windows(context);
+    Dashboard_Factories dashboards;
+    Register_Live_Windows(context, dashboards);
+    Register_Dashboard_Windows(context, dashboards);
+    window.setDashboardFactories(dashboards);
     context.values.Server_Port = static_cast<quint16>(QByteArray(argv[2]).toInt());
     context.values.Server_Alias = QString::fromLocal8Bit(argv[3]);
     TDataModule1 dataModule(context);
     dataModule.DataModuleCreate();
     if (context.values.Connect_Failed) return 1;
+    TfrmProgressDelay progress(&window);
+    progress.hide();
+
+    // A loop of our own: the application's quit would close the main window
+    // (and send its closing statements) before the end marker.
+    QEventLoop loop;
+    FirstShowClock clock(&window, loop);
+    window.installEventFilter(&clock);
     window.show();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (window.panelText(5).startsWith(QStringLiteral("Records: "))) {
-            std::printf("%.1f\n", clock.nsecsElapsed() / 1e6);
-            window.close();
-            app.quit();
-        }
-    });
-    poll.start(1);
-    return app.exec();
+    loop.exec();
+    if (!clock.loadedAt || window.panelText(3).isEmpty()) return 1;
+    std::printf("%lld\n", clock.loadedAt);
+    // For a server that logs statements: what follows is not the start's.
+    context.session().exec(QStringLiteral("SELECT 'kalvo-bench-end'"));
+    window.close();
+    return 0;
 }
