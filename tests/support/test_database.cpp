@@ -47,9 +47,12 @@ TestDatabase::TestDatabase() : server_(TestServer::fromEnvironment()) {
     maintenance.open(optionsFor(server_, QStringLiteral("postgres")));
     // A template may not be copied while another session is connected to
     // it; parallel test programs can collide there, so try a few times.
+    // The copy is made file by file rather than block by block through the
+    // WAL: the tests' streaming standby replays the whole server, and a WAL
+    // copy of every test's database keeps it minutes behind on a busy run.
     for (int attempt = 0;; ++attempt) {
         try {
-            maintenance.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+            maintenance.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
                                  .arg(maintenance.quoteIdentifier(name_),
                                       maintenance.quoteIdentifier(server_.templateDatabase)));
             break;
