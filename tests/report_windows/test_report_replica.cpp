@@ -140,18 +140,6 @@ void Wait_For_Replay(db::Session& primary, db::Session& standby) {
     }
 }
 
-// The rows of a result as text, columns named, nulls marked.
-QStringList Rows(const db::Result& r) {
-    QStringList out{r.columnNames().join(u'|')};
-    for (int row = 0; row < r.rows(); ++row) {
-        QStringList cells;
-        for (int c = 0; c < r.columns(); ++c)
-            cells << (r.isNull(row, c) ? QStringLiteral("<null>") : r.text(row, c));
-        out << cells.join(u'|');
-    }
-    return out;
-}
-
 // Extension Overview with a step that writes into its work table: it needs
 // the stored table and so the primary.
 class Kept_Table_Overview : public TfrmReport_ExtOverview {
@@ -213,7 +201,7 @@ protected:
             {today.addMonths(-13).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00"),
              today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59")});
         window.findChild<QPushButton*>(QStringLiteral("btnRun"))->click();
-        return Rows(window.lastRows());
+        return Result_Rows(window.lastRows());
     }
 
     ClientFixture f;
@@ -276,8 +264,8 @@ TEST_F(ReplicaTest, ReportsOfEachFamilyAndDashboardReadsGiveThePrimarysRowsOnThe
     int rows = 0;
     for (const Dashboard_Statement& s : reads) {
         SCOPED_TRACE(s.sql.toStdString());
-        const QStringList want = Rows(c.session().exec(s.sql, s.params));
-        EXPECT_EQ(Rows(c.reportSession().exec(s.sql, s.params)), want);
+        const QStringList want = Result_Rows(c.session().exec(s.sql, s.params));
+        EXPECT_EQ(Result_Rows(c.reportSession().exec(s.sql, s.params)), want);
         rows += want.size() - 1;
     }
     EXPECT_GT(rows, 0);

@@ -207,18 +207,6 @@ public:
     static void TearDownTestSuite() { Demo.reset(); }
 };
 
-// The rows of a result as text, columns named, nulls marked.
-QStringList Rows(const db::Result& r) {
-    QStringList out{r.columnNames().join(u'|')};
-    for (int row = 0; row < r.rows(); ++row) {
-        QStringList cells;
-        for (int c = 0; c < r.columns(); ++c)
-            cells << (r.isNull(row, c) ? QStringLiteral("<null>") : r.text(row, c));
-        out << cells.join(u'|');
-    }
-    return out;
-}
-
 int Work_Tables_Kept(db::Session& session) {
     return session
         .exec(QStringLiteral(
@@ -249,7 +237,7 @@ TEST_P(ReportScriptDemo, SameRowsAsTheStoredWorkTablesOnAReadOnlySession) {
                         Work_Table_Name(f.context, m.captured(1)));
         stored = session.exec(sql, s.params);
     }
-    const QStringList want = Rows(stored);
+    const QStringList want = Result_Rows(stored);
     EXPECT_GT(want.size(), 1) << "the case shows some rows";
     Report_CleanUp(f.context);
     ASSERT_EQ(Work_Tables_Kept(session), 0);
@@ -260,10 +248,10 @@ TEST_P(ReportScriptDemo, SameRowsAsTheStoredWorkTablesOnAReadOnlySession) {
     std::unique_ptr<db::Session> readOnly = std::make_unique<db::Session>();
     readOnly->open(f.database.workstationOptions());
     readOnly->exec(QStringLiteral("SET default_transaction_read_only = on"));
-    EXPECT_EQ(Rows(readOnly->exec(single[0].sql, single[0].params)), want);
+    EXPECT_EQ(Result_Rows(readOnly->exec(single[0].sql, single[0].params)), want);
 
     window->findChild<QPushButton*>(QStringLiteral("btnRun"))->click();
-    EXPECT_EQ(Rows(window->lastRows()), want) << "the window's own run";
+    EXPECT_EQ(Result_Rows(window->lastRows()), want) << "the window's own run";
     EXPECT_EQ(Work_Tables_Kept(session), 0) << "the run made no table";
 }
 

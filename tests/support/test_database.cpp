@@ -93,3 +93,14 @@ std::unique_ptr<db::Session> TestDatabase::connect() const {
 }
 
 }  // namespace testing_support
+
+QStringList Result_Rows(const db::Result& r) {
+    QStringList out{r.columnNames().join(u'|')};
+    for (int row = 0; row < r.rows(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < r.columns(); ++c)
+            cells << (r.isNull(row, c) ? QStringLiteral("<null>") : r.text(row, c));
+        out << cells.join(u'|');
+    }
+    return out;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "platform/db/session.h"
@@ -53,3 +54,7 @@ private:
 };
 
 }  // namespace testing_support
+
+// A result's rows as text, the column names first and nulls marked, for
+// comparing the rows of two runs.
+QStringList Result_Rows(const db::Result& result);
