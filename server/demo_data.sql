@@ -720,7 +720,8 @@ SET LOCAL parallel_leader_participation = on;
 -- build per index is many times faster than maintaining eight indexes row by
 -- row. TelephoneCallID comes from the draws above rather than one sequence
 -- call per row, and CallDate comes with the rows, so the trigger that derives
--- it can rest meanwhile.
+-- it can rest meanwhile (the per-day summaries' triggers stay on and add the
+-- calls up as they arrive).
 CREATE TEMP TABLE demo_call_index ON COMMIT DROP AS
 SELECT i.indexname, i.indexdef
 FROM pg_indexes i
@@ -729,7 +730,7 @@ WHERE i.schemaname = current_schema() AND i.tablename = 'telephonecalls'
 
 SELECT format('DROP INDEX %I', indexname) FROM demo_call_index \gexec
 
-ALTER TABLE TelephoneCalls DISABLE TRIGGER USER;
+ALTER TABLE TelephoneCalls DISABLE TRIGGER TelephoneCalls_SetCallDate;
 
 INSERT INTO TelephoneCalls (
     TelephoneCallID, CallDateTime, CallDate, CallType, CallMarker, Extension,
@@ -740,7 +741,7 @@ INSERT INTO TelephoneCalls (
     Show_RingTime, Show_CallCost, Show_CallCostVAT, Show_AccDummy, Show_PinDummy)
 TABLE demo_load_calls;
 
-ALTER TABLE TelephoneCalls ENABLE TRIGGER USER;
+ALTER TABLE TelephoneCalls ENABLE TRIGGER TelephoneCalls_SetCallDate;
 
 DROP TABLE demo_load_draw, demo_load_calls;
 
