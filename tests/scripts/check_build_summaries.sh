@@ -38,18 +38,25 @@ DO $$
 DECLARE
     bad text;
 BEGIN
+    WITH k AS (SELECT count(*) AS calls, sum(CallCost) AS cost, sum(Duration) AS duration,
+                      count(DISTINCT (CallDate, EXTRACT(HOUR FROM CallDateTime), CallType,
+                                      TrunkNumber)) AS hours
+               FROM TelephoneCalls)
     SELECT string_agg(t, ', ') INTO bad FROM (
-        SELECT 'CallSummary_Extension' AS t FROM (SELECT sum(Calls) c, sum(CallCost) m FROM CallSummary_Extension) s
-        WHERE (c, m) IS DISTINCT FROM (SELECT count(*), sum(CallCost) FROM TelephoneCalls)
+        SELECT 'CallSummary_Extension' AS t FROM k, CallSummary_Extension s
+        GROUP BY k.calls, k.cost HAVING (sum(s.Calls), sum(s.CallCost)) IS DISTINCT FROM (k.calls, k.cost)
         UNION ALL
-        SELECT 'CallSummary_Trunk' FROM (SELECT sum(Calls) c, sum(Duration) d FROM CallSummary_Trunk) s
-        WHERE (c, d) IS DISTINCT FROM (SELECT count(*), sum(Duration) FROM TelephoneCalls)
+        SELECT 'CallSummary_Trunk' FROM k, CallSummary_Trunk s
+        GROUP BY k.calls, k.duration HAVING (sum(s.Calls), sum(s.Duration)) IS DISTINCT FROM (k.calls, k.duration)
         UNION ALL
-        SELECT 'CallSummary_Hour' FROM (SELECT sum(Calls) c, count(*) n FROM CallSummary_Hour) s
-        WHERE (c, n) IS DISTINCT FROM (SELECT count(*), count(DISTINCT (CallDate, EXTRACT(HOUR FROM CallDateTime), CallType, TrunkNumber)) FROM TelephoneCalls)
+        SELECT 'CallSummary_Hour' FROM k, CallSummary_Hour s
+        GROUP BY k.calls, k.hours HAVING (sum(s.Calls), count(*)) IS DISTINCT FROM (k.calls, k.hours)
         UNION ALL
-        SELECT 'CallSummary_Code' FROM (SELECT sum(Calls) c FROM CallSummary_Code) s
-        WHERE c IS DISTINCT FROM (SELECT count(*) FROM TelephoneCalls)) x;
+        SELECT 'CallSummary_Code' FROM k, CallSummary_Code s
+        GROUP BY k.calls HAVING sum(s.Calls) IS DISTINCT FROM k.calls) x;
+    IF (SELECT count(*) FROM CallSummary_Extension) = 0 THEN
+        bad := 'no rows at all';
+    END IF;
     IF bad IS NOT NULL THEN
         RAISE EXCEPTION 'summaries do not add up to the calls: %', bad;
     END IF;
