@@ -692,9 +692,14 @@ CREATE FUNCTION CallSummary_Make_Functions() RETURNS void
 LANGUAGE plpgsql AS $make$
 DECLARE
     d record;
-    -- The differences of one table: per key, each value times the row's
-    -- sign (+1 new, -1 old), summed, from the relation `source`.
-    delta text;
+    -- The differences of one table from a relation of calls: per key, each
+    -- value summed (add), summed and negated (sub), or times the row's sign
+    -- column (+1 new, -1 old) and summed (mix). Only a change multiplies
+    -- per row; loads and deletes sum as a plain GROUP BY does.
+    delta_add text;
+    delta_sub text;
+    delta_mix text;
+    agg text;
     upsert text;
     ins text := '';
     del text := '';
@@ -704,14 +709,24 @@ DECLARE
     head text;
 BEGIN
     FOR d IN SELECT * FROM CallSummary_Definitions() LOOP
-        -- SELECT key AS name, ..., sum(sign * (value)) AS name, ... FROM %s GROUP BY keys
-        delta := format('SELECT %s, %s FROM %%s AS c GROUP BY %s',
-            (SELECT string_agg(format('%s AS %s', e, k), ', ' ORDER BY i)
-             FROM unnest(d.key_exprs, d.keys) WITH ORDINALITY AS x(e, k, i)),
-            (SELECT string_agg(format('coalesce(sum(c.sign * (%s)), 0) AS %s', e, v), ', ' ORDER BY i)
-             FROM unnest(d.val_exprs, d.vals) WITH ORDINALITY AS x(e, v, i)),
-            (SELECT string_agg(i::text, ', ' ORDER BY i)
-             FROM generate_series(1, cardinality(d.keys)) AS i));
+        delta_add := NULL;
+        delta_sub := NULL;
+        -- SELECT key AS name, ..., <agg of value> AS name, ... FROM %s GROUP BY keys
+        FOREACH agg IN ARRAY ARRAY['coalesce(sum(%s), 0) AS %s', '-coalesce(sum(%s), 0) AS %s',
+                                   'coalesce(sum(c.sign * (%s)), 0) AS %s'] LOOP
+            delta_mix := format('SELECT %s, %s FROM %%s AS c GROUP BY %s',
+                (SELECT string_agg(format('%s AS %s', e, k), ', ' ORDER BY i)
+                 FROM unnest(d.key_exprs, d.keys) WITH ORDINALITY AS x(e, k, i)),
+                (SELECT string_agg(format(agg, e, v), ', ' ORDER BY i)
+                 FROM unnest(d.val_exprs, d.vals) WITH ORDINALITY AS x(e, v, i)),
+                (SELECT string_agg(i::text, ', ' ORDER BY i)
+                 FROM generate_series(1, cardinality(d.keys)) AS i));
+            IF delta_add IS NULL THEN
+                delta_add := delta_mix;
+            ELSIF delta_sub IS NULL THEN
+                delta_sub := delta_mix;
+            END IF;
+        END LOOP;
         upsert := format('INSERT INTO %s AS s SELECT * FROM (%%s) AS d %%s ORDER BY %s '
                          'ON CONFLICT (%s) DO UPDATE SET %s',
             d.summary,
@@ -721,19 +736,19 @@ BEGIN
              FROM unnest(d.vals) AS v));
         -- Inserted calls only ever add.
         ins := ins || format(upsert,
-                   format(delta, '(SELECT 1 AS sign, * FROM new_calls)'), '') || E';\n';
+                   format(delta_add, 'new_calls'), '') || E';\n';
         -- Deleted and changed calls may take a row to zero: it goes.
         del := del || format('WITH u AS (%s RETURNING s.ctid AS id, s.Calls) '
                              'SELECT array_agg(id) FILTER (WHERE Calls = 0) FROM u INTO dead;'
                              || E'\nIF dead IS NOT NULL THEN DELETE FROM %s WHERE ctid = ANY(dead); END IF;\n',
-                   format(upsert, format(delta, '(SELECT -1 AS sign, * FROM old_calls)'), ''),
+                   format(upsert, format(delta_sub, 'old_calls'), ''),
                    d.summary);
         -- A change that leaves a key's values as they were touches nothing.
         upd := upd || format('WITH u AS (%s RETURNING s.ctid AS id, s.Calls) '
                              'SELECT array_agg(id) FILTER (WHERE Calls = 0) FROM u INTO dead;'
                              || E'\nIF dead IS NOT NULL THEN DELETE FROM %s WHERE ctid = ANY(dead); END IF;\n',
                    format(upsert,
-                          format(delta, '(SELECT 1 AS sign, * FROM new_calls '
+                          format(delta_mix, '(SELECT 1 AS sign, * FROM new_calls '
                                         'UNION ALL SELECT -1, * FROM old_calls)'),
                           'WHERE NOT (' || (SELECT string_agg(format('d.%s = 0', v), ' AND ')
                                             FROM unnest(d.vals) AS v) || ')'),
@@ -742,7 +757,7 @@ BEGIN
                              || E'\n%s;\n',
                    d.summary,
                    format(upsert,
-                          format(delta, '(SELECT 1 AS sign, * FROM TelephoneCalls '
+                          format(delta_add, '(SELECT * FROM TelephoneCalls '
                                         'WHERE CallDate BETWEEN first_day AND last_day)'),
                           ''));
         trunc := trunc || format('TRUNCATE %s;', d.summary) || E'\n';
