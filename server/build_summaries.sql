@@ -266,10 +266,11 @@ BEGIN
     EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Truncate() RETURNS trigger '
             || head || quote_literal(E'BEGIN\n' || trunc || E'RETURN NULL;\nEND');
     -- Writers wait meanwhile (SHARE lock), so no call slips between the
-    -- delete and the sums. NULL limits: every day.
+    -- delete and the sums. NULL limits: every day. The memory lets each sum
+    -- be one hash over the calls rather than a sort of them on disk.
     EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Rebuild('
             'first_day date DEFAULT NULL, last_day date DEFAULT NULL) RETURNS void '
-            || head || quote_literal(
+            || 'SET work_mem = ''256MB'' ' || head || quote_literal(
                E'BEGIN\nLOCK TABLE TelephoneCalls IN SHARE MODE;\n'
                || E'first_day := coalesce(first_day, ''-infinity'');\n'
                || E'last_day := coalesce(last_day, ''infinity'');\n'
