@@ -245,13 +245,20 @@ BEGIN
                           'WHERE NOT (' || (SELECT string_agg(format('d.%s = 0', v), ' AND ')
                                             FROM unnest(d.vals) AS v) || ')'),
                    d.summary);
+        -- The sums go through a work table first: a query that only makes a
+        -- table may use parallel workers (an INSERT cannot). The days' rows
+        -- are gone and writers wait, so they go in as plain inserts, in the
+        -- index's order.
         reb := reb || format('DELETE FROM %s WHERE CallDate BETWEEN first_day AND last_day;'
-                             || E'\n%s;\n',
+                             || E'\nCREATE TEMP TABLE callsummary_rebuild AS %s;'
+                             || E'\nINSERT INTO %s SELECT * FROM pg_temp.callsummary_rebuild ORDER BY %s;'
+                             || E'\nDROP TABLE pg_temp.callsummary_rebuild;\n',
                    d.summary,
-                   format(upsert,
-                          format(delta_add, '(SELECT * FROM TelephoneCalls '
-                                        'WHERE CallDate BETWEEN first_day AND last_day)'),
-                          ''));
+                   format(delta_add, '(SELECT * FROM TelephoneCalls '
+                                     'WHERE CallDate BETWEEN first_day AND last_day)'),
+                   d.summary,
+                   (SELECT string_agg(i::text, ', ' ORDER BY i)
+                    FROM generate_series(1, cardinality(d.keys)) AS i));
         trunc := trunc || format('TRUNCATE %s;', d.summary) || E'\n';
     END LOOP;
 

@@ -720,8 +720,8 @@ SET LOCAL parallel_leader_participation = on;
 -- build per index is many times faster than maintaining eight indexes row by
 -- row. TelephoneCallID comes from the draws above rather than one sequence
 -- call per row, and CallDate comes with the rows, so the trigger that derives
--- it can rest meanwhile (the per-day summaries' triggers stay on and add the
--- calls up as they arrive).
+-- it can rest meanwhile. So do the per-day summaries' triggers: the calls are
+-- summed once they are all in, by parallel workers, in this same transaction.
 CREATE TEMP TABLE demo_call_index ON COMMIT DROP AS
 SELECT i.indexname, i.indexdef
 FROM pg_indexes i
@@ -730,7 +730,7 @@ WHERE i.schemaname = current_schema() AND i.tablename = 'telephonecalls'
 
 SELECT format('DROP INDEX %I', indexname) FROM demo_call_index \gexec
 
-ALTER TABLE TelephoneCalls DISABLE TRIGGER TelephoneCalls_SetCallDate;
+ALTER TABLE TelephoneCalls DISABLE TRIGGER USER;
 
 INSERT INTO TelephoneCalls (
     TelephoneCallID, CallDateTime, CallDate, CallType, CallMarker, Extension,
@@ -741,7 +741,9 @@ INSERT INTO TelephoneCalls (
     Show_RingTime, Show_CallCost, Show_CallCostVAT, Show_AccDummy, Show_PinDummy)
 TABLE demo_load_calls;
 
-ALTER TABLE TelephoneCalls ENABLE TRIGGER TelephoneCalls_SetCallDate;
+ALTER TABLE TelephoneCalls ENABLE TRIGGER USER;
+
+SELECT TelephoneCalls_Summaries_Rebuild();
 
 DROP TABLE demo_load_draw, demo_load_calls;
 
