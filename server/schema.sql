@@ -557,7 +557,10 @@ CREATE UNIQUE INDEX Destinations_UniquePhoneNumber ON Destinations (PhoneNumber)
 -- by name, so they serve a table partitioned by month as well; writes are
 -- to go through TelephoneCalls itself (a statement naming one partition
 -- fires that partition's triggers only), and a month dropped or detached
--- as a whole is followed by TelephoneCalls_Summaries_Rebuild over its days.
+-- as a whole is followed by TelephoneCalls_Summaries_Rebuild over its days,
+-- as is a bulk load that switches the triggers off (demo_data.sql does, and
+-- sums the calls in the same transaction: that is quicker than the triggers
+-- for a table filled at once).
 --
 -- Keys keep NULL apart from '' as the reports' GROUP BY does
 -- (NULLS NOT DISTINCT makes one NULL key one row). Each table's rows

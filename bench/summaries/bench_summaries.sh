@@ -4,12 +4,15 @@
 #   Extension Overview over 13 months from the summaries  vs  the plain grouped
 #     statement over the calls (both through psql in an open session)
 #   the This-Year extension chart from the summaries      vs  the same over the calls
-#   loading the demo calls (server/demo_data.sql), a bulk INSERT ... SELECT of
-#     a tenth of the calls, the live feed's demo_feed_call() and single-row
-#     inserts: with the summaries' triggers  vs  with them switched off
+#   loading the demo calls (server/demo_data.sql, which sums them into the
+#     summaries)  vs  the same load without the summaries
+#   a bulk INSERT ... SELECT of a tenth of the calls, the live feed's
+#     demo_feed_call() and single-row inserts: with the summaries' triggers
+#     vs  with them switched off
 # Medians of BENCH_RUNS runs (default 5).
 #   bench/summaries/bench_summaries.sh 1000000
 #   flock /tmp/kalvo-big.lock bench/summaries/bench_summaries.sh 10000000
+# BENCH_SUMMARY_LOAD_ONLY=1: the demo loads only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/pgcluster.sh"
@@ -61,18 +64,29 @@ chart_plain="SELECT Extension, ExtensionName, COUNT(*) FILTER (WHERE CallType IN
 reads=""
 writes=""
 for n in $sizes; do
-  # The demo generator's path, with the triggers and without.
+  # The demo generator's path: it sums its calls into the summaries once
+  # they are in; beside it the same load without the summaries (the triggers
+  # off and the sums left out).
+  grep -v '^SELECT TelephoneCalls_Summaries_Rebuild();$' "$root/server/demo_data.sql" >"$work/demo_plain.sql"
+  chmod 644 "$work/demo_plain.sql"
   load_ms=()
   for how in ENABLE DISABLE; do
     db="sum_${n}_${how,,}"
     sql -d postgres -c "CREATE DATABASE $db"
     sql -d "$db" -f "$root/server/schema.sql" >/dev/null
-    [ "$how" = DISABLE ] && triggers "$db" DISABLE
+    demo="$root/server/demo_data.sql"
+    if [ "$how" = DISABLE ]; then triggers "$db" DISABLE; demo="$work/demo_plain.sql"; fi
     t0=$(now_ms)
-    sql -d "$db" -v calls="$n" -f "$root/server/demo_data.sql" >/dev/null 2>&1
+    sql -d "$db" -v calls="$n" -f "$demo" >/dev/null 2>&1
     t1=$(now_ms)
     load_ms+=($((t1 - t0)))
   done
+  if [ -n "${BENCH_SUMMARY_LOAD_ONLY:-}" ]; then
+    printf '%-10s %-26s %12s %12s %7s\n' "$n" "demo_data.sql load ms" "${load_ms[0]}" "${load_ms[1]}" \
+      "$(ratio "${load_ms[0]}" "${load_ms[1]}")"
+    sql -d postgres -c "DROP DATABASE sum_${n}_enable" -c "DROP DATABASE sum_${n}_disable"
+    continue
+  fi
   sql -d postgres -c "DROP DATABASE sum_${n}_disable"
   db="sum_${n}_enable"
   sql -d "$db" -f "$root/server/demo_feed.sql" >/dev/null
