@@ -729,7 +729,8 @@ SET LOCAL parallel_leader_participation = on;
 -- build per index is many times faster than maintaining eight indexes row by
 -- row. TelephoneCallID comes from the draws above rather than one sequence
 -- call per row, and CallDate comes with the rows, so the trigger that derives
--- it can rest meanwhile.
+-- it can rest meanwhile. So do the per-day summaries' triggers: the calls are
+-- summed once they are all in, by parallel workers, in this same transaction.
 CREATE TEMP TABLE demo_call_index ON COMMIT DROP AS
 SELECT i.indexname, i.indexdef
 FROM pg_indexes i
@@ -750,6 +751,8 @@ INSERT INTO TelephoneCalls (
 TABLE demo_load_calls;
 
 ALTER TABLE TelephoneCalls ENABLE TRIGGER USER;
+
+SELECT TelephoneCalls_Summaries_Rebuild();
 
 DROP TABLE demo_load_draw, demo_load_calls;
 

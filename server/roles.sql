@@ -11,7 +11,8 @@
 --   CREATE ROLE admin LOGIN PASSWORD '...';   -- the password through stdin
 --
 -- The login gets what the program does and nothing more:
---   * reads of the calls, the settings and reference tables and the logs;
+--   * reads of the calls, their per-day summaries, the settings and
+--     reference tables and the logs;
 --   * inserts, changes and deletes in the tables its windows keep (the
 --     organisation, PINs, account codes, the call directory, budgets, the
 --     MyCalls and call-centre rows, the live-grid widths);
@@ -56,6 +57,10 @@ BEGIN
 
     EXECUTE format('GRANT SELECT ON TelephoneCalls, Version_Table, HelpInfo, SystemDetails, '
                    'LiveDisplaySettings, MarkUpRates, TrunkLines, GeneralLists TO %I', login);
+    -- The per-day call summaries, read by the overview reports and the
+    -- dashboards; only the server's triggers write them.
+    EXECUTE format('GRANT SELECT ON CallSummary_Extension, CallSummary_Trunk, CallSummary_Hour, '
+                   'CallSummary_Code TO %I', login);
     EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON Divisions, Departments, Extensions, '
                    'AccountCode, PinNumbers, Destinations, Budgets, MyCallsDisplay, MyCalls_SQL, '
                    'MyCalls_CallCenter TO %I', login);

@@ -61,6 +61,7 @@ Range_Where Centre_Range_Where(int index, const QDate& today, const QDateTime& f
         first = r.firstDay.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
         last = r.lastDay.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
     }
+    r.firstParam = firstParam;
     r.condition = QStringLiteral("CallDateTime BETWEEN $%1::timestamp AND $%2::timestamp")
                       .arg(firstParam)
                       .arg(firstParam + 1);

@@ -8,10 +8,6 @@ const QString Out = QStringLiteral("COUNT(*) FILTER (WHERE CallType IN ('O','OT'
 const QString In = QStringLiteral("COUNT(*) FILTER (WHERE CallType IN ('I','IT'))");
 const QString Un = QStringLiteral("COUNT(*) FILTER (WHERE CallType = 'U')");
 
-QString route(const char* name) {
-    return QStringLiteral("COUNT(*) FILTER (WHERE Carrier_Route = '%1')").arg(QLatin1String(name));
-}
-
 QList<Chart_Description> makeCharts() {
     QList<Chart_Description> c;
     {
@@ -28,10 +24,13 @@ QList<Chart_Description> makeCharts() {
                       {QStringLiteral("IN:"), 1},
                       {QStringLiteral("UN:"), 2},
                       {QStringLiteral("Tot:"), -1}};
-        d.selectPart = QStringLiteral(
-                           "SELECT Extension, ExtensionName, %1 AS OutBound, %2 AS InBound, "
-                           "%3 AS Unanswered, COUNT(*) AS Calls FROM TelephoneCalls")
-                           .arg(Out, In, Un);
+        d.selectPart = QStringLiteral("SELECT Extension, ExtensionName, ") +
+                       Summary_Count("OutBound", "OutBound") + u',' +
+                       Summary_Count("InBound", "InBound") + u',' +
+                       Summary_Count("Unanswered", "Unanswered") + u',' +
+                       Summary_Count("Calls", "Calls") + QStringLiteral(" FROM");
+        d.summaryKeys = {"Extension", "ExtensionName"};
+        d.summaryValues = {"OutBound", "InBound", "Unanswered", "Calls"};
         d.groupPart =
             QStringLiteral(" GROUP BY Extension, ExtensionName ORDER BY Extension, ExtensionName");
         d.queryFailure = QStringLiteral("Builing SQL Query Graph [2] Occured.");
@@ -47,8 +46,10 @@ QList<Chart_Description> makeCharts() {
         d.xCaption = QStringLiteral("Extensions");
         d.yCaption = QStringLiteral("Cost");
         d.totalLabel = false;  // a single value per bar
-        d.selectPart = QStringLiteral(
-            "SELECT Extension, ExtensionName, SUM(CallCost) AS CallCost FROM TelephoneCalls");
+        d.selectPart =
+            QStringLiteral("SELECT Extension, ExtensionName, SUM(CallCost) AS CallCost FROM");
+        d.summaryKeys = {"Extension", "ExtensionName"};
+        d.summaryValues = {"CallCost"};
         d.groupPart =
             QStringLiteral(" GROUP BY Extension, ExtensionName ORDER BY Extension, ExtensionName");
         d.queryFailure = QStringLiteral("Builing SQL Query Graph [3] Occured.");
@@ -66,8 +67,11 @@ QList<Chart_Description> makeCharts() {
         d.yCaption = QStringLiteral("Calls");
         d.valueLabels = false;  // left as the window is designed
         d.totalLabel = false;
-        d.selectPart =
-            QStringLiteral("SELECT TrunkNumber, TrunkName, COUNT(*) AS Calls FROM TelephoneCalls");
+        d.selectPart = QStringLiteral("SELECT TrunkNumber, TrunkName, ") +
+                       Summary_Count("Calls", "Calls") + QStringLiteral(" FROM");
+        d.summary = Call_Summary::Trunk;
+        d.summaryKeys = {"TrunkNumber", "TrunkName"};
+        d.summaryValues = {"Calls"};
         d.groupPart = QStringLiteral(" GROUP BY TrunkNumber, TrunkName");
         d.queryFailure = QStringLiteral("Builing SQL Query Graph [1] Occured.");
         d.refreshFailure = QStringLiteral("Builing Graph [3] - Exception Occured");
@@ -83,10 +87,13 @@ QList<Chart_Description> makeCharts() {
         d.xCaption = QStringLiteral("Trunk Lines");
         d.readouts = {
             {QStringLiteral("OUT:"), 0}, {QStringLiteral("In:"), 1}, {QStringLiteral("Tot:"), -1}};
-        d.selectPart = QStringLiteral(
-                           "SELECT TrunkNumber, TrunkName, %1 AS OutBound, %2 AS InBound, "
-                           "COUNT(*) AS Calls FROM TelephoneCalls")
-                           .arg(Out, In);
+        d.selectPart = QStringLiteral("SELECT TrunkNumber, TrunkName, ") +
+                       Summary_Count("OutBound", "OutBound") + u',' +
+                       Summary_Count("InBound", "InBound") + u',' +
+                       Summary_Count("Calls", "Calls") + QStringLiteral(" FROM");
+        d.summary = Call_Summary::Trunk;
+        d.summaryKeys = {"TrunkNumber", "TrunkName"};
+        d.summaryValues = {"OutBound", "InBound", "Calls"};
         d.groupPart =
             QStringLiteral(" GROUP BY TrunkNumber, TrunkName ORDER BY TrunkNumber, TrunkName");
         d.queryFailure = QStringLiteral("Builing SQL Query Graph [4] Occured.");
@@ -104,15 +111,20 @@ QList<Chart_Description> makeCharts() {
                                        "Mobile",  "Neotel",     "VOIP"};
         const char* const captions[] = {"Loc:", "Nat:", "Int:", "Mob:", "Neo:", "Voip:"};
         QString select = QStringLiteral("SELECT TrunkNumber, TrunkName");
+        d.summary = Call_Summary::Trunk;
+        d.summaryKeys = {"TrunkNumber", "TrunkName"};
         for (int i = 0; i < 6; ++i) {
             d.series << Chart_Series{QString::fromLatin1(routes[i]),
                                      QString::fromLatin1(columns[i])};
             d.readouts << Chart_Readout{QString::fromLatin1(captions[i]), i};
-            select += QStringLiteral(", %1 AS %2").arg(route(routes[i]), QLatin1String(columns[i]));
+            const QString value = QStringLiteral("Route_") + QLatin1String(routes[i]);
+            d.summaryValues << value;
+            select += u',' + Summary_Count(value, QString::fromLatin1(columns[i]));
         }
+        d.summaryValues << QStringLiteral("Calls");
         d.readouts << Chart_Readout{QStringLiteral("Tot:"), -1};
         d.xCaption = QStringLiteral("Trunk Lines");
-        d.selectPart = select + QStringLiteral(", COUNT(*) AS Calls FROM TelephoneCalls");
+        d.selectPart = select + u',' + Summary_Count("Calls", "Calls") + QStringLiteral(" FROM");
         d.groupPart =
             QStringLiteral(" GROUP BY TrunkNumber, TrunkName ORDER BY TrunkNumber, TrunkName");
         d.queryFailure = QStringLiteral("Builing SQL Query Graph [5] Occured.");
@@ -142,7 +154,11 @@ const QList<Chart_Kind>& Chart_Pages() {
 
 Dashboard_Statement Chart_Statement(Chart_Kind kind, const Range_Where& range) {
     const Chart_Description& d = Chart(kind);
-    return {d.selectPart + range.whereClause() + d.groupPart, range.params};
+    return {d.selectPart + QStringLiteral(" (") +
+                Summary_Rows(d.summary, d.summaryKeys, d.summaryValues, range.fromParam(),
+                             range.toParam()) +
+                QStringLiteral(") AS s") + d.groupPart,
+            range.params};
 }
 
 Chart_Data::Chart_Data(Chart_Kind kind, const db::Result& result) : kind_(kind) {
@@ -201,10 +217,14 @@ QStringList Chart_Data::Readout_Texts(int group) const {
 }
 
 Dashboard_Statement Totals_Statement(const Range_Where& range) {
-    return {QStringLiteral("SELECT %1 AS OutBound, %2 AS InBound, %3 AS Unanswered, "
-                           "COUNT(*) AS Calls FROM TelephoneCalls")
-                    .arg(Out, In, Un) +
-                range.whereClause(),
+    return {QStringLiteral("SELECT ") + Summary_Count("OutBound", "OutBound") + u',' +
+                Summary_Count("InBound", "InBound") + u',' +
+                Summary_Count("Unanswered", "Unanswered") + u',' + Summary_Count("Calls", "Calls") +
+                QStringLiteral(" FROM (") +
+                Summary_Rows(Call_Summary::Extension, {},
+                             {"OutBound", "InBound", "Unanswered", "Calls"}, range.fromParam(),
+                             range.toParam()) +
+                QStringLiteral(") AS s"),
             range.params};
 }
 

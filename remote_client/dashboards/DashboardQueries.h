@@ -6,6 +6,7 @@
 
 #include "platform/db/session.h"
 #include "remote_client/dashboards/DashboardRanges.h"
+#include "remote_client/startup/CallSummaries.h"
 
 namespace db {
 class Result;
@@ -51,8 +52,13 @@ struct Chart_Description {
     bool valueLabels = true;
     bool totalLabel = true;
     QList<Chart_Readout> readouts;
-    // Select list and grouping; the range condition goes between.
-    QString selectPart;    // "SELECT ... FROM TelephoneCalls"
+    // Select list and grouping over the range's rows of a day summary
+    // (Summary_Rows: the whole days from the summary, the rest from the
+    // calls), which go between.
+    QString selectPart;  // "SELECT Extension, ..., SUM(OutBound) ... FROM"
+    Call_Summary summary = Call_Summary::Extension;
+    QStringList summaryKeys;
+    QStringList summaryValues;
     QString groupPart;     // " GROUP BY ... ORDER BY ..."
     QString queryFailure;  // "Builing SQL Query Graph [2] Occured."
     // What a refresh logs when it fails before its read starts.

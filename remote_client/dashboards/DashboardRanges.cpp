@@ -54,6 +54,7 @@ Range_Where Build_Range_Where(int index, const QDate& today, int firstParam) {
         default:
             return r;
     }
+    r.firstParam = firstParam;
     r.condition = QStringLiteral("CallDateTime BETWEEN $%1::timestamp AND $%2::timestamp")
                       .arg(firstParam)
                       .arg(firstParam + 1);

@@ -22,8 +22,9 @@ QString Dashboard_Range_Name(int index);
 struct Range_Where {
     QDate firstDay;
     QDate lastDay;
-    QString condition;  // "CallDateTime BETWEEN $1::timestamp AND $2::timestamp"
-    db::Params params;  // the two limits as text
+    QString condition;   // "CallDateTime BETWEEN $1::timestamp AND $2::timestamp"
+    db::Params params;   // the two limits as text
+    int firstParam = 1;  // the number of the first limit's parameter
 
     bool empty() const { return condition.isEmpty(); }
     // " WHERE <condition>" or nothing.
@@ -32,6 +33,13 @@ struct Range_Where {
     }
     // " AND <condition>" or nothing, for a statement with a condition of its own.
     QString andClause() const { return empty() ? QString() : QStringLiteral(" AND ") + condition; }
+    // The two limits' parameters ("$1", "$2"), or empty texts for no range.
+    QString fromParam() const {
+        return empty() ? QString() : QStringLiteral("$%1").arg(firstParam);
+    }
+    QString toParam() const {
+        return empty() ? QString() : QStringLiteral("$%1").arg(firstParam + 1);
+    }
 };
 
 // The one date-range rule of the dashboards. Weeks run Sunday to Saturday.

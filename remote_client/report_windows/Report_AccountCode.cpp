@@ -44,10 +44,10 @@ TfrmReport_AccOverview::TfrmReport_AccOverview(AppContext& context, QWidget* par
 
 QList<Report_Statement> TfrmReport_AccOverview::Build_Script() {
     db::Params p;
-    const QString where = Range_Condition(p);
+    Range_Condition(p);  // $1 and $2
     return Code_Overview_Script(
         {QStringLiteral("ACCOVV"), QStringLiteral("AccountCode"), QStringLiteral("AccountName")},
-        where, p);
+        p);
 }
 
 TfrmReport_AccDetail::TfrmReport_AccDetail(AppContext& context, QWidget* parent)

@@ -18,6 +18,7 @@
 #include "platform/widgets/placement_store.h"
 #include "remote_client/report_windows/Report_Filters.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/CallSummaries.h"
 
 namespace {
 
@@ -167,6 +168,26 @@ QList<Report_Statement> TfrmReport_TopReport::Build_Script() {
     const Grouping& g = groupings[type - 3];
     const QString key = QString::fromLatin1(g.key), name = QString::fromLatin1(g.name);
     const QString total = QString::fromLatin1(g.total), sum = QString::fromLatin1(g.sum);
+    if (type >= 4) {
+        // The most active extensions and PINs: their outbound calls and the
+        // seconds of those, from the day summaries and the partial days.
+        script << Report_Statement{
+            QStringLiteral("CREATE TEMP TABLE %1 AS ").arg(work) +
+                Summary_Rows(type == 4 ? Call_Summary::Extension : Call_Summary::Code, {key, name},
+                             {"OutBound", "Out_Duration"}, QStringLiteral("$1"),
+                             QStringLiteral("$2")),
+            p};
+        script << Report_Statement{
+            QStringLiteral("SELECT COALESCE(%2, '') AS \"%2\", COALESCE(%3, '') AS \"%3\", "
+                           "SUM(OutBound)::bigint AS \"%4\", SUM(Out_Duration)::bigint AS "
+                           "\"SUM(%5)\" FROM %1 GROUP BY COALESCE(%2, ''), COALESCE(%3, '') "
+                           "HAVING SUM(OutBound) > 0 "
+                           "ORDER BY SUM(OutBound) DESC, COALESCE(%2, ''), COALESCE(%3, '') "
+                           "LIMIT $1")
+                .arg(work, key, name, total, sum),
+            {n}};
+        return script;
+    }
     script << Report_Statement{
         // Only the columns the grouping reads travel into the copy.
         QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %3, %4, %5, CallType FROM TelephoneCalls "

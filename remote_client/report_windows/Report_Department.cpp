@@ -5,14 +5,32 @@
 
 #include "platform/widgets/placement_store.h"
 #include "remote_client/report_windows/Report_Filters.h"
+#include "remote_client/startup/CallSummaries.h"
 
 namespace {
 
-// Counts by call class, as every grouped report gives them.
-const QString Call_Class_Counts = QStringLiteral(
-    "COUNT(*) FILTER (WHERE CallType IN ('O', 'OT')) AS \"OutBound\", "
-    "COUNT(*) FILTER (WHERE CallType IN ('I', 'IT')) AS \"InBound\", "
-    "COUNT(*) FILTER (WHERE CallType = 'U') AS \"Unanswered\"");
+// Counts by call class, as every grouped report gives them, added up
+// over the rows of the day summaries and of the partial days.
+const QString Call_Class_Counts = Summary_Count("OutBound", "\"OutBound\"") + u',' +
+                                  Summary_Count("InBound", "\"InBound\"") + u',' +
+                                  Summary_Count("Unanswered", "\"Unanswered\"");
+
+// The range's rows of the extension summary by `keys`, with the department
+// key and name as the reports show them ('' for none).
+QString Department_Rows(const QStringList& keys) {
+    QStringList columns = {QStringLiteral("COALESCE(DepartmentID, '') AS DepartmentID"),
+                           QStringLiteral("COALESCE(Department_Name, '') AS Department_Name")};
+    for (const QString& k : keys)
+        if (!k.startsWith(QLatin1String("Department"))) columns << k;
+    return QStringLiteral(
+               "SELECT %1, OutBound, InBound, Unanswered, Calls, Duration, CallCost, "
+               "CallCost_VAT FROM (%2) AS r")
+        .arg(columns.join(QStringLiteral(", ")),
+             Summary_Rows(Call_Summary::Extension, keys,
+                          {"OutBound", "InBound", "Unanswered", "Calls", "Duration", "CallCost",
+                           "CallCost_VAT"},
+                          QStringLiteral("$1"), QStringLiteral("$2")));
+}
 
 Report_Window_Info Summary_Info() {
     Report_Window_Info i = Report_Info(
@@ -73,23 +91,20 @@ TfrmReport_DepSummary::TfrmReport_DepSummary(AppContext& context, QWidget* paren
 
 QList<Report_Statement> TfrmReport_DepSummary::Build_Script() {
     db::Params p;
-    const QString where = Range_Condition(p);
+    Range_Condition(p);  // $1 and $2
     return {
         {QStringLiteral("DROP TABLE IF EXISTS {WORK:temp_DEPSUM}"), {}},
-        {QStringLiteral("CREATE TEMP TABLE {WORK:temp_DEPSUM} AS SELECT COALESCE(DepartmentID, "
-                        "'') AS DepartmentID, COALESCE(Department_Name, '') AS Department_Name, "
-                        "CallType, CallDateTime, CallCost, CallCost_VAT, Duration "
-                        "FROM TelephoneCalls WHERE ") +
-             where,
+        {QStringLiteral("CREATE TEMP TABLE {WORK:temp_DEPSUM} AS ") +
+             Department_Rows({"DepartmentID", "Department_Name"}),
          p},
         {QStringLiteral("SELECT DepartmentID AS \"DepartmentID\", Department_Name AS "
                         "\"Department_Name\", ") +
              Call_Class_Counts +
              QStringLiteral(", COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
-                            "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\", "
-                            "COUNT(CallType) AS \"COUNT(CallType)\", "
-                            "COALESCE(SUM(Duration), 0) AS \"SUM(Duration)\" "
-                            "FROM {WORK:temp_DEPSUM} GROUP BY DepartmentID, Department_Name "
+                            "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\", ") +
+             Summary_Count("Calls", "\"COUNT(CallType)\"") + u',' +
+             Summary_Count("Duration", "\"SUM(Duration)\"") +
+             QStringLiteral(" FROM {WORK:temp_DEPSUM} GROUP BY DepartmentID, Department_Name "
                             "ORDER BY Department_Name, DepartmentID"),
          {}},
     };
@@ -138,22 +153,18 @@ TfrmReport_DepOverview::TfrmReport_DepOverview(AppContext& context, QWidget* par
 
 QList<Report_Statement> TfrmReport_DepOverview::Build_Script() {
     db::Params p;
-    const QString where = Range_Condition(p);
+    Range_Condition(p);  // $1 and $2
     return {
         {QStringLiteral("DROP TABLE IF EXISTS {WORK:temp_DEPOVV}"), {}},
-        {QStringLiteral("CREATE TEMP TABLE {WORK:temp_DEPOVV} AS SELECT COALESCE(DepartmentID, "
-                        "'') AS DepartmentID, COALESCE(Department_Name, '') AS Department_Name, "
-                        "Extension, ExtensionName, CallType, CallDateTime, CallCost, "
-                        "CallCost_VAT, Duration FROM TelephoneCalls WHERE ") +
-             where,
+        {QStringLiteral("CREATE TEMP TABLE {WORK:temp_DEPOVV} AS ") +
+             Department_Rows({"DepartmentID", "Department_Name", "Extension", "ExtensionName"}),
          p},
         {QStringLiteral("SELECT Department_Name AS \"Department_Name\", DepartmentID AS "
                         "\"DepartmentID\", Extension AS \"Extension\", ExtensionName AS "
                         "\"ExtensionName\", ") +
-             Call_Class_Counts +
-             QStringLiteral(", COUNT(Extension) AS \"COUNT(Extension)\", "
-                            "COALESCE(SUM(Duration), 0) AS \"SUM(Duration)\", "
-                            "COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
+             Call_Class_Counts + u',' + Summary_Count("Calls", "\"COUNT(Extension)\"") + u',' +
+             Summary_Count("Duration", "\"SUM(Duration)\"") +
+             QStringLiteral(", COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
                             "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\" "
                             "FROM {WORK:temp_DEPOVV} "
                             "GROUP BY Extension, ExtensionName, Department_Name, DepartmentID "

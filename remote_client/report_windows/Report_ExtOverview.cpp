@@ -1,5 +1,7 @@
 #include "remote_client/report_windows/Report_ExtOverview.h"
 
+#include "remote_client/startup/CallSummaries.h"
+
 namespace {
 
 Report_Window_Info Info() {
@@ -30,23 +32,27 @@ TfrmReport_ExtOverview::TfrmReport_ExtOverview(AppContext& context, QWidget* par
 
 QList<Report_Statement> TfrmReport_ExtOverview::Build_Script() {
     db::Params range;
-    const QString inRange = Range_Condition(range);
+    Range_Condition(range);  // $1 and $2
+    // The day summaries for the whole days, the calls for the rest: the
+    // work table holds a few rows per extension, added up below.
     return {
         {QStringLiteral("DROP TABLE IF EXISTS {WORK:EXTOVV}"), {}},
-        {QStringLiteral("CREATE TEMP TABLE {WORK:EXTOVV} AS SELECT CallDateTime, Extension, "
-                        "ExtensionName, CallType, "
-                        "Duration, CallCost, CallCost_VAT FROM TelephoneCalls WHERE ") +
-             inRange,
+        {QStringLiteral("CREATE TEMP TABLE {WORK:EXTOVV} AS ") +
+             Summary_Rows(Call_Summary::Extension, {"Extension", "ExtensionName"},
+                          {"OutBound", "InBound", "Unanswered", "Calls", "Duration", "CallCost",
+                           "CallCost_VAT"},
+                          QStringLiteral("$1"), QStringLiteral("$2")),
          range},
-        {QStringLiteral("SELECT Extension AS \"Extension\", ExtensionName AS \"ExtensionName\", "
-                        "COUNT(*) FILTER (WHERE CallType IN ('O', 'OT')) AS \"OutBound\", "
-                        "COUNT(*) FILTER (WHERE CallType IN ('I', 'IT')) AS \"InBound\", "
-                        "COUNT(*) FILTER (WHERE CallType = 'U') AS \"Unanswered\", "
-                        "COUNT(Extension) AS \"COUNT(Extension)\", COALESCE(SUM(Duration), 0) AS "
-                        "\"SUM(Duration)\", "
-                        "COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
-                        "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\" "
-                        "FROM {WORK:EXTOVV} GROUP BY Extension, ExtensionName ORDER BY Extension"),
+        {QStringLiteral("SELECT Extension AS \"Extension\", ExtensionName AS \"ExtensionName\", ") +
+             Summary_Count("OutBound", "\"OutBound\"") + u',' +
+             Summary_Count("InBound", "\"InBound\"") + u',' +
+             Summary_Count("Unanswered", "\"Unanswered\"") + u',' +
+             Summary_Count("Calls", "\"COUNT(Extension)\"") + u',' +
+             Summary_Count("Duration", "\"SUM(Duration)\"") +
+             QStringLiteral(", COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
+                            "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\" "
+                            "FROM {WORK:EXTOVV} GROUP BY Extension, ExtensionName "
+                            "ORDER BY Extension"),
          {}},
     };
 }

@@ -7,6 +7,7 @@
 
 #include "platform/widgets/placement_store.h"
 #include "remote_client/report_windows/Report_Filters.h"
+#include "remote_client/startup/CallSummaries.h"
 
 namespace {
 
@@ -65,20 +66,21 @@ Report_Window_Info Top_Info() {
 
 }  // namespace
 
-QList<Report_Statement> Code_Overview_Script(const Code_Report_Names& n, const QString& where,
-                                             const db::Params& params) {
+QList<Report_Statement> Code_Overview_Script(const Code_Report_Names& n, const db::Params& params) {
     const QString work = QStringLiteral("{WORK:%1}").arg(n.workTable);
     return {
         {QStringLiteral("DROP TABLE IF EXISTS %1").arg(work), {}},
-        {QStringLiteral("CREATE TEMP TABLE %1 AS SELECT CallDateTime, %2, %3, Duration, "
-                        "CallCost, CallCost_VAT FROM TelephoneCalls WHERE %4")
-             .arg(work, n.codeColumn, n.nameColumn, where),
+        {QStringLiteral("CREATE TEMP TABLE %1 AS ").arg(work) +
+             Summary_Rows(Call_Summary::Code, {n.codeColumn, n.nameColumn},
+                          {"Calls", "Duration", "CallCost", "CallCost_VAT"}, QStringLiteral("$1"),
+                          QStringLiteral("$2")),
          params},
-        {QStringLiteral("SELECT %2 AS \"%2\", %3 AS \"%3\", COUNT(%2) AS \"COUNT(%2)\", "
-                        "COALESCE(SUM(Duration), 0) AS \"SUM(Duration)\", "
-                        "COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
-                        "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\" FROM %1 "
-                        "WHERE COALESCE(%2, '') <> '' GROUP BY %2, %3 ORDER BY %2, %3")
+        {(QStringLiteral("SELECT %2 AS \"%2\", %3 AS \"%3\", ") +
+          Summary_Count("Calls", QStringLiteral("\"COUNT(%2)\"")) + u',' +
+          Summary_Count("Duration", "\"SUM(Duration)\"") +
+          QStringLiteral(", COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
+                         "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\" FROM %1 "
+                         "WHERE COALESCE(%2, '') <> '' GROUP BY %2, %3 ORDER BY %2, %3"))
              .arg(work, n.codeColumn, n.nameColumn),
          {}},
     };
@@ -106,9 +108,9 @@ TfrmReport_PinOverview::TfrmReport_PinOverview(AppContext& context, QWidget* par
 
 QList<Report_Statement> TfrmReport_PinOverview::Build_Script() {
     db::Params p;
-    const QString where = Range_Condition(p);
+    Range_Condition(p);  // $1 and $2
     return Code_Overview_Script(
-        {QStringLiteral("PINOVV"), QStringLiteral("PinCode"), QStringLiteral("PinName")}, where, p);
+        {QStringLiteral("PINOVV"), QStringLiteral("PinCode"), QStringLiteral("PinName")}, p);
 }
 
 TfrmReport_PinDetail::TfrmReport_PinDetail(AppContext& context, QWidget* parent)

@@ -54,7 +54,9 @@ struct Code_Report_Names {
     QString codeColumn;  // "PinCode"
     QString nameColumn;  // "PinName"
 };
-QList<Report_Statement> Code_Overview_Script(const Code_Report_Names& names, const QString& where,
+// The overview reads the range ($1, $2 of `params`) from the day summaries
+// and the partial days' calls.
+QList<Report_Statement> Code_Overview_Script(const Code_Report_Names& names,
                                              const db::Params& params);
 // `fields` in dataset order; the rows come ordered by code, then time.
 QList<Report_Statement> Code_Detail_Script(const Code_Report_Names& names,

@@ -6,6 +6,7 @@
 
 #include "remote_client/report_windows/Report_Check_List.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/startup/CallSummaries.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TfrmReport_TrunkUsage::TfrmReport_TrunkUsage(AppContext& context, QWidget* paren
 
 QList<Report_Statement> TfrmReport_TrunkUsage::Build_Script() {
     db::Params p;
-    const QString where = Range_Condition(p);
+    Range_Condition(p);  // $1 and $2
     // The range covers From:00 to To:59 with both ends in, so its length is
     // the difference plus the last second.
     const Report_Date_Range range = dateRange()->range();
@@ -96,15 +97,17 @@ QList<Report_Statement> TfrmReport_TrunkUsage::Build_Script() {
     const qint64 seconds = from.isValid() && to.isValid() ? from.secsTo(to) + 1 : 0;
     return {
         {QStringLiteral("DROP TABLE IF EXISTS {WORK:temp_TNKUSG}"), {}},
-        {QStringLiteral("CREATE TEMP TABLE {WORK:temp_TNKUSG} AS SELECT CallDateTime, "
-                        "TrunkNumber, TrunkName, Duration, CallCost, CallCost_VAT FROM "
-                        "TelephoneCalls WHERE ") +
-             where,
+        {QStringLiteral("CREATE TEMP TABLE {WORK:temp_TNKUSG} AS ") +
+             Summary_Rows(Call_Summary::Trunk, {"TrunkNumber", "TrunkName"},
+                          {"Calls", "Duration", "CallCost", "CallCost_VAT"}, QStringLiteral("$1"),
+                          QStringLiteral("$2")),
          p},
+        // COUNT(TrunkNumber) of the calls: a call without a trunk line counts 0.
         {QStringLiteral(
              "SELECT TrunkNumber AS \"TrunkNumber\", TrunkName AS \"TrunkName\", "
-             "COUNT(TrunkNumber) AS \"COUNT(TrunkNumber)\", "
-             "COALESCE(SUM(Duration), 0) AS \"SUM(Duration)\", "
+             "COALESCE(SUM(Calls) FILTER (WHERE TrunkNumber IS NOT NULL), 0)::bigint AS "
+             "\"COUNT(TrunkNumber)\", "
+             "COALESCE(SUM(Duration), 0)::bigint AS \"SUM(Duration)\", "
              "COALESCE(SUM(CallCost), 0.00) AS \"SUM(CallCost)\", "
              "COALESCE(SUM(CallCost_VAT), 0.00) AS \"SUM(CallCost_VAT)\", "
              "CASE WHEN $1::bigint > 0 THEN round(COALESCE(SUM(Duration), 0)::numeric * 100 / "
@@ -151,17 +154,16 @@ TfrmReport_BusyHour::TfrmReport_BusyHour(AppContext& context, QWidget* parent)
 
 QList<Report_Statement> TfrmReport_BusyHour::Build_Script() {
     db::Params p;
-    const QString where =
-        Range_Condition(p) + trunkLines_->Key_Condition(QStringLiteral("TrunkNumber"), p);
-    // One grouped statement: the range's calls are read once, by the index
-    // on CallDateTime, and only the groups travel.
+    Range_Condition(p);  // $1 and $2
+    const QString trunks = trunkLines_->Key_Condition(QStringLiteral("TrunkNumber"), p);
+    // One grouped statement over the hour summary of the whole days and the
+    // calls of the partial ones; only the groups travel.
     return {
         {QStringLiteral("SELECT CallDate AS \"CallDate\", Callhour AS \"Callhour\", "
-                        "CallType AS \"CallType\", SUM(Amount) AS \"SUM(Amount)\" FROM "
-                        "(SELECT CallDate, CallType, "
-                        "EXTRACT(HOUR FROM CallDateTime)::integer AS Callhour, "
-                        "CallMarker AS Amount FROM TelephoneCalls WHERE ") +
-             where +
+                        "CallType AS \"CallType\", ") +
+             Summary_Count("Amount", "\"SUM(Amount)\"") + QStringLiteral(" FROM (") +
+             Summary_Rows(Call_Summary::Hour, {"CallDate", "Callhour", "CallType"}, {"Amount"},
+                          QStringLiteral("$1"), QStringLiteral("$2"), trunks) +
              QStringLiteral(") AS c GROUP BY CallDate, Callhour, CallType "
                             "ORDER BY CallDate, Callhour, CallType"),
          p},

@@ -40,3 +40,30 @@ END
 $$;
 SQL
 echo "the feed's calls: all call types, today"
+# The loaded and fed calls are in the per-day summaries, exactly.
+psql "${conn[@]}" -d "$db" <<'SQL'
+DO $$
+BEGIN
+    IF EXISTS (SELECT * FROM CallSummary_Extension
+               EXCEPT ALL
+               SELECT CallDate, Extension, ExtensionName, DepartmentID, Department_Name, count(*),
+                      count(*) FILTER (WHERE CallType IN ('O', 'OT')),
+                      count(*) FILTER (WHERE CallType IN ('I', 'IT')),
+                      count(*) FILTER (WHERE CallType = 'U'), sum(Duration),
+                      coalesce(sum(Duration) FILTER (WHERE CallType IN ('O', 'OT')), 0),
+                      sum(CallCost), sum(CallCost_VAT)
+               FROM TelephoneCalls GROUP BY 1, 2, 3, 4, 5)
+       OR EXISTS (SELECT CallDate, EXTRACT(HOUR FROM CallDateTime)::integer, CallType, TrunkNumber,
+                         count(*), sum(CallMarker)
+                  FROM TelephoneCalls GROUP BY 1, 2, 3, 4
+                  EXCEPT ALL
+                  SELECT * FROM CallSummary_Hour)
+       OR (SELECT sum(Calls) FROM CallSummary_Code) IS DISTINCT FROM (SELECT count(*) FROM TelephoneCalls)
+       OR (SELECT sum(Calls) FROM CallSummary_Trunk) IS DISTINCT FROM (SELECT count(*) FROM TelephoneCalls)
+    THEN
+        RAISE EXCEPTION 'the per-day summaries differ from the calls';
+    END IF;
+END
+$$;
+SQL
+echo "the per-day summaries: equal to the calls"

@@ -67,6 +67,11 @@ CREATE TABLE public.SecurityRole_Copy (Password text)
 CREATE FUNCTION public.crypt(text, text) RETURNS text LANGUAGE sql AS 'SELECT $1'
 ALTER FUNCTION SecurityRole_Level(text) SECURITY INVOKER
 ALTER TABLE AuditTrails DISABLE TRIGGER ALL
+UPDATE CallSummary_Extension SET Calls = 0
+DELETE FROM CallSummary_Hour
+INSERT INTO CallSummary_Trunk (CallDate, Calls, OutBound, InBound, Unanswered, Route_Local, Route_National, Route_International, Route_Mobile, Route_Neotel, Route_VOIP, Duration, CallCost, CallCost_VAT) VALUES ('2026-01-01', 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+SELECT TelephoneCalls_Summaries_Rebuild()
+SELECT CallSummary_Make_Functions()
 SQL
 
 # The program's own work, in one transaction that must go through.
@@ -79,6 +84,8 @@ SELECT * FROM LiveDisplaySettings ORDER BY LiveDisplaySettingsID LIMIT 1;
 SELECT * FROM SystemDetails ORDER BY SystemDetailsID LIMIT 1;
 SELECT * FROM MyCallsDisplay; SELECT * FROM MyCalls_SQL; SELECT * FROM MyCalls_CallCenter;
 SELECT count(*) FROM TelephoneCalls;
+SELECT * FROM CallSummary_Extension LIMIT 1; SELECT * FROM CallSummary_Trunk LIMIT 1;
+SELECT * FROM CallSummary_Hour LIMIT 1; SELECT * FROM CallSummary_Code LIMIT 1;
 INSERT INTO Remote_SessionLog (Connect_User, Connect_DateTime, EventID, EventStr)
 VALUES ('tester, host', '2024-03-01 10:00:00'::timestamp, 1, 'Connect');
 INSERT INTO AuditTrails (AuditType, ItemID, ItemName, AuditSource) VALUES (0, 5, 'a', 'b');

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The per-day call summaries at several table sizes, each figure beside its
+# floor in one run:
+#   Extension Overview over 13 months from the summaries  vs  the plain grouped
+#     statement over the calls (both through psql in an open session)
+#   the This-Year extension chart from the summaries      vs  the same over the calls
+#   loading the demo calls (server/demo_data.sql, which sums them into the
+#     summaries)  vs  the same load without the summaries
+#   a bulk INSERT ... SELECT of a tenth of the calls, the live feed's
+#     demo_feed_call() and single-row inserts: with the summaries' triggers
+#     vs  with them switched off
+# Medians of BENCH_RUNS runs (default 5).
+#   bench/summaries/bench_summaries.sh 1000000
+#   flock /tmp/kalvo-big.lock bench/summaries/bench_summaries.sh 10000000
+# BENCH_SUMMARY_LOAD_ONLY=1: the demo loads only.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lib/pgcluster.sh"
+sizes=${*:-1000000}
+runs=${BENCH_RUNS:-5}
+work=$(mktemp -d /tmp/kalvo-bench-summaries.XXXXXX)
+chmod 755 "$work"
+trap 'pg_cluster_stop "$work/pg"; rm -rf "$work"' EXIT
+port=$(pg_free_port)
+pg_cluster_init "$work/pg" "$port"
+pg_cluster_start "$work/pg"
+sql() { pg_psql "$work/pg" "$port" "$@"; }
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}'; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Median of `runs` executions of a statement in one open session (psql \timing).
+timed() {
+  local db=$1 statement=$2
+  { echo '\timing on'; for _ in $(seq "$runs"); do echo "$statement"; done; } |
+    sql -d "$db" -o /dev/null | awk '/^Time:/ {print $2}' | median
+}
+# The summaries' triggers on or off.
+triggers() {
+  local db=$1 how=$2
+  sql -d "$db" -c "ALTER TABLE TelephoneCalls $how TRIGGER TelephoneCalls_Summaries_Insert" \
+    -c "ALTER TABLE TelephoneCalls $how TRIGGER TelephoneCalls_Summaries_Update" \
+    -c "ALTER TABLE TelephoneCalls $how TRIGGER TelephoneCalls_Summaries_Delete" \
+    -c "ALTER TABLE TelephoneCalls $how TRIGGER TelephoneCalls_Summaries_Truncate"
+}
+
+# The range of the last 13 months, whole days, and the same with partial ends.
+first=$(date -d "$(date +%Y-%m-01) -12 months" +%Y-%m-%d)
+last=$(date +%Y-%m-%d)
+ext_values="OutBound, InBound, Unanswered, Calls, Duration, CallCost, CallCost_VAT"
+ext_calls="COUNT(*) FILTER (WHERE CallType IN ('O', 'OT')), COUNT(*) FILTER (WHERE CallType IN ('I', 'IT')), COUNT(*) FILTER (WHERE CallType = 'U'), COUNT(*), SUM(Duration), SUM(CallCost), SUM(CallCost_VAT)"
+ext_sums="COALESCE(SUM(OutBound), 0)::bigint, COALESCE(SUM(InBound), 0)::bigint, COALESCE(SUM(Unanswered), 0)::bigint, COALESCE(SUM(Calls), 0)::bigint, COALESCE(SUM(Duration), 0)::bigint, COALESCE(SUM(CallCost), 0.00), COALESCE(SUM(CallCost_VAT), 0.00)"
+overview_summary() {  # from to: the report's statement over the summaries
+  local f="'$1'::timestamp" t="'$2'::timestamp"
+  echo "SELECT Extension, ExtensionName, $ext_sums FROM (SELECT Extension, ExtensionName, $ext_values FROM CallSummary_Extension WHERE CallDate BETWEEN ($f + interval '1 day' - interval '1 second')::date AND ($t + interval '1 second')::date - 1 UNION ALL SELECT Extension, ExtensionName, $ext_calls FROM TelephoneCalls WHERE (CallDateTime BETWEEN $f AND LEAST($t, ($f + interval '1 day' - interval '1 second')::date - interval '1 second') OR CallDateTime BETWEEN GREATEST($f, ($t + interval '1 second')::date::timestamp) AND $t) GROUP BY 1, 2) AS s GROUP BY 1, 2 ORDER BY 1;"
+}
+overview_plain() {
+  echo "SELECT Extension, ExtensionName, COUNT(*) FILTER (WHERE CallType IN ('O', 'OT')), COUNT(*) FILTER (WHERE CallType IN ('I', 'IT')), COUNT(*) FILTER (WHERE CallType = 'U'), COUNT(Extension), COALESCE(SUM(Duration), 0), COALESCE(SUM(CallCost), 0.00), COALESCE(SUM(CallCost_VAT), 0.00) FROM TelephoneCalls WHERE CallDateTime BETWEEN '$1'::timestamp AND '$2'::timestamp GROUP BY 1, 2 ORDER BY 1;"
+}
+year_from="$(date +%Y)-01-01 00:00:00"
+year_to="$(date +%Y)-12-31 23:59:59"
+chart_summary="SELECT Extension, ExtensionName, COALESCE(SUM(OutBound), 0)::bigint AS OutBound, COALESCE(SUM(InBound), 0)::bigint AS InBound, COALESCE(SUM(Unanswered), 0)::bigint AS Unanswered, COALESCE(SUM(Calls), 0)::bigint AS Calls FROM (SELECT Extension, ExtensionName, OutBound, InBound, Unanswered, Calls FROM CallSummary_Extension WHERE CallDate BETWEEN '$year_from'::date AND '$year_to'::date) AS s GROUP BY Extension, ExtensionName ORDER BY Extension, ExtensionName;"
+chart_plain="SELECT Extension, ExtensionName, COUNT(*) FILTER (WHERE CallType IN ('O','OT')) AS OutBound, COUNT(*) FILTER (WHERE CallType IN ('I','IT')) AS InBound, COUNT(*) FILTER (WHERE CallType = 'U') AS Unanswered, COUNT(*) AS Calls FROM TelephoneCalls WHERE CallDateTime BETWEEN '$year_from'::timestamp AND '$year_to'::timestamp GROUP BY Extension, ExtensionName ORDER BY Extension, ExtensionName;"
+
+reads=""
+writes=""
+for n in $sizes; do
+  # The demo generator's path: it sums its calls into the summaries once
+  # they are in; beside it the same load without the summaries (the triggers
+  # off and the sums left out).
+  grep -v '^SELECT TelephoneCalls_Summaries_Rebuild();$' "$root/server/demo_data.sql" >"$work/demo_plain.sql"
+  chmod 644 "$work/demo_plain.sql"
+  load_ms=()
+  for how in ENABLE DISABLE; do
+    db="sum_${n}_${how,,}"
+    sql -d postgres -c "CREATE DATABASE $db"
+    sql -d "$db" -f "$root/server/schema.sql" >/dev/null
+    demo="$root/server/demo_data.sql"
+    if [ "$how" = DISABLE ]; then triggers "$db" DISABLE; demo="$work/demo_plain.sql"; fi
+    t0=$(now_ms)
+    sql -d "$db" -v calls="$n" -f "$demo" >/dev/null 2>&1
+    t1=$(now_ms)
+    load_ms+=($((t1 - t0)))
+  done
+  if [ -n "${BENCH_SUMMARY_LOAD_ONLY:-}" ]; then
+    printf '%-10s %-26s %12s %12s %7s\n' "$n" "demo_data.sql load ms" "${load_ms[0]}" "${load_ms[1]}" \
+      "$(ratio "${load_ms[0]}" "${load_ms[1]}")"
+    sql -d postgres -c "DROP DATABASE sum_${n}_enable" -c "DROP DATABASE sum_${n}_disable"
+    continue
+  fi
+  sql -d postgres -c "DROP DATABASE sum_${n}_disable"
+  db="sum_${n}_enable"
+  sql -d "$db" -f "$root/server/demo_feed.sql" >/dev/null
+  sql -d "$db" -c "VACUUM ANALYZE" >/dev/null
+  writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "demo_data.sql load ms" "${load_ms[0]}" "${load_ms[1]}" \
+    "$(ratio "${load_ms[0]}" "${load_ms[1]}")")$'\n'
+
+  # Bulk inserts of a tenth of the calls (rolled back), alternating with and
+  # without the triggers: a new period (the newest tenth, a year on: new
+  # summary rows) and the worst case, every tenth call of all 13 months
+  # again (an update of most summary rows).
+  sql -d "$db" -c "CREATE UNLOGGED TABLE bench_new AS SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC LIMIT $((n / 10))" \
+    -c "UPDATE bench_new SET CallDateTime = CallDateTime + interval '1 year', CallDate = CallDate + 365" \
+    -c "CREATE UNLOGGED TABLE bench_spread AS SELECT * FROM TelephoneCalls WHERE TelephoneCallID % 10 = 0"
+  for batch in new spread; do
+    bulk="BEGIN; INSERT INTO TelephoneCalls SELECT * FROM bench_$batch; ROLLBACK;"
+    on=(); off=()
+    for _ in $(seq 3); do
+      on+=($(printf '\\timing on\n%s\n' "$bulk" | sql -d "$db" -o /dev/null | awk '/^Time:/ {print $2}' | sed -n 2p))
+      off+=($(printf 'ALTER TABLE TelephoneCalls DISABLE TRIGGER TelephoneCalls_Summaries_Insert;\n\\timing on\n%s\n' "$bulk" |
+        sql -d "$db" -o /dev/null | awk '/^Time:/ {print $2}' | sed -n 2p))
+    done
+    ms_on=$(printf '%s\n' "${on[@]}" | median)
+    ms_off=$(printf '%s\n' "${off[@]}" | median)
+    label=$([ "$batch" = new ] && echo "INSERT $((n / 10)), new days ms" || echo "INSERT $((n / 10)), spread ms")
+    writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "$label" "$ms_on" "$ms_off" \
+      "$(ratio "$ms_on" "$ms_off")")$'\n'
+  done
+
+  # One call a statement, each its own transaction, through pgbench in one
+  # session: the live feed and a bare single-row insert; microseconds a call,
+  # medians of alternating rounds.
+  echo "SELECT demo_feed_call();" >"$work/feed.sql"
+  echo "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, TrunkNumber, Duration, CallCost) VALUES (localtimestamp(0), 'O', '2001', 'X', '1', 10, 1.00);" >"$work/insert.sql"
+  chmod 644 "$work/feed.sql" "$work/insert.sql"
+  for what in feed insert; do
+    on=(); off=()
+    for _ in $(seq "$runs"); do
+      for how in ENABLE DISABLE; do
+        sql -d "$db" -c "ALTER TABLE TelephoneCalls $how TRIGGER TelephoneCalls_Summaries_Insert"
+        us=$(pg_as_owner "$PG_BIN/pgbench" -n -h "$work/pg" -p "$port" -U postgres -f "$work/$what.sql" \
+          -t 500 "$db" 2>&1 | awk '/latency average/ {printf "%d", $4 * 1000}')
+        if [ "$how" = ENABLE ]; then on+=("$us"); else off+=("$us"); fi
+      done
+    done
+    us_on=$(printf '%s\n' "${on[@]}" | median)
+    us_off=$(printf '%s\n' "${off[@]}" | median)
+    label=$([ "$what" = feed ] && echo "demo_feed_call() us/call" || echo "single INSERT us/call")
+    writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "$label" "$us_on" "$us_off" \
+      "$(ratio "$us_on" "$us_off")")$'\n'
+  done
+  sql -d "$db" -c "ALTER TABLE TelephoneCalls ENABLE TRIGGER TelephoneCalls_Summaries_Insert"
+  sql -d "$db" -c "VACUUM ANALYZE" >/dev/null
+
+  # The reads.
+  for range in "$first 00:00:00|$last 23:59:59|13 months, whole days" \
+               "$first 09:30:00|$last 12:00:59|13 months, partial ends"; do
+    IFS='|' read -r f t name <<<"$range"
+    ours=$(timed "$db" "$(overview_summary "$f" "$t")")
+    plain=$(timed "$db" "$(overview_plain "$f" "$t")")
+    reads+=$(printf '%-10s %-34s %12s %12s %8s' "$n" "Ext Overview, $name" "$ours" "$plain" \
+      "$(ratio "$ours" "$plain")")$'\n'
+  done
+  ours=$(timed "$db" "$chart_summary")
+  plain=$(timed "$db" "$chart_plain")
+  reads+=$(printf '%-10s %-34s %12s %12s %8s' "$n" "This-Year extension chart" "$ours" "$plain" \
+    "$(ratio "$ours" "$plain")")$'\n'
+  rows=$(sql -d "$db" -At -c "SELECT (SELECT count(*) FROM CallSummary_Extension) || ' extension, ' || (SELECT count(*) FROM CallSummary_Trunk) || ' trunk, ' || (SELECT count(*) FROM CallSummary_Hour) || ' hour, ' || (SELECT count(*) FROM CallSummary_Code) || ' code rows'")
+  reads+="$n: summaries hold $rows"$'\n'
+  sql -d postgres -c "DROP DATABASE $db"
+done
+
+echo "Reads (ms, medians of $runs in an open psql session)"
+printf '%-10s %-34s %12s %12s %8s\n' calls read summaries "plain calls" ratio
+printf '%s' "$reads"
+echo
+echo "Writes (with the summaries' triggers beside without)"
+printf '%-10s %-26s %12s %12s %7s\n' calls write "triggers" "no triggers" ratio
+printf '%s' "$writes"

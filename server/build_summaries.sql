@@ -1,0 +1,314 @@
+-- Adds the per-day call summaries to a database made before them (an
+-- existing Kalvo database of release 16), sums its calls into them and
+-- starts the triggers that keep them:
+--
+--   PGOPTIONS='-c role=kalvo_owner' psql -v ON_ERROR_STOP=1 -d Kalvo -f server/build_summaries.sql
+--   psql -v ON_ERROR_STOP=1 -d Kalvo -v login=NAME -f server/roles.sql   (again, per login)
+--
+-- Run it as the schema's owner. It is one transaction: writers of calls wait
+-- from the moment the triggers exist until the sums are in (about a minute
+-- for ten million calls), so no call is counted twice or missed. The part
+-- between the markers below is the same as the section of schema.sql
+-- (tests/scripts/check_build_summaries.sh compares them); a database that
+-- has the summaries already is refused; sum them again with
+--   SELECT TelephoneCalls_Summaries_Rebuild();
+
+SET client_min_messages = warning;
+
+BEGIN;
+
+DO $$
+BEGIN
+    IF to_regclass('CallSummary_Extension') IS NOT NULL THEN
+        RAISE EXCEPTION 'build_summaries.sql: the database has its summaries already; '
+                        'SELECT TelephoneCalls_Summaries_Rebuild() sums them again';
+    END IF;
+END
+$$;
+
+------------------------------------------------------------------------------
+-- Per-day call summaries (begin)
+--
+-- The overview reports and the dashboard charts add up calls by day and by
+-- extension, department, trunk line, hour, PIN and account code. Over years
+-- of calls that is millions of rows a run; these tables hold the same sums a
+-- day at a time, so a run reads one row per day and key for the whole days
+-- of its range and the calls themselves only for a partial first or last
+-- day.
+--
+-- They are kept by the server, whatever writes the calls: statement-level
+-- AFTER triggers on TelephoneCalls (insert, update, delete, truncate) read
+-- the statement's rows from its transition tables and add the differences,
+-- grouped, with INSERT ... ON CONFLICT DO UPDATE, so concurrent writers add
+-- to the same row without losing each other's updates; a row whose count
+-- reaches zero is deleted. A trigger and not a materialized view or a
+-- periodic job: those go stale between refreshes, and the live dashboards
+-- show today's calls. Statement-level with transition tables and not
+-- row-level: a bulk load of a million calls makes one grouped change per
+-- summary row, not a million. The triggers are declared on TelephoneCalls
+-- by name, so they serve a table partitioned by month as well; writes are
+-- to go through TelephoneCalls itself (a statement naming one partition
+-- fires that partition's triggers only), and a month dropped or detached
+-- as a whole is followed by TelephoneCalls_Summaries_Rebuild over its days,
+-- as is a bulk load that switches the triggers off (demo_data.sql does, and
+-- sums the calls in the same transaction: that is quicker than the triggers
+-- for a table filled at once).
+--
+-- Keys keep NULL apart from '' as the reports' GROUP BY does
+-- (NULLS NOT DISTINCT makes one NULL key one row). Each table's rows
+-- are ordered by their key when they are changed, so two writers lock
+-- shared rows in the same order and cannot deadlock on them.
+--
+-- The tables, their keys and their per-call values are described once in
+-- CallSummary_Definitions below; the trigger and rebuild functions are made
+-- from it, so they cannot disagree with one another. server/build_summaries.sql
+-- adds all of this to a database made before it.
+------------------------------------------------------------------------------
+
+-- Per day, extension and the department the call was charged to.
+CREATE TABLE CallSummary_Extension (
+    CallDate        date NOT NULL,
+    Extension       text NOT NULL,
+    ExtensionName   text,
+    DepartmentID    varchar(61),
+    Department_Name text,
+    Calls           bigint NOT NULL,
+    OutBound        bigint NOT NULL,  -- CallType O, OT
+    InBound         bigint NOT NULL,  -- I, IT
+    Unanswered      bigint NOT NULL,  -- U
+    Duration        bigint NOT NULL,
+    Out_Duration    bigint NOT NULL,  -- of the outbound calls
+    CallCost        numeric NOT NULL,
+    CallCost_VAT    numeric NOT NULL
+);
+CREATE UNIQUE INDEX CallSummary_Extension_ByKey ON CallSummary_Extension
+    (CallDate, Extension, ExtensionName, DepartmentID, Department_Name) NULLS NOT DISTINCT;
+
+-- Per day and trunk line, with the calls of each carrier route.
+CREATE TABLE CallSummary_Trunk (
+    CallDate            date NOT NULL,
+    TrunkNumber         text,
+    TrunkName           text,
+    Calls               bigint NOT NULL,
+    OutBound            bigint NOT NULL,
+    InBound             bigint NOT NULL,
+    Unanswered          bigint NOT NULL,
+    Route_Local         bigint NOT NULL,
+    Route_National      bigint NOT NULL,
+    Route_International bigint NOT NULL,
+    Route_Mobile        bigint NOT NULL,
+    Route_Neotel        bigint NOT NULL,
+    Route_VOIP          bigint NOT NULL,
+    Duration            bigint NOT NULL,
+    CallCost            numeric NOT NULL,
+    CallCost_VAT        numeric NOT NULL
+);
+CREATE UNIQUE INDEX CallSummary_Trunk_ByKey ON CallSummary_Trunk
+    (CallDate, TrunkNumber, TrunkName) NULLS NOT DISTINCT;
+
+-- Per day, hour, call type and trunk line: the busy-hour report.
+CREATE TABLE CallSummary_Hour (
+    CallDate    date NOT NULL,
+    Callhour    integer NOT NULL,
+    CallType    text NOT NULL,
+    TrunkNumber text,
+    Calls       bigint NOT NULL,
+    Amount      bigint NOT NULL  -- the sum of CallMarker
+);
+CREATE UNIQUE INDEX CallSummary_Hour_ByKey ON CallSummary_Hour
+    (CallDate, Callhour, CallType, TrunkNumber) NULLS NOT DISTINCT;
+
+-- Per day, PIN and account code (most calls have neither: one row a day).
+CREATE TABLE CallSummary_Code (
+    CallDate     date NOT NULL,
+    PinCode      text,
+    PinName      text,
+    AccountCode  text,
+    AccountName  text,
+    Calls        bigint NOT NULL,
+    OutBound     bigint NOT NULL,
+    Duration     bigint NOT NULL,
+    Out_Duration bigint NOT NULL,
+    CallCost     numeric NOT NULL,
+    CallCost_VAT numeric NOT NULL
+);
+CREATE UNIQUE INDEX CallSummary_Code_ByKey ON CallSummary_Code
+    (CallDate, PinCode, PinName, AccountCode, AccountName) NULLS NOT DISTINCT;
+
+-- What each summary holds: its key as expressions over a call (named like
+-- the columns) and each value as the call's share, added up per key. The
+-- column lists follow the tables' column order.
+CREATE FUNCTION CallSummary_Definitions(
+    OUT summary text, OUT keys text[], OUT key_exprs text[], OUT vals text[], OUT val_exprs text[])
+RETURNS SETOF record LANGUAGE sql IMMUTABLE AS $$
+    VALUES
+    ('CallSummary_Extension',
+     ARRAY['CallDate', 'Extension', 'ExtensionName', 'DepartmentID', 'Department_Name'],
+     ARRAY['CallDate', 'Extension', 'ExtensionName', 'DepartmentID', 'Department_Name'],
+     ARRAY['Calls', 'OutBound', 'InBound', 'Unanswered', 'Duration', 'Out_Duration', 'CallCost',
+           'CallCost_VAT'],
+     ARRAY['1', '(CallType IN (''O'', ''OT''))::integer', '(CallType IN (''I'', ''IT''))::integer',
+           '(CallType = ''U'')::integer', 'Duration',
+           'CASE WHEN CallType IN (''O'', ''OT'') THEN Duration ELSE 0 END', 'CallCost',
+           'CallCost_VAT']),
+    ('CallSummary_Trunk',
+     ARRAY['CallDate', 'TrunkNumber', 'TrunkName'],
+     ARRAY['CallDate', 'TrunkNumber', 'TrunkName'],
+     ARRAY['Calls', 'OutBound', 'InBound', 'Unanswered', 'Route_Local', 'Route_National',
+           'Route_International', 'Route_Mobile', 'Route_Neotel', 'Route_VOIP', 'Duration',
+           'CallCost', 'CallCost_VAT'],
+     ARRAY['1', '(CallType IN (''O'', ''OT''))::integer', '(CallType IN (''I'', ''IT''))::integer',
+           '(CallType = ''U'')::integer', '(Carrier_Route = ''Local'')::integer',
+           '(Carrier_Route = ''National'')::integer', '(Carrier_Route = ''International'')::integer',
+           '(Carrier_Route = ''Mobile'')::integer', '(Carrier_Route = ''Neotel'')::integer',
+           '(Carrier_Route = ''VOIP'')::integer', 'Duration', 'CallCost', 'CallCost_VAT']),
+    ('CallSummary_Hour',
+     ARRAY['CallDate', 'Callhour', 'CallType', 'TrunkNumber'],
+     ARRAY['CallDate', 'EXTRACT(HOUR FROM CallDateTime)::integer', 'CallType', 'TrunkNumber'],
+     ARRAY['Calls', 'Amount'],
+     ARRAY['1', 'CallMarker']),
+    ('CallSummary_Code',
+     ARRAY['CallDate', 'PinCode', 'PinName', 'AccountCode', 'AccountName'],
+     ARRAY['CallDate', 'PinCode', 'PinName', 'AccountCode', 'AccountName'],
+     ARRAY['Calls', 'OutBound', 'Duration', 'Out_Duration', 'CallCost', 'CallCost_VAT'],
+     ARRAY['1', '(CallType IN (''O'', ''OT''))::integer', 'Duration',
+           'CASE WHEN CallType IN (''O'', ''OT'') THEN Duration ELSE 0 END', 'CallCost',
+           'CallCost_VAT'])
+$$;
+
+-- Makes the functions that keep the summaries from the definitions above:
+--   TelephoneCalls_Summaries_Insert / _Delete / _Update  the statement triggers,
+--   TelephoneCalls_Summaries_Truncate                     empties them,
+--   TelephoneCalls_Summaries_Rebuild(first, last)         sums the calls again.
+-- They run with their owner's rights (SECURITY DEFINER), so whoever may write
+-- the calls keeps the summaries without any right on them, and with a fixed
+-- search path so a writer cannot put tables of its own in front.
+CREATE FUNCTION CallSummary_Make_Functions() RETURNS void
+LANGUAGE plpgsql AS $make$
+DECLARE
+    d record;
+    -- The differences of one table from a relation of calls: per key, each
+    -- value summed (add), summed and negated (sub), or times the row's sign
+    -- column (+1 new, -1 old) and summed (mix). Only a change multiplies
+    -- per row; loads and deletes sum as a plain GROUP BY does.
+    delta_add text;
+    delta_sub text;
+    delta_mix text;
+    agg text;
+    upsert text;
+    ins text := '';
+    del text := '';
+    upd text := '';
+    reb text := '';
+    trunc text := '';
+    head text;
+BEGIN
+    FOR d IN SELECT * FROM CallSummary_Definitions() LOOP
+        delta_add := NULL;
+        delta_sub := NULL;
+        -- SELECT key AS name, ..., <agg of value> AS name, ... FROM %s GROUP BY keys
+        FOREACH agg IN ARRAY ARRAY['coalesce(sum(%s), 0) AS %s', '-coalesce(sum(%s), 0) AS %s',
+                                   'coalesce(sum(c.sign * (%s)), 0) AS %s'] LOOP
+            delta_mix := format('SELECT %s, %s FROM %%s AS c GROUP BY %s',
+                (SELECT string_agg(format('%s AS %s', e, k), ', ' ORDER BY i)
+                 FROM unnest(d.key_exprs, d.keys) WITH ORDINALITY AS x(e, k, i)),
+                (SELECT string_agg(format(agg, e, v), ', ' ORDER BY i)
+                 FROM unnest(d.val_exprs, d.vals) WITH ORDINALITY AS x(e, v, i)),
+                (SELECT string_agg(i::text, ', ' ORDER BY i)
+                 FROM generate_series(1, cardinality(d.keys)) AS i));
+            IF delta_add IS NULL THEN
+                delta_add := delta_mix;
+            ELSIF delta_sub IS NULL THEN
+                delta_sub := delta_mix;
+            END IF;
+        END LOOP;
+        upsert := format('INSERT INTO %s AS s SELECT * FROM (%%s) AS d %%s ORDER BY %s '
+                         'ON CONFLICT (%s) DO UPDATE SET %s',
+            d.summary,
+            (SELECT string_agg(format('d.%s', k), ', ') FROM unnest(d.keys) AS k),
+            array_to_string(d.keys, ', '),
+            (SELECT string_agg(format('%s = s.%s + EXCLUDED.%s', v, v, v), ', ')
+             FROM unnest(d.vals) AS v));
+        -- Inserted calls only ever add.
+        ins := ins || format(upsert,
+                   format(delta_add, 'new_calls'), '') || E';\n';
+        -- Deleted and changed calls may take a row to zero: it goes.
+        del := del || format('WITH u AS (%s RETURNING s.ctid AS id, s.Calls) '
+                             'SELECT array_agg(id) FILTER (WHERE Calls = 0) FROM u INTO dead;'
+                             || E'\nIF dead IS NOT NULL THEN DELETE FROM %s WHERE ctid = ANY(dead); END IF;\n',
+                   format(upsert, format(delta_sub, 'old_calls'), ''),
+                   d.summary);
+        -- A change that leaves a key's values as they were touches nothing.
+        upd := upd || format('WITH u AS (%s RETURNING s.ctid AS id, s.Calls) '
+                             'SELECT array_agg(id) FILTER (WHERE Calls = 0) FROM u INTO dead;'
+                             || E'\nIF dead IS NOT NULL THEN DELETE FROM %s WHERE ctid = ANY(dead); END IF;\n',
+                   format(upsert,
+                          format(delta_mix, '(SELECT 1 AS sign, * FROM new_calls '
+                                        'UNION ALL SELECT -1, * FROM old_calls)'),
+                          'WHERE NOT (' || (SELECT string_agg(format('d.%s = 0', v), ' AND ')
+                                            FROM unnest(d.vals) AS v) || ')'),
+                   d.summary);
+        -- The sums go through a work table first: a query that only makes a
+        -- table may use parallel workers (an INSERT cannot). The days' rows
+        -- are gone and writers wait, so they go in as plain inserts, in the
+        -- index's order.
+        reb := reb || format('DELETE FROM %s WHERE CallDate BETWEEN first_day AND last_day;'
+                             || E'\nCREATE TEMP TABLE callsummary_rebuild AS %s;'
+                             || E'\nINSERT INTO %s SELECT * FROM pg_temp.callsummary_rebuild ORDER BY %s;'
+                             || E'\nDROP TABLE pg_temp.callsummary_rebuild;\n',
+                   d.summary,
+                   format(delta_add, '(SELECT * FROM TelephoneCalls '
+                                     'WHERE CallDate BETWEEN first_day AND last_day)'),
+                   d.summary,
+                   (SELECT string_agg(i::text, ', ' ORDER BY i)
+                    FROM generate_series(1, cardinality(d.keys)) AS i));
+        trunc := trunc || format('TRUNCATE %s;', d.summary) || E'\n';
+    END LOOP;
+
+    head := format('LANGUAGE plpgsql SECURITY DEFINER SET search_path = %I, pg_temp AS ',
+                   current_schema());
+    EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Insert() RETURNS trigger '
+            || head || quote_literal(E'BEGIN\n' || ins || E'RETURN NULL;\nEND');
+    EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Delete() RETURNS trigger '
+            || head || quote_literal(E'DECLARE dead tid[];\nBEGIN\n' || del || E'RETURN NULL;\nEND');
+    EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Update() RETURNS trigger '
+            || head || quote_literal(E'DECLARE dead tid[];\nBEGIN\n' || upd || E'RETURN NULL;\nEND');
+    EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Truncate() RETURNS trigger '
+            || head || quote_literal(E'BEGIN\n' || trunc || E'RETURN NULL;\nEND');
+    -- Writers wait meanwhile (SHARE lock), so no call slips between the
+    -- delete and the sums. NULL limits: every day. The memory lets each sum
+    -- be one hash over the calls rather than a sort of them on disk.
+    EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Rebuild('
+            'first_day date DEFAULT NULL, last_day date DEFAULT NULL) RETURNS void '
+            || 'SET work_mem = ''256MB'' ' || head || quote_literal(
+               E'BEGIN\nLOCK TABLE TelephoneCalls IN SHARE MODE;\n'
+               || E'first_day := coalesce(first_day, ''-infinity'');\n'
+               || E'last_day := coalesce(last_day, ''infinity'');\n'
+               || reb || E'END');
+    REVOKE ALL ON FUNCTION TelephoneCalls_Summaries_Rebuild(date, date) FROM PUBLIC;
+END
+$make$;
+
+SELECT CallSummary_Make_Functions();
+REVOKE ALL ON FUNCTION CallSummary_Make_Functions() FROM PUBLIC;
+
+CREATE TRIGGER TelephoneCalls_Summaries_Insert AFTER INSERT ON TelephoneCalls
+    REFERENCING NEW TABLE AS new_calls
+    FOR EACH STATEMENT EXECUTE FUNCTION TelephoneCalls_Summaries_Insert();
+CREATE TRIGGER TelephoneCalls_Summaries_Update AFTER UPDATE ON TelephoneCalls
+    REFERENCING OLD TABLE AS old_calls NEW TABLE AS new_calls
+    FOR EACH STATEMENT EXECUTE FUNCTION TelephoneCalls_Summaries_Update();
+CREATE TRIGGER TelephoneCalls_Summaries_Delete AFTER DELETE ON TelephoneCalls
+    REFERENCING OLD TABLE AS old_calls
+    FOR EACH STATEMENT EXECUTE FUNCTION TelephoneCalls_Summaries_Delete();
+CREATE TRIGGER TelephoneCalls_Summaries_Truncate AFTER TRUNCATE ON TelephoneCalls
+    FOR EACH STATEMENT EXECUTE FUNCTION TelephoneCalls_Summaries_Truncate();
+
+-- Per-day call summaries (end)
+------------------------------------------------------------------------------
+
+SELECT TelephoneCalls_Summaries_Rebuild();
+
+COMMIT;
+
+ANALYZE CallSummary_Extension, CallSummary_Trunk, CallSummary_Hour, CallSummary_Code;
