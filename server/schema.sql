@@ -250,6 +250,12 @@ BEGIN
         EXECUTE format('DROP TABLE %s', part);
         dropped := dropped + 1;
     END LOOP;
+    -- A dropped table fires no trigger: the per-day summaries of its days
+    -- (where the database keeps them) are summed again from what is left.
+    IF dropped > 0 AND to_regprocedure('TelephoneCalls_Summaries_Rebuild(date, date)') IS NOT NULL THEN
+        EXECUTE 'SELECT TelephoneCalls_Summaries_Rebuild(NULL, $1)'
+            USING (date_trunc('month', keep_from)::date - 1);
+    END IF;
     RETURN dropped;
 END
 $$;

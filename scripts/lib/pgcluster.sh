@@ -86,7 +86,10 @@ CONF
 # pg_standby_init DIR PRIMARY_PORT PORT USER: a hot standby of the cluster on
 # 127.0.0.1:PRIMARY_PORT in DIR/data, streaming as the replication role USER
 # (its password line in $PGPASSFILE), listening on 127.0.0.1:PORT with its
-# socket in DIR. Start it with pg_cluster_start DIR.
+# socket in DIR. Start it with pg_cluster_start DIR. It streams through the
+# replication slot standby_PORT, so that the primary keeps its WAL until the
+# standby has it (a busy primary recycles segments within seconds); drop the
+# slot on the primary when the standby goes.
 pg_standby_init() {
   local dir=$1 primary=$2 port=$3 user=$4
   (umask 077 && mkdir -p "$dir")
@@ -98,7 +101,7 @@ pg_standby_init() {
   grep -F "127.0.0.1:$primary:replication:$user:" "$PGPASSFILE" |
     pg_as_owner sh -c "umask 077 && cat >'$dir/pgpass'"
   pg_as_owner env PGPASSFILE="$dir/pgpass" "$PG_BIN/pg_basebackup" -h 127.0.0.1 -p "$primary" \
-    -U "$user" -w -D "$dir/data" -X stream -c fast -R >"$dir/basebackup.log" 2>&1 ||
+    -U "$user" -w -D "$dir/data" -X stream -c fast -R -C -S "standby_$port" >"$dir/basebackup.log" 2>&1 ||
     { cat "$dir/basebackup.log" >&2; return 1; }
   pg_as_owner tee -a "$dir/data/postgresql.conf" >/dev/null <<CONF
 port = $port

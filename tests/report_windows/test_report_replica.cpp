@@ -72,8 +72,11 @@ struct Standby {
         if (folder.isEmpty()) return;
         QProcess p;
         p.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"), Script("pg_cluster_stop \"$1\"; rm -rf \"$1\""),
-                 QStringLiteral("standby"), folder});
+                {QStringLiteral("-c"),
+                 Script("pg_cluster_stop \"$1\"; rm -rf \"$1\"; psql -X -q -h 127.0.0.1 "
+                        "-p \"$KALVO_TEST_PGPORT\" -U \"$KALVO_TEST_PGUSER\" -d postgres -c "
+                        "\"SELECT pg_drop_replication_slot('standby_$2')\" >/dev/null"),
+                 QStringLiteral("standby"), folder, QString::number(port)});
         p.waitForFinished(120000);
     }
 };
@@ -127,10 +130,15 @@ db::ConnectOptions On_Standby(db::ConnectOptions options, const QString& passFil
 // Waits until the standby has replayed everything the primary has written
 // (`standby` on any of its databases: a new one shows only after the wait).
 // The test server commits without waiting for its WAL to be written, so the
-// position to wait for is where the last commit was inserted.
+// position to wait for is where the last commit was inserted; and as only
+// written WAL is sent, one commit that does wait for its WAL carries
+// everything before it to the standby (an idle server would otherwise keep
+// its last records until a checkpoint).
 void Wait_For_Replay(db::Session& primary, db::Session& standby) {
     const QString lsn =
         primary.exec(QStringLiteral("SELECT pg_current_wal_insert_lsn()::text")).text(0, 0);
+    primary.execScript(
+        QStringLiteral("BEGIN; SET LOCAL synchronous_commit = on; SELECT txid_current(); COMMIT;"));
     QElapsedTimer clock;
     clock.start();
     while (!standby.exec(QStringLiteral("SELECT pg_last_wal_replay_lsn() >= $1::pg_lsn"), {lsn})

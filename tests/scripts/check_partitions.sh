@@ -97,6 +97,9 @@ got=$(sql "$db" -c "SELECT format('%s %s %s', tableoid::regclass, CallDateTime, 
 # --- Months before a day leave in one statement; this month's table stays.
 got=$(sql "$db" -c "SELECT TelephoneCalls_Drop_Before(date '2024-06-10')")
 [ "$got" = 2 ] || fail "TelephoneCalls_Drop_Before dropped $got month tables, not March 2023 and May 2024"
+summed="SELECT (SELECT coalesce(sum(Calls), 0) || ' ' || coalesce(sum(CallCost), 0) FROM CallSummary_Extension)
+             = (SELECT count(*) || ' ' || coalesce(sum(CallCost), 0) FROM TelephoneCalls)"
+[ "$(sql "$db" -c "$summed")" = t ] || fail "the summaries still count the dropped months' calls"
 [ "$(sql "$db" -c "SELECT count(*) FROM TelephoneCalls WHERE CallDateTime < '2024-06-01'")" = 0 ] || fail "calls of dropped months remain"
 [ "$(sql "$db" -c "SELECT count(*) FROM TelephoneCalls WHERE CallDateTime >= '2024-06-01' AND CallDateTime < '2024-08-01'")" -gt 0 ] ||
   fail "June and July went too"
@@ -122,6 +125,8 @@ got=$(sql "$db" -c "SELECT string_agg(format('%s: %s', c.relname, (SELECT count(
 # demo generator (which knows that layout) and written to as the rating
 # program does; the workstation login's rights are on the old table.
 psql "${conn[@]}" -d "$old" -f "$source_dir/tests/scripts/fixtures/unpartitioned_calls.sql" >/dev/null
+# A site takes the per-day summaries first, on its plain table.
+psql "${conn[@]}" -d "$old" -v ON_ERROR_STOP=1 -f "$source_dir/server/build_summaries.sql" >/dev/null
 psql "${conn[@]}" -d "$old" -v login="$ws" -f "$source_dir/server/roles.sql" >/dev/null
 psql "${conn[@]}" -d "$old" -v calls=20000 -f "$source_dir/server/demo_data.sql" >/dev/null
 sql "$old" >/dev/null <<'SQL'
@@ -152,6 +157,8 @@ shown_before=$(as_ws "${program[@]}")
 [ "$(sql "$old" -c "SELECT relkind FROM pg_class WHERE oid = 'telephonecalls'::regclass")" = p ] || fail "not partitioned after the conversion"
 after=$(sql "$old" -c "$fingerprint")
 [ "$after" = "$before" ] || fail "the conversion changed the calls: before $before, after $after"
+# The summaries still add up to the calls: the copy is not counted again.
+[ "$(sql "$old" -c "$summed")" = t ] || fail "after the conversion the summaries differ from the calls"
 [ "$(sql "$old" -c "SELECT count(*) FROM TelephoneCalls_Default")" = 0 ] || fail "converted calls left in the default partition"
 [ "$(sql "$old" -c "SELECT count(*) FROM TelephoneCalls_199912")" = 1 ] || fail "the call of 1999 has no month table"
 shown_after=$(as_ws "${program[@]}")
