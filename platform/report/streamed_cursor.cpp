@@ -18,7 +18,12 @@ StreamedCursor::StreamedCursor(db::Session& session, const QString& select,
     QString body = select.trimmed();
     while (body.endsWith(QLatin1Char(';'))) body.chop(1);
     // Outside a transaction the statement runs to its end here and the
-    // server holds its rows for the FETCHes that follow.
+    // server holds its rows for the FETCHes that follow. So the plan is
+    // chosen for the whole result, not for its first rows as a cursor's
+    // usually is (an index walk in the grouping order instead of one hash
+    // over the rows: three times slower for an overview).
+    session_.execWaiting(QStringLiteral("SET cursor_tuple_fraction = 1"), {}, options_.timeoutMs,
+                         options_.cancelled);
     session_.execWaiting(
         QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR ").arg(quoted_) + body, params,
         options_.timeoutMs, options_.cancelled);
