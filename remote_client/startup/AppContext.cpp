@@ -44,8 +44,24 @@ void AppContext::Set_Report_Server(const db::ConnectOptions& options) {
     reportState_ = Report_Server::Configured;
 }
 
+void AppContext::Report_Server_Unreachable() {
+    reportState_ = Report_Server::Unreachable;
+    if (dialogs)
+        dialogs->warning(QStringLiteral("The reporting server %1:%2 cannot be reached.\r\rReports "
+                                        "and dashboards read from the main server until the "
+                                        "program is restarted.")
+                             .arg(reportOptions_.host)
+                             .arg(reportOptions_.port));
+}
+
 db::Session& AppContext::reportSession() {
-    if (reportState_ == Report_Server::Connected) return *reportSession_;
+    if (reportState_ == Report_Server::Connected) {
+        if (!reportSession_->connectionLost()) return *reportSession_;
+        // The replica went away after it answered: said once, as when it
+        // never answered, and the main server reads from here on.
+        Report_Server_Unreachable();
+        return *session_;
+    }
     // A read that comes while the replica connects (a timer's) goes to the
     // primary rather than wait for it.
     if (reportState_ != Report_Server::Configured) return *session_;
@@ -55,14 +71,7 @@ db::Session& AppContext::reportSession() {
     try {
         replica->open(reportOptions_);
     } catch (const db::Error&) {
-        reportState_ = Report_Server::Unreachable;
-        if (dialogs)
-            dialogs->warning(
-                QStringLiteral("The reporting server %1:%2 cannot be reached.\r\rReports and "
-                               "dashboards read from the main server until the program is "
-                               "restarted.")
-                    .arg(reportOptions_.host)
-                    .arg(reportOptions_.port));
+        Report_Server_Unreachable();
         return *session_;
     }
     reportSession_ = std::move(replica);

@@ -112,6 +112,7 @@ public:
 
 private:
     enum class Report_Server { None, Configured, Connecting, Connected, Unreachable };
+    void Report_Server_Unreachable();
 
     std::unique_ptr<db::Session> session_;
     std::unique_ptr<db::Session> reportSession_;

@@ -354,4 +354,31 @@ TEST_F(ReplicaTest, AnUnreachableReplicaIsSaidOnceAndThePrimaryReads) {
         << f.dialogs.shown()[0].text.toStdString();
 }
 
+// A replica that answered and then went away is said once too, and the
+// next run reads from the primary instead of failing.
+TEST_F(ReplicaTest, AReplicaLostAfterItAnsweredIsSaidOnceAndThePrimaryReads) {
+    f.connect();
+    f.insertCall(QStringLiteral("CallDateTime, CallType, Extension, Duration, CallCost"),
+                 QStringLiteral("localtimestamp(0), 'O', '7001', 5, 1.00"), {});
+    const std::unique_ptr<db::Session> standby = Standby_Admin();
+    f.context.Set_Report_Server(On_Standby(f.database.workstationOptions(), passFile));
+    db::Session& replica = f.context.reportSession();
+    ASSERT_TRUE(f.context.reportOnReplica());
+    const QString pid = replica.exec(QStringLiteral("SELECT pg_backend_pid()")).text(0, 0);
+    standby->exec(QStringLiteral("SELECT pg_terminate_backend($1::int)"), {pid});
+    QElapsedTimer clock;
+    clock.start();
+    while (!replica.connectionLost() && clock.elapsed() < 30000) QTest::qWait(20);
+    ASSERT_TRUE(replica.connectionLost()) << "the loss is seen while idle";
+    for (int run = 0; run < 2; ++run) {
+        TfrmReport_ExtOverview window(f.context);
+        const QStringList rows = Run(window);
+        ASSERT_EQ(rows.size(), 2) << run;
+        EXPECT_TRUE(rows[1].startsWith(QStringLiteral("7001|")));
+    }
+    EXPECT_EQ(&f.context.reportSession(), &f.context.session());
+    ASSERT_EQ(f.dialogs.shown().size(), 1);
+    EXPECT_TRUE(f.dialogs.shown()[0].text.contains(QStringLiteral("cannot be reached")));
+}
+
 }  // namespace
