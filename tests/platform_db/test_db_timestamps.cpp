@@ -41,8 +41,8 @@ QDateTime fixedTimestamp(const QByteArray& text) {
     if (a.isValid() != b.isValid() || a.timeSpec() != b.timeSpec() || a.date() != b.date() ||
         a.time() != b.time() || (a.isValid() && a.toMSecsSinceEpoch() != b.toMSecsSinceEpoch()))
         return ::testing::AssertionFailure()
-               << a.toString(Qt::ISODateWithMs).toStdString() << " spec " << int(a.timeSpec())
-               << " vs " << b.toString(Qt::ISODateWithMs).toStdString() << " spec "
+               << a.toString(Qt::ISODateWithMs).toStdString() << " zone kind " << int(a.timeSpec())
+               << " vs " << b.toString(Qt::ISODateWithMs).toStdString() << " zone kind "
                << int(b.timeSpec());
     return ::testing::AssertionSuccess();
 }
