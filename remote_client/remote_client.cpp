@@ -4,15 +4,10 @@
 
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
-#include "remote_client/budgets/BudgetWindows.h"
-#include "remote_client/dashboards/DashboardWindows.h"
-#include "remote_client/live/Register_Live_Windows.h"
+#include "remote_client/Program_Windows.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
-#include "remote_client/main/MainWindows.h"
 #include "remote_client/main/ProgressDelay.h"
-#include "remote_client/reference/ReferenceWindows.h"
-#include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
@@ -38,14 +33,7 @@ int main(int argc, char** argv) {
     const Program_Folders folders = Find_Program_Folders();
     TfrmMain mainWindow(context, folders.settings);
     context.values.Reports_Folder = folders.reports;
-    Register_Main_Windows(context);
-    Register_Report_Windows(context);
-    Register_Reference_Windows(context);
-    Register_Budget_Windows(context);
-    Dashboard_Factories dashboards;
-    Register_Live_Windows(context, dashboards);
-    Register_Dashboard_Windows(context, dashboards);
-    mainWindow.setDashboardFactories(dashboards);
+    Register_Program_Windows(context, mainWindow);
     TDataModule1 dataModule(context);
     dataModule.DataModuleCreate();
     TfrmProgressDelay progress(&mainWindow);

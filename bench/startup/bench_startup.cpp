@@ -23,15 +23,10 @@
 
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
-#include "remote_client/budgets/BudgetWindows.h"
-#include "remote_client/dashboards/DashboardWindows.h"
-#include "remote_client/live/Register_Live_Windows.h"
+#include "remote_client/Program_Windows.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
-#include "remote_client/main/MainWindows.h"
 #include "remote_client/main/ProgressDelay.h"
-#include "remote_client/reference/ReferenceWindows.h"
-#include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
 #include "remote_client/startup/Startup.h"
@@ -85,14 +80,7 @@ int main(int argc, char** argv) {
     AppContext context;
     context.dialogs = &dialogs;
     TfrmMain window(context, QString::fromLocal8Bit(argv[1]));
-    Register_Main_Windows(context);
-    Register_Report_Windows(context);
-    Register_Reference_Windows(context);
-    Register_Budget_Windows(context);
-    Dashboard_Factories dashboards;
-    Register_Live_Windows(context, dashboards);
-    Register_Dashboard_Windows(context, dashboards);
-    window.setDashboardFactories(dashboards);
+    Register_Program_Windows(context, window);
     context.values.Server_Port = static_cast<quint16>(QByteArray(argv[2]).toInt());
     context.values.Server_Alias = QString::fromLocal8Bit(argv[3]);
     TDataModule1 dataModule(context);

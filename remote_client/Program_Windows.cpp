@@ -1,0 +1,20 @@
+#include "remote_client/Program_Windows.h"
+
+#include "remote_client/budgets/BudgetWindows.h"
+#include "remote_client/dashboards/DashboardWindows.h"
+#include "remote_client/live/Register_Live_Windows.h"
+#include "remote_client/main/Main.h"
+#include "remote_client/main/MainWindows.h"
+#include "remote_client/reference/ReferenceWindows.h"
+#include "remote_client/report_windows/ReportWindows.h"
+
+void Register_Program_Windows(AppContext& context, TfrmMain& mainWindow) {
+    Register_Main_Windows(context);
+    Register_Report_Windows(context);
+    Register_Reference_Windows(context);
+    Register_Budget_Windows(context);
+    Dashboard_Factories dashboards;
+    Register_Live_Windows(context, dashboards);
+    Register_Dashboard_Windows(context, dashboards);
+    mainWindow.setDashboardFactories(dashboards);
+}
