@@ -170,10 +170,7 @@ void Report::showPreview(QWidget* parent, PreviewServices& services, const Modal
                          const PreviewOptions& options) {
     if (!doc_) return;
     installFontSubstitutes();
-    std::unique_ptr<ExportCursor> exported;
-    if (dataset_ && !tpl_->dataExport.empty())
-        exported = std::make_unique<ExportCursor>(*dataset_, tpl_->dataExport, variables_,
-                                                  options_.formatting);
+    const std::unique_ptr<ExportCursor> exported = exportedRows();
     PreviewDialog dialog(doc_, exported ? exported.get() : dataset_, services, options, parent);
     if (engine_) dialog.continueLayout([this](bool toEnd) { return layoutMore(toEnd); });
     if (runModal)
@@ -190,9 +187,14 @@ bool Report::exportData(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("no report is prepared");
         return false;
     }
-    if (tpl_->dataExport.empty()) return exportCsv(*dataset_, path, error);
-    ExportCursor exported(*dataset_, tpl_->dataExport, variables_, options_.formatting);
-    return exportCsv(exported, path, error);
+    const std::unique_ptr<ExportCursor> exported = exportedRows();
+    return exportCsv(exported ? static_cast<DataCursor&>(*exported) : *dataset_, path, error);
+}
+
+std::unique_ptr<Report::ExportCursor> Report::exportedRows() {
+    if (!dataset_ || tpl_->dataExport.empty()) return nullptr;
+    return std::make_unique<ExportCursor>(*dataset_, tpl_->dataExport, variables_,
+                                          options_.formatting);
 }
 
 }  // namespace report

@@ -85,6 +85,10 @@ public:
 
 private:
     class ExportCursor;
+    // The rows a CSV file gets: the template's <dataExport> fields written by
+    // their expressions over the dataset; null where the template names none
+    // (the dataset is written as it is) or nothing is prepared.
+    std::unique_ptr<ExportCursor> exportedRows();
     // Lays out a slice (a few tens of milliseconds) or, with `toEnd`, all
     // that is left; true while more remains.
     bool layoutMore(bool toEnd);

@@ -266,9 +266,9 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
             // Files are written from the whole report, laid out here.
             rpt.finishLayout();
             output_->Deliver(rpt);
-        }
-        else
+        } else {
             Show_Report_Preview(context_, rpt, this, previewServices_);
+        }
         context_.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource);
     } catch (const std::exception& e) {
         if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
