@@ -175,10 +175,11 @@ shape="SELECT string_agg(d, E'\n' ORDER BY d) FROM (
 [ "$(sql "$old" -c "$shape")" = "$(sql "$db" -c "$shape")" ] || fail "a converted database differs from a new one"
 # The rating program goes on numbering after the last call, the trigger cuts
 # times, and the workstation login still reads but cannot write.
+last_id=$(sql "$old" -c "SELECT max(TelephoneCallID) FROM TelephoneCalls")
 sql "$old" >/dev/null <<'SQL'
 INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension) VALUES (localtimestamp(0) - interval '1 minute' + interval '0.8 second', 'O', '2001');
 SQL
-got=$(sql "$old" -c "SELECT TelephoneCallID > (SELECT max(TelephoneCallID) FROM TelephoneCalls WHERE Extension = '2001' AND CallDateTime < localtimestamp(0) - interval '1 minute'), CallDateTime = date_trunc('second', CallDateTime) FROM TelephoneCalls ORDER BY TelephoneCallID DESC LIMIT 1")
+got=$(sql "$old" -c "SELECT TelephoneCallID > $last_id, CallDateTime = date_trunc('second', CallDateTime) FROM TelephoneCalls ORDER BY TelephoneCallID DESC LIMIT 1")
 [ "$got" = "t|t" ] || fail "a new call after the conversion: $got"
 if as_ws -c "DELETE FROM TelephoneCalls" >/dev/null 2>&1 && [ "$ws" != "$KALVO_TEST_PGUSER" ]; then
   fail "the workstation login may delete calls after the conversion"
