@@ -49,6 +49,9 @@ program="$tmp/root/usr/bin/remote_client"
 for f in kalvo-remote kalvo-address-tool; do
   exec_line=$(sed -n 's/^Exec=//p' "$tmp/root/usr/share/applications/$f.desktop")
   [ -x "$tmp/root/usr/bin/${exec_line%% *}" ] || fail "$f.desktop starts \"$exec_line\", which the package lacks"
+  # What a desktop would complain of, hints included: a hint is an entry shown twice in the menu.
+  complaints=$(desktop-file-validate "$tmp/root/usr/share/applications/$f.desktop" 2>&1) || true
+  [ -z "$complaints" ] || fail "$f.desktop: $complaints"
 done
 
 # A user's run: a home of its own, no display, nothing of the build's environment.
