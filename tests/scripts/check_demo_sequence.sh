@@ -129,9 +129,15 @@ listening no || fail "the server still listens after \"Demo server stopped.\""
 demo || fail "a second stop failed: $out"
 grep -q 'stopped' <<<"$out" && fail "a second stop claims to have stopped something: $out"
 
-# 4: the next run starts the same server again.
+# 4: the next run starts the same server again, and the program's settings
+# name the password file this run keeps, not one an earlier run named.
+kvx="$clone/build/bin/workstation.kvx"
+"${run_as[@]}" sed -i 's/^\(User_Name=.*\)$/\1\nPassFile=\/nowhere\/pgpass\r/' "$kvx"
 demo_args=(--server-only)
 demo || fail "the run after stop failed: $out"
+grep -q '^PassFile=' "$kvx" && fail "the settings still name another password file: $(grep '^PassFile=' "$kvx")"
+grep -q '^User_Name=admin' "$kvx" || fail "the settings lost their login"
+grep -q '^Master_Password_Hash=' "$kvx" || fail "the settings lost the master password"
 grep -q '^Creating' <<<"$out" && fail "the run after stop made a new server: $out"
 listening yes || fail "no server listens after the run after stop"
 [ "$(calls)" = 2000 ] || fail "the workstation login does not see the 2000 demo calls"
