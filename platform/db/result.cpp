@@ -144,4 +144,16 @@ QVariant Result::value(int row, int column) const {
     }
 }
 
+QVariant Result::wallClockValue(int row, int column) const {
+    if (isNull(row, column)) return {};
+    switch (PQftype(result_.get(), column)) {
+        case kTimestamp:
+        case kTimestampTz:
+            return wallClockFromText(PQgetvalue(result_.get(), row, column),
+                                     PQgetlength(result_.get(), row, column));
+        default:
+            return value(row, column);
+    }
+}
+
 }  // namespace db

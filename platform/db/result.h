@@ -63,6 +63,10 @@ public:
     // QVariant for NULL.
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& name) const { return value(row, need(name)); }
+    // As value(), with a timestamp as its wall-clock time in a Qt::UTC
+    // QDateTime (wallClockFromText): for readers that keep only the wall
+    // clock, such as the report engine, which reads millions of them.
+    QVariant wallClockValue(int row, int column) const;
 
     // True for the integer, floating-point and numeric column types.
     bool isNumeric(int column) const;

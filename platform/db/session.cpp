@@ -724,6 +724,14 @@ Result Session::execWaiting(const QString& sql, const Params& params, int timeou
     return waitFor(*query, cancelled);
 }
 
+Result Session::wait(AsyncQuery& query, const std::function<bool()>& cancelled) {
+    return waitFor(query, cancelled);
+}
+
+void Session::sendQueued() {
+    if (pumpScheduled_) pump();
+}
+
 void Session::begin() {
     exec(QStringLiteral("BEGIN"));
 }

@@ -106,6 +106,16 @@ public:
     Result execWaiting(const QString& sql, const Params& params = {}, int timeoutMs = 0,
                        const std::function<bool()>& cancelled = {});
 
+    // Waits for a statement started with execAsync as execWaiting waits for
+    // its own: its result, or db::Error (stopped when `cancelled` says so).
+    Result wait(AsyncQuery& query, const std::function<bool()>& cancelled = {});
+    // Puts statements started with execAsync on the wire now, not at the
+    // next turn of the event loop: for a caller that goes on working
+    // without one while the server answers (the next rows of a report read
+    // while the rows before are laid out). A statement that cannot be sent
+    // may report its failure from inside this call.
+    void sendQueued();
+
     // A statement started through this interface has not ended yet.
     bool busy() const;
 

@@ -52,14 +52,17 @@ QDate dateFromText(const char* text, int length) {
     return parsedDate(text, length);
 }
 
-QDateTime timestampFromText(const char* text, int length) {
-    if (length < 19) return parsedTimestamp(text, length);
-    const QDate date = fixedDate(text);
+namespace {
+
+// The fixed shape's date and time; false for any other shape.
+bool fixedTimestamp(const char* text, int length, QDate* date, QTime* time) {
+    if (length < 19) return false;
+    *date = fixedDate(text);
     int h, mi, s;
-    if (!date.isValid() || text[10] != ' ' || !digits(text + 11, 2, &h) || text[13] != ':' ||
+    if (!date->isValid() || text[10] != ' ' || !digits(text + 11, 2, &h) || text[13] != ':' ||
         !digits(text + 14, 2, &mi) || text[16] != ':' || !digits(text + 17, 2, &s) || h > 23 ||
         mi > 59 || s > 59)
-        return parsedTimestamp(text, length);
+        return false;
     int at = 19, ms = 0;
     if (at < length && text[at] == '.') {
         // Rounded to milliseconds as the ISO parser rounds them; a fraction
@@ -69,13 +72,30 @@ QDateTime timestampFromText(const char* text, int length) {
         while (at < length && at - first < 9 && unsigned(text[at]) - unsigned('0') <= 9)
             fraction = fraction * 10 + (text[at++] - '0');
         const int count = at - first;
-        if (count == 0 || (at < length && unsigned(text[at]) - unsigned('0') <= 9))
-            return parsedTimestamp(text, length);
+        if (count == 0 || (at < length && unsigned(text[at]) - unsigned('0') <= 9)) return false;
         ms = qRound(1000 * (double(fraction) * std::pow(0.1, count)));
-        if (ms > 999) return parsedTimestamp(text, length);
+        if (ms > 999) return false;
     }
-    if (at < length && text[at] != '+') return parsedTimestamp(text, length);
-    return QDateTime(date, QTime(h, mi, s, ms));
+    if (at < length && text[at] != '+') return false;
+    *time = QTime(h, mi, s, ms);
+    return true;
+}
+
+}  // namespace
+
+QDateTime timestampFromText(const char* text, int length) {
+    QDate date;
+    QTime time;
+    if (!fixedTimestamp(text, length, &date, &time)) return parsedTimestamp(text, length);
+    return QDateTime(date, time);
+}
+
+QDateTime wallClockFromText(const char* text, int length) {
+    QDate date;
+    QTime time;
+    if (fixedTimestamp(text, length, &date, &time)) return QDateTime(date, time, Qt::UTC);
+    const QDateTime parsed = parsedTimestamp(text, length);
+    return parsed.isValid() ? QDateTime(parsed.date(), parsed.time(), Qt::UTC) : QDateTime();
 }
 
 }  // namespace db

@@ -15,6 +15,10 @@ namespace db {
 // any other shape (infinity, BC years, years past 9999, other date styles)
 // go to those parsers. `length` is the text's length in bytes.
 QDateTime timestampFromText(const char* text, int length);
+// The same text's date and time of day as written, in a Qt::UTC QDateTime:
+// no look-up in the workstation's zone (each costs a system call), and a
+// time in the zone's spring-forward gap stays as the server holds it.
+QDateTime wallClockFromText(const char* text, int length);
 QDate dateFromText(const char* text, int length);
 
 }  // namespace db

@@ -18,7 +18,9 @@ public:
     // Move to the first or the next row; false when there is none.
     virtual bool first() = 0;
     virtual bool next() = 0;
-    // The current row's value; a null QVariant for SQL NULL.
+    // The current row's value; a null QVariant for SQL NULL. The engine
+    // keeps a time's date and time of day only, so a cursor over server
+    // rows gives a timestamp as written, in a Qt::UTC QDateTime.
     virtual QVariant value(int field) const = 0;
     // -1 when the cursor cannot tell in advance.
     virtual qint64 rowCount() const { return -1; }

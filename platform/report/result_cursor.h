@@ -14,7 +14,7 @@ public:
     int fieldIndex(const QString& name) const override { return result_.column(name); }
     bool first() override;
     bool next() override;
-    QVariant value(int field) const override { return result_.value(row_, field); }
+    QVariant value(int field) const override { return result_.wallClockValue(row_, field); }
     qint64 rowCount() const override { return result_.rows(); }
     // Numeric columns as the server wrote them, every decimal kept.
     bool exactText(int field, QString* text) const override;

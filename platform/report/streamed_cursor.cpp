@@ -13,6 +13,7 @@ StreamedCursor::StreamedCursor(db::Session& session, const QString& select,
                                const db::Params& params, Options options)
     : session_(session), options_(std::move(options)) {
     if (options_.batchRows < 1) options_.batchRows = 1;
+    options_.firstBatchRows = qBound(1, options_.firstBatchRows, options_.batchRows);
     name_ = QStringLiteral("report_rows_%1").arg(++cursorsMade);
     quoted_ = session_.quoteIdentifier(name_);
     QString body = select.trimmed();
@@ -29,7 +30,7 @@ StreamedCursor::StreamedCursor(db::Session& session, const QString& select,
         options_.timeoutMs, options_.cancelled);
     open_ = true;
     try {
-        fetch();
+        fetch(options_.firstBatchRows);
     } catch (...) {
         close();
         throw;
@@ -50,6 +51,7 @@ bool StreamedCursor::canStream(const QString& sql) {
 void StreamedCursor::close() {
     if (!open_) return;
     open_ = false;
+    dropPrefetch();
     batch_ = db::Result();
     row_ = -1;
     atEnd_ = true;
@@ -61,29 +63,72 @@ void StreamedCursor::close() {
     }
 }
 
+void StreamedCursor::lose() {
+    dropPrefetch();
+    batch_ = db::Result();
+    row_ = -1;
+    atEnd_ = true;
+}
+
+void StreamedCursor::dropPrefetch() {
+    // A read still queued just leaves the queue; one the server is working
+    // on is stopped, and the session takes in its answer before the next.
+    ahead_.reset();
+}
+
 db::Result StreamedCursor::run(const QString& sql) {
     if (!open_) return db::Result();
     try {
         return session_.execWaiting(sql, {}, options_.timeoutMs, options_.cancelled);
     } catch (...) {
-        batch_ = db::Result();
-        row_ = -1;
-        atEnd_ = true;
+        lose();
         throw;
     }
 }
 
-void StreamedCursor::fetch() {
-    // The batch read before is let go first, so only one is ever held.
+QString StreamedCursor::fetchSql(int rows) const {
+    return QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(quoted_);
+}
+
+void StreamedCursor::fetch(int rows) {
+    dropPrefetch();
+    // The batch read before is let go first.
     batch_ = db::Result();
-    batch_ = run(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(options_.batchRows).arg(quoted_));
+    batch_ = run(fetchSql(rows));
+    asked_ = rows;
     row_ = 0;
     atEnd_ = batch_.rows() == 0;
+    prefetch();
+}
+
+void StreamedCursor::prefetch() {
+    // A batch cut short was the last.
+    if (!open_ || batch_.rows() < asked_) return;
+    ahead_.reset(session_.execAsync(fetchSql(options_.batchRows), {}, options_.timeoutMs));
+    session_.sendQueued();
+}
+
+void StreamedCursor::takePrefetched() {
+    if (!ahead_) {
+        fetch(options_.batchRows);
+        return;
+    }
+    const std::unique_ptr<db::AsyncQuery> read = std::move(ahead_);
+    batch_ = db::Result();
+    try {
+        batch_ = session_.wait(*read, options_.cancelled);
+    } catch (...) {
+        lose();
+        throw;
+    }
+    asked_ = options_.batchRows;
+    row_ = 0;
+    atEnd_ = batch_.rows() == 0;
+    prefetch();
 }
 
 db::Result StreamedCursor::readAll() {
-    batch_ = db::Result();
-    row_ = -1;
+    lose();
     atEnd_ = false;
     batchStart_ = -1;  // first() must move back
     run(QStringLiteral("MOVE ABSOLUTE 0 IN %1").arg(quoted_));
@@ -95,9 +140,11 @@ db::Result StreamedCursor::readAll() {
 bool StreamedCursor::first() {
     if (!open_) return false;
     if (batchStart_ != 0) {
+        // The read sent ahead is for rows further on.
+        dropPrefetch();
         run(QStringLiteral("MOVE ABSOLUTE 0 IN %1").arg(quoted_));
         batchStart_ = 0;
-        fetch();
+        fetch(options_.firstBatchRows);
     }
     row_ = 0;
     atEnd_ = batch_.rows() == 0;
@@ -109,18 +156,17 @@ bool StreamedCursor::next() {
     if (batchStart_ < 0) return first();
     ++row_;
     if (row_ < batch_.rows()) return true;
-    // A batch cut short was the last; a full one may have more behind it.
-    if (batch_.rows() < options_.batchRows) {
+    if (batch_.rows() < asked_) {
         atEnd_ = true;
         return false;
     }
     batchStart_ += batch_.rows();
-    fetch();
+    takePrefetched();
     return !atEnd_;
 }
 
 QVariant StreamedCursor::value(int field) const {
-    return onRow() ? batch_.value(row_, field) : QVariant();
+    return onRow() ? batch_.wallClockValue(row_, field) : QVariant();
 }
 
 bool StreamedCursor::exactText(int field, QString* text) const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "platform/db/async_query.h"
 #include "platform/db/result.h"
 #include "platform/db/session.h"
 #include "platform/report/data_cursor.h"
@@ -9,17 +11,21 @@
 namespace report {
 
 // A statement's rows read from a server-side cursor a batch at a time, so a
-// report of millions of lines holds one batch in memory, not its whole
+// report of millions of lines holds two batches in memory, not its whole
 // result. The cursor is declared SCROLL WITH HOLD outside any transaction:
 // the server keeps the rows once the statement has run, nothing stays open
 // while a preview is up, and first() reads the same rows again (the CSV
 // export after the layout).
 //
-// Each read waits through the session (Session::execWaiting), so the
-// windows keep painting and `cancelled` is polled during every fetch; a
-// failed, timed-out or cancelled read throws db::Error from first() or
-// next(), after which the cursor has no current row. Values and exact texts
-// are those of ResultCursor over the same rows.
+// The first batch is short, so that the first page is out soon. As each
+// batch arrives the read of the next is sent, and the server works on it
+// while this one is laid out; at most that one read is outstanding.
+//
+// Each wait goes through the session (Session::wait), so the windows keep
+// painting and `cancelled` is polled during every fetch; a failed, timed-out
+// or cancelled read throws db::Error from first() or next(), after which the
+// cursor has no current row. Values and exact texts are those of
+// ResultCursor over the same rows.
 //
 // The server-side cursor lives until close() or the destructor; it is named
 // uniquely within the process, hence within its session.
@@ -27,6 +33,7 @@ struct StreamOptions {
     int batchRows = 4000;
     int timeoutMs = 0;                // each statement's limit; <= 0 the session's
     std::function<bool()> cancelled;  // a true answer stops the waiting read
+    int firstBatchRows = 500;         // the first read's rows (at most batchRows)
 };
 
 class StreamedCursor final : public DataCursor {
@@ -64,7 +71,15 @@ public:
 
 private:
     db::Result run(const QString& sql);
-    void fetch();
+    QString fetchSql(int rows) const;
+    // Reads `rows` rows and waits for them; then sends the read after them.
+    void fetch(int rows);
+    // The batch sent for ahead becomes the current one.
+    void takePrefetched();
+    void prefetch();
+    // Drops the read sent ahead (asking the server to stop it if it runs).
+    void dropPrefetch();
+    void lose();
     bool onRow() const { return row_ >= 0 && row_ < batch_.rows(); }
 
     db::Session& session_;
@@ -74,9 +89,11 @@ private:
     bool open_ = false;
     QStringList fields_;
     db::Result batch_;
+    int asked_ = 0;          // rows the current batch was read with
     qint64 batchStart_ = 0;  // row number (0-based) of the batch's first row
     int row_ = -1;           // within the batch
     bool atEnd_ = false;
+    std::unique_ptr<db::AsyncQuery> ahead_;  // the next batch's read, when sent
 };
 
 }  // namespace report

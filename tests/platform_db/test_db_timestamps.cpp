@@ -1,7 +1,7 @@
 // Dates and timestamps read from the server's text: the fixed-format reader
 // gives exactly what the general parser gave, in the local time zone, with
 // its gaps and overlaps; texts of other shapes still reach the general
-// parser.
+// parser. The wall-clock reader keeps the text's date and time of day.
 
 #include <gtest/gtest.h>
 
@@ -191,6 +191,40 @@ TEST_F(TimestampText, ValuesFromTheServerMatchTheirText) {
     EXPECT_EQ(
         session.exec(QStringLiteral("SELECT '2026-12-21 14:03:50.25'::timestamp")).toDateTime(0, 0),
         QDateTime(QDate(2026, 12, 21), QTime(14, 3, 50, 250)));
+}
+
+TEST_F(TimestampText, WallClockKeepsTheDateAndTimeOfDayAsWritten) {
+    struct Case {
+        const char* text;
+        const char* wallClock;  // "" for no valid time
+    };
+    const Case cases[] = {
+        {"2026-12-21 14:03:50", "2026-12-21 14:03:50.000"},
+        {"2026-07-01 14:03:50.123456", "2026-07-01 14:03:50.123"},
+        {"2026-03-29 02:30:00", "2026-03-29 02:30:00.000"},  // in Berlin's spring gap
+        {"2026-10-25 02:30:00", "2026-10-25 02:30:00.000"},  // ... and its autumn overlap
+        {"2026-12-31 23:59:59.9995", "2027-01-01 00:00:00.000"},
+        {"2026-12-21 14:03:50.5+05:30", "2026-12-21 14:03:50.500"},
+        {"2026-02-29 12:00:00", ""},
+        {"infinity", ""},
+    };
+    for (const Case& c : cases) {
+        const QDateTime t = db::wallClockFromText(c.text, int(qstrlen(c.text)));
+        EXPECT_EQ(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                  QString::fromLatin1(c.wallClock))
+            << c.text;
+        if (t.isValid()) EXPECT_EQ(t.timeSpec(), Qt::UTC) << c.text;
+    }
+
+    TestDatabase database;
+    const db::Result r = database.admin().exec(QStringLiteral(
+        "SELECT '2026-03-29 02:30:00'::timestamp, '2026-12-21 14:03:50+00'::timestamptz, "
+        "NULL::timestamp, 42::bigint, 'text'"));
+    EXPECT_EQ(r.wallClockValue(0, 0).toDateTime(),
+              QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC));
+    EXPECT_EQ(r.wallClockValue(0, 1).toDateTime().timeSpec(), Qt::UTC);
+    EXPECT_TRUE(r.wallClockValue(0, 2).isNull());
+    for (int c = 3; c < 5; ++c) EXPECT_EQ(r.wallClockValue(0, c), r.value(0, c)) << c;
 }
 
 }  // namespace

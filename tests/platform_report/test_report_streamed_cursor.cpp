@@ -1,7 +1,9 @@
 // A statement's rows read from a server-side cursor a batch at a time, on
 // the real server: the same rows, values and exact texts as the whole
-// result, at the batch boundaries; read again from the start; a cancelled
-// read; and no cursor left on the server after the run or a failure.
+// result, at the batch boundaries (a short first batch, then full ones);
+// read again from the start; a cancelled, a timed-out and an abandoned read
+// of the batch sent for ahead; and no cursor left on the server after the
+// run or a failure.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -58,14 +60,21 @@ protected:
 
 TEST_F(StreamedCursorTest, GivesTheWholeResultsRowsAtEveryBatchBoundary) {
     constexpr int Batch = 5;
-    for (const int rows : {0, 1, Batch, Batch + 1, 3 * Batch + 2}) {
-        SCOPED_TRACE(rows);
+    struct Case {
+        int first;  // the first batch's rows
+        int rows;
+    };
+    const Case cases[] = {
+        {Batch, 0}, {Batch, 1}, {Batch, Batch}, {Batch, Batch + 1}, {Batch, 3 * Batch + 2}, {2, 1},
+        {2, 2},     {2, 3},     {2, 2 + Batch}, {2, 3 + Batch},     {2, 2 + 3 * Batch}};
+    for (const auto& [firstRows, rows] : cases) {
+        SCOPED_TRACE(QStringLiteral("first %1, rows %2").arg(firstRows).arg(rows).toStdString());
         ResultCursor whole(session->exec(Rows, {rows}));
         const Read expected = readAll(whole);
         ASSERT_EQ(expected.values.size(), rows);
 
         StreamedCursor streamed(*session, Rows + QStringLiteral(";"), {rows},
-                                StreamOptions{Batch, 0, {}});
+                                StreamOptions{Batch, 0, {}, firstRows});
         EXPECT_EQ(streamed.fieldIndex(QStringLiteral("sum(callcost)")), 1);
         EXPECT_EQ(streamed.fieldIndex(QStringLiteral("NoSuchField")), -1);
         const Read first = readAll(streamed);
@@ -121,31 +130,96 @@ TEST_F(StreamedCursorTest, AFailedStatementLeavesNoCursorBehind) {
     EXPECT_EQ(readAll(after).values.size(), 2);
 }
 
-TEST_F(StreamedCursorTest, ACancelledFetchEndsTheReadAndTheCursorStillCloses) {
-    bool cancel = false;
-    QElapsedTimer clock;
-    {
-        StreamedCursor streamed(*session, Rows, {12}, StreamOptions{5, 0, [&] { return cancel; }});
-        ASSERT_TRUE(streamed.first());
-        for (int i = 1; i < 5; ++i) ASSERT_TRUE(streamed.next());
-        // The next batch's read waits behind a long statement of the same
-        // session (a timer's, say) while the user presses Cancel.
-        std::unique_ptr<db::AsyncQuery> slow(
-            session->execAsync(QStringLiteral("SELECT pg_sleep(2)")));
-        cancel = true;
-        clock.start();
+// The batch after the current one is read ahead; a statement of the same
+// session started meanwhile (a timer's, say) runs before the read after
+// that, so this one waits behind it.
+class ReadAheadTest : public StreamedCursorTest {
+protected:
+    static constexpr int Batch = 5;
+    // Reads the first batch's rows and starts `slow` on the session.
+    std::unique_ptr<db::AsyncQuery> readFirstBatchThenStart(StreamedCursor& streamed,
+                                                            const char* slow) {
+        EXPECT_TRUE(streamed.first());
+        for (int i = 1; i < Batch; ++i) EXPECT_TRUE(streamed.next());
+        return std::unique_ptr<db::AsyncQuery>(session->execAsync(QString::fromLatin1(slow)));
+    }
+    // Reads on until a read fails; the rows read before it.
+    static int readUntilFailure(StreamedCursor& streamed, db::Error* failure) {
+        int rows = Batch;
         try {
-            streamed.next();
-            ADD_FAILURE() << "the read was not stopped";
+            while (streamed.next()) ++rows;
+            ADD_FAILURE() << "every row was read";
         } catch (const db::Error& e) {
-            EXPECT_TRUE(e.cancelled()) << e.message().toStdString();
+            *failure = e;
         }
+        return rows;
+    }
+};
+
+TEST_F(ReadAheadTest, CancelStopsTheReadWhileItWaitsAndTheCursorStillCloses) {
+    bool cancel = false;
+    {
+        StreamedCursor streamed(*session, Rows, {3 * Batch},
+                                StreamOptions{Batch, 0, [&] { return cancel; }, Batch});
+        const auto slow = readFirstBatchThenStart(streamed, "SELECT pg_sleep(2)");
+        cancel = true;  // the user presses Cancel
+        QElapsedTimer clock;
+        clock.start();
+        db::Error failure{QString()};
+        // The second batch may already be here; the third waits behind the
+        // sleep and is stopped there.
+        EXPECT_LE(readUntilFailure(streamed, &failure), 2 * Batch);
+        EXPECT_TRUE(failure.cancelled()) << failure.message().toStdString();
         EXPECT_LT(clock.elapsed(), 1800) << "stopped while waiting, not after";
         EXPECT_FALSE(streamed.next());
         EXPECT_TRUE(streamed.value(0).isNull());
         cancel = false;
     }
     EXPECT_EQ(openCursors(*session), 0);
+}
+
+TEST_F(ReadAheadTest, AReadAheadThatFailsEndsTheRowsWithItsError) {
+    {
+        StreamedCursor streamed(*session, Rows, {3 * Batch}, StreamOptions{Batch, 1000, {}, Batch});
+        // Longer than the cursor's statements may wait.
+        const auto slow = readFirstBatchThenStart(streamed, "SELECT 'slow', pg_sleep(3)");
+        db::Error failure{QString()};
+        EXPECT_LE(readUntilFailure(streamed, &failure), 2 * Batch);
+        EXPECT_TRUE(failure.timedOut()) << failure.message().toStdString();
+        EXPECT_FALSE(streamed.next());
+        EXPECT_FALSE(streamed.exactText(0, nullptr));
+        // The statement it waited behind still gets its own answer.
+        EXPECT_EQ(session->wait(*slow).text(0, 0), QStringLiteral("slow"));
+    }
+    EXPECT_EQ(openCursors(*session), 0);
+}
+
+TEST_F(ReadAheadTest, ClosingWithAReadAheadLeavesEveryStatementItsOwnAnswer) {
+    {
+        // The read of the second batch is on its way as the first arrives.
+        StreamedCursor streamed(*session, Rows, {3 * Batch}, StreamOptions{Batch, 0, {}, Batch});
+        ASSERT_TRUE(streamed.first());
+        streamed.close();
+        EXPECT_FALSE(streamed.next());
+        EXPECT_EQ(session->exec(QStringLiteral("SELECT 7")).toInt(0, 0), 7);
+        EXPECT_EQ(openCursors(*session), 0);
+    }
+    std::unique_ptr<db::AsyncQuery> slow;
+    {
+        // The read of the third batch waits behind a slow statement when the
+        // cursor goes (a preview closed before its last page).
+        StreamedCursor streamed(*session, Rows, {3 * Batch}, StreamOptions{Batch, 0, {}, Batch});
+        slow = readFirstBatchThenStart(streamed, "SELECT 'slow', pg_sleep(0.3)");
+        ASSERT_TRUE(streamed.next());
+        EXPECT_EQ(streamed.value(0).toInt(), Batch + 1) << "the second batch's first line";
+    }
+    EXPECT_EQ(session->wait(*slow).text(0, 0), QStringLiteral("slow"));
+    EXPECT_EQ(session->exec(QStringLiteral("SELECT 8")).toInt(0, 0), 8);
+    EXPECT_EQ(openCursors(*session), 0);
+    // Read again from the start with the read ahead outstanding: the same rows.
+    StreamedCursor streamed(*session, Rows, {3 * Batch}, StreamOptions{Batch, 0, {}, 2});
+    for (int i = 0; i < 2 * Batch; ++i) ASSERT_TRUE(i == 0 ? streamed.first() : streamed.next());
+    EXPECT_EQ(readAll(streamed).values.size(), 3 * Batch);
 }
 
 TEST(StreamedCursorStatements, StreamsOnlyWhatACursorCanRead) {
