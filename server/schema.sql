@@ -711,7 +711,8 @@ CREATE UNIQUE INDEX Destinations_UniquePhoneNumber ON Destinations (PhoneNumber)
 -- to the same row without losing each other's updates; a row whose count
 -- reaches zero is deleted. An insert or delete of one call (the live feed,
 -- the rating program) has nothing to group: it changes the four tables in
--- one statement without, which takes a third off the triggers' cost. A trigger and not a materialized view or a
+-- one statement without grouping, at about half the cost the grouped
+-- statements add to an insert. A trigger and not a materialized view or a
 -- periodic job: those go stale between refreshes, and the live dashboards
 -- show today's calls. Statement-level with transition tables and not
 -- row-level: a bulk load of a million calls makes one grouped change per

@@ -135,6 +135,7 @@ for n in $sizes; do
     done
     us_on=$(printf '%s\n' "${on[@]}" | median)
     us_off=$(printf '%s\n' "${off[@]}" | median)
+    [ -z "${BENCH_VERBOSE:-}" ] || echo "$what: triggers ${on[*]} / none ${off[*]}" >&2
     label=$([ "$what" = feed ] && echo "demo_feed_call() us/call" || echo "single INSERT us/call")
     writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "$label" "$us_on" "$us_off" \
       "$(ratio "$us_on" "$us_off")")$'\n'

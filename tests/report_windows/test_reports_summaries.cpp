@@ -275,28 +275,41 @@ TEST_F(SummariesTest, OneCallStatementsSumAsTheGroupedOnes) {
 
 TEST_F(SummariesTest, ConcurrentWritersOfOneKeyLoseNothing) {
     // Two transactions add to the same summary rows; the second waits for
-    // the first and adds to what it committed.
+    // the first and adds to what it committed. Statements of many calls and
+    // of one call (each its own way through the triggers).
     std::unique_ptr<db::Session> other = f.database.connect();
+    other->exec(QStringLiteral("SET statement_timeout = '60s'"));
     const QString insert = QStringLiteral(
         "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, Duration, CallCost) "
-        "SELECT '2026-12-21 09:00:00', 'O', '2001', 10, 1.25 FROM generate_series(1, $1::integer)");
-    admin().exec(QStringLiteral("BEGIN"));
-    admin().exec(insert, {3});
-    other->exec(QStringLiteral("SET statement_timeout = '60s'"));
-    std::unique_ptr<db::AsyncQuery> waiting(other->execAsync(insert, {4}));
-    QTest::qWait(300);
-    admin().exec(QStringLiteral("COMMIT"));
-    QElapsedTimer clock;
-    clock.start();
-    while (!waiting->result() && !waiting->error() && clock.elapsed() < 60000) QTest::qWait(20);
-    ASSERT_TRUE(waiting->result()) << (waiting->error() ? waiting->error()->message().toStdString()
-                                                        : std::string("timed out"));
-    const db::Result row = admin().exec(QStringLiteral(
-        "SELECT Calls, Duration, CallCost FROM CallSummary_Extension WHERE Extension = '2001'"));
-    ASSERT_EQ(row.rows(), 1);
-    EXPECT_EQ(row.text(0, 0), QStringLiteral("7"));
-    EXPECT_EQ(row.text(0, 1), QStringLiteral("70"));
-    EXPECT_EQ(row.text(0, 2), QStringLiteral("8.75"));
+        "SELECT '2026-12-21 09:00:00', 'O', $2, 10, 1.25 FROM generate_series(1, $1::integer)");
+    struct Writers {
+        int first, second;
+        const char* extension;
+    };
+    for (const Writers& w : {Writers{3, 4, "2001"}, Writers{1, 1, "2005"}, Writers{1, 3, "2007"}}) {
+        SCOPED_TRACE(w.extension);
+        const QString extension = QString::fromLatin1(w.extension);
+        admin().exec(QStringLiteral("BEGIN"));
+        admin().exec(insert, {w.first, extension});
+        std::unique_ptr<db::AsyncQuery> waiting(other->execAsync(insert, {w.second, extension}));
+        QTest::qWait(300);
+        admin().exec(QStringLiteral("COMMIT"));
+        QElapsedTimer clock;
+        clock.start();
+        while (!waiting->result() && !waiting->error() && clock.elapsed() < 60000) QTest::qWait(20);
+        ASSERT_TRUE(waiting->result())
+            << (waiting->error() ? waiting->error()->message().toStdString()
+                                 : std::string("timed out"));
+        const db::Result row = admin().exec(
+            QStringLiteral("SELECT Calls, Duration, CallCost FROM CallSummary_Extension WHERE "
+                           "Extension = $1"),
+            {extension});
+        ASSERT_EQ(row.rows(), 1);
+        const int calls = w.first + w.second;
+        EXPECT_EQ(row.text(0, 0), QString::number(calls));
+        EXPECT_EQ(row.text(0, 1), QString::number(10 * calls));
+        EXPECT_EQ(row.text(0, 2), QString::number(1.25 * calls, 'f', 2));
+    }
     EXPECT_EQ(Summary_Differences(admin()), QString());
 }
 
