@@ -42,9 +42,9 @@ $$;
 -- grouped, with INSERT ... ON CONFLICT DO UPDATE, so concurrent writers add
 -- to the same row without losing each other's updates; a row whose count
 -- reaches zero is deleted. An insert or delete of one call (the live feed,
--- the rating program) has nothing to group: it changes the four tables in
--- one statement without grouping, at about half the cost the grouped
--- statements add to an insert. A trigger and not a materialized view or a
+-- the rating program), or a change of one that keeps its keys (a new cost),
+-- has nothing to group: it changes the four tables in one statement without
+-- grouping, at about half the cost the grouped statements add to an insert. A trigger and not a materialized view or a
 -- periodic job: those go stale between refreshes, and the live dashboards
 -- show today's calls. Statement-level with transition tables and not
 -- row-level: a bulk load of a million calls makes one grouped change per
@@ -211,6 +211,8 @@ DECLARE
     one_upsert text;
     ins_one text[] := '{}';
     del_one text[] := '{}';
+    upd_one text[] := '{}';
+    upd_keys text[] := '{}';
     dead_one text[] := '{}';
     dead_vars text := '';
     purge_one text := '';
@@ -266,6 +268,15 @@ BEGIN
         -- parts in the tables' order and so runs them in it.
         del_one := del_one || format('sum_%s AS (%s RETURNING s.ctid AS id, s.Calls)', n,
                                      format(one_upsert, format(one_sub, 'old_calls')));
+        -- A change of one call that keeps its keys in every table (a new
+        -- cost, route or duration) adds the difference, if any, where it was.
+        upd_one := upd_one || format('sum_%s AS (%s RETURNING s.ctid AS id, s.Calls)', n,
+            format(one_upsert, format('SELECT %s, %s FROM (%s) AS n, (%s) AS o WHERE NOT (%s)',
+                (SELECT string_agg('n.' || k, ', ') FROM unnest(d.keys) AS k),
+                (SELECT string_agg(format('n.%s + o.%s', v, v), ', ') FROM unnest(d.vals) AS v),
+                format(one_add, 'new_calls'), format(one_sub, 'old_calls'),
+                (SELECT string_agg(format('n.%s + o.%s = 0', v, v), ' AND ') FROM unnest(d.vals) AS v))));
+        upd_keys := upd_keys || ARRAY(SELECT e FROM unnest(d.key_exprs) AS e WHERE e <> ALL(upd_keys));
         dead_one := dead_one || format('ARRAY(SELECT id FROM sum_%s WHERE Calls = 0)', n);
         dead_vars := dead_vars || format(E'dead_%s tid[];\n', n);
         purge_one := purge_one || format(E'IF dead_%s <> ''{}'' THEN DELETE FROM %s WHERE ctid = ANY(dead_%s); END IF;\n',
@@ -332,7 +343,16 @@ BEGIN
                || (SELECT string_agg('dead_' || i, ', ') FROM generate_series(1, n) AS i)
                || E';\n' || purge_one || E'RETURN NULL;\nEND IF;\n' || del || E'RETURN NULL;\nEND');
     EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Update() RETURNS trigger '
-            || head || quote_literal(E'DECLARE dead tid[];\nBEGIN\n' || upd || E'RETURN NULL;\nEND');
+            || head || quote_literal(
+               E'DECLARE dead tid[];\n' || dead_vars
+               || E'BEGIN\nPERFORM FROM (SELECT ROW(' || array_to_string(upd_keys, ', ')
+               || ') AS k FROM old_calls AS c) AS o, (SELECT ROW(' || array_to_string(upd_keys, ', ')
+               || E') AS k FROM new_calls AS c) AS n\nWHERE o.k IS NOT DISTINCT FROM n.k '
+               || E'AND NOT EXISTS (SELECT FROM old_calls OFFSET 1);\nIF FOUND THEN\n'
+               || E'WITH ' || array_to_string(upd_one, E',\n') || E'\nSELECT '
+               || array_to_string(dead_one, ', ') || E' INTO '
+               || (SELECT string_agg('dead_' || i, ', ') FROM generate_series(1, n) AS i)
+               || E';\n' || purge_one || E'RETURN NULL;\nEND IF;\n' || upd || E'RETURN NULL;\nEND');
     EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Truncate() RETURNS trigger '
             || head || quote_literal(E'BEGIN\n' || trunc || E'RETURN NULL;\nEND');
     -- Writers wait meanwhile (SHARE lock), so no call slips between the
