@@ -709,7 +709,10 @@ CREATE UNIQUE INDEX Destinations_UniquePhoneNumber ON Destinations (PhoneNumber)
 -- the statement's rows from its transition tables and add the differences,
 -- grouped, with INSERT ... ON CONFLICT DO UPDATE, so concurrent writers add
 -- to the same row without losing each other's updates; a row whose count
--- reaches zero is deleted. A trigger and not a materialized view or a
+-- reaches zero is deleted. An insert or delete of one call (the live feed,
+-- the rating program), or a change of one that keeps its keys (a new cost),
+-- has nothing to group: it changes the four tables in one statement without
+-- grouping, at about half the cost the grouped statements add to an insert. A trigger and not a materialized view or a
 -- periodic job: those go stale between refreshes, and the live dashboards
 -- show today's calls. Statement-level with transition tables and not
 -- row-level: a bulk load of a million calls makes one grouped change per
@@ -867,6 +870,20 @@ DECLARE
     ins text := '';
     del text := '';
     upd text := '';
+    -- The same for a statement of one call (one row in, one row out): no
+    -- grouping, and one statement for all four tables.
+    n integer := 0;
+    key_list text;
+    one_add text;
+    one_sub text;
+    one_upsert text;
+    ins_one text[] := '{}';
+    del_one text[] := '{}';
+    upd_one text[] := '{}';
+    upd_keys text[] := '{}';
+    dead_one text[] := '{}';
+    dead_vars text := '';
+    purge_one text := '';
     reb text := '';
     trunc text := '';
     head text;
@@ -890,6 +907,48 @@ BEGIN
                 delta_sub := delta_mix;
             END IF;
         END LOOP;
+        n := n + 1;
+        key_list := array_to_string(d.keys, ', ');
+        -- SELECT key AS name, ..., value AS name, ... FROM %s (one call: its share is the sum)
+        one_add := format('SELECT %s, %s FROM %%s AS c',
+            (SELECT string_agg(format('%s AS %s', e, k), ', ' ORDER BY i)
+             FROM unnest(d.key_exprs, d.keys) WITH ORDINALITY AS x(e, k, i)),
+            (SELECT string_agg(format('%s AS %s', e, v), ', ' ORDER BY i)
+             FROM unnest(d.val_exprs, d.vals) WITH ORDINALITY AS x(e, v, i)));
+        one_sub := format('SELECT %s, %s FROM %%s AS c',
+            (SELECT string_agg(format('%s AS %s', e, k), ', ' ORDER BY i)
+             FROM unnest(d.key_exprs, d.keys) WITH ORDINALITY AS x(e, k, i)),
+            (SELECT string_agg(format('-(%s) AS %s', e, v), ', ' ORDER BY i)
+             FROM unnest(d.val_exprs, d.vals) WITH ORDINALITY AS x(e, v, i)));
+        one_upsert := format('INSERT INTO %s AS s %%s ON CONFLICT (%s) DO UPDATE SET %s',
+            d.summary, key_list,
+            (SELECT string_agg(format('%s = s.%s + EXCLUDED.%s', v, v, v), ', ')
+             FROM unnest(d.vals) AS v));
+        -- The first table's insert is the statement and the others' are its
+        -- WITH parts, last table first: the executor runs the statement and
+        -- then those parts in reverse order, so the tables are locked in the
+        -- same order as by the statements for many calls.
+        ins_one := CASE WHEN n = 1 THEN ARRAY[format(one_upsert, format(one_add, 'new_calls'))]
+                        ELSE ins_one[1:1] || format('sum_%s AS (%s)', n,
+                                                    format(one_upsert, format(one_add, 'new_calls')))
+                             || ins_one[2:] END;
+        -- Here each part returns the row it left; the statement reads the
+        -- parts in the tables' order and so runs them in it.
+        del_one := del_one || format('sum_%s AS (%s RETURNING s.ctid AS id, s.Calls)', n,
+                                     format(one_upsert, format(one_sub, 'old_calls')));
+        -- A change of one call that keeps its keys in every table (a new
+        -- cost, route or duration) adds the difference, if any, where it was.
+        upd_one := upd_one || format('sum_%s AS (%s RETURNING s.ctid AS id, s.Calls)', n,
+            format(one_upsert, format('SELECT %s, %s FROM (%s) AS n, (%s) AS o WHERE NOT (%s)',
+                (SELECT string_agg('n.' || k, ', ') FROM unnest(d.keys) AS k),
+                (SELECT string_agg(format('n.%s + o.%s', v, v), ', ') FROM unnest(d.vals) AS v),
+                format(one_add, 'new_calls'), format(one_sub, 'old_calls'),
+                (SELECT string_agg(format('n.%s + o.%s = 0', v, v), ' AND ') FROM unnest(d.vals) AS v))));
+        upd_keys := upd_keys || ARRAY(SELECT e FROM unnest(d.key_exprs) AS e WHERE e <> ALL(upd_keys));
+        dead_one := dead_one || format('ARRAY(SELECT id FROM sum_%s WHERE Calls = 0)', n);
+        dead_vars := dead_vars || format(E'dead_%s tid[];\n', n);
+        purge_one := purge_one || format(E'IF dead_%s <> ''{}'' THEN DELETE FROM %s WHERE ctid = ANY(dead_%s); END IF;\n',
+                                         n, d.summary, n);
         upsert := format('INSERT INTO %s AS s SELECT * FROM (%%s) AS d %%s ORDER BY %s '
                          'ON CONFLICT (%s) DO UPDATE SET %s',
             d.summary,
@@ -935,12 +994,33 @@ BEGIN
 
     head := format('LANGUAGE plpgsql SECURITY DEFINER SET search_path = %I, pg_temp AS ',
                    current_schema());
+    -- A statement of one call (the live feed, the rating program) takes the
+    -- one-call statement; it is as exact as the grouped ones, which serve
+    -- every other.
     EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Insert() RETURNS trigger '
-            || head || quote_literal(E'BEGIN\n' || ins || E'RETURN NULL;\nEND');
+            || head || quote_literal(
+               E'BEGIN\nPERFORM FROM new_calls OFFSET 1;\nIF NOT FOUND THEN\n'
+               || E'WITH ' || array_to_string(ins_one[2:], E',\n') || E'\n' || ins_one[1]
+               || E';\nRETURN NULL;\nEND IF;\n' || ins || E'RETURN NULL;\nEND');
     EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Delete() RETURNS trigger '
-            || head || quote_literal(E'DECLARE dead tid[];\nBEGIN\n' || del || E'RETURN NULL;\nEND');
+            || head || quote_literal(
+               E'DECLARE dead tid[];\n' || dead_vars
+               || E'BEGIN\nPERFORM FROM old_calls OFFSET 1;\nIF NOT FOUND THEN\n'
+               || E'WITH ' || array_to_string(del_one, E',\n') || E'\nSELECT '
+               || array_to_string(dead_one, ', ') || E' INTO '
+               || (SELECT string_agg('dead_' || i, ', ') FROM generate_series(1, n) AS i)
+               || E';\n' || purge_one || E'RETURN NULL;\nEND IF;\n' || del || E'RETURN NULL;\nEND');
     EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Update() RETURNS trigger '
-            || head || quote_literal(E'DECLARE dead tid[];\nBEGIN\n' || upd || E'RETURN NULL;\nEND');
+            || head || quote_literal(
+               E'DECLARE dead tid[];\n' || dead_vars
+               || E'BEGIN\nPERFORM FROM (SELECT ROW(' || array_to_string(upd_keys, ', ')
+               || ') AS k FROM old_calls AS c) AS o, (SELECT ROW(' || array_to_string(upd_keys, ', ')
+               || E') AS k FROM new_calls AS c) AS n\nWHERE o.k IS NOT DISTINCT FROM n.k '
+               || E'AND NOT EXISTS (SELECT FROM old_calls OFFSET 1);\nIF FOUND THEN\n'
+               || E'WITH ' || array_to_string(upd_one, E',\n') || E'\nSELECT '
+               || array_to_string(dead_one, ', ') || E' INTO '
+               || (SELECT string_agg('dead_' || i, ', ') FROM generate_series(1, n) AS i)
+               || E';\n' || purge_one || E'RETURN NULL;\nEND IF;\n' || upd || E'RETURN NULL;\nEND');
     EXECUTE 'CREATE OR REPLACE FUNCTION TelephoneCalls_Summaries_Truncate() RETURNS trigger '
             || head || quote_literal(E'BEGIN\n' || trunc || E'RETURN NULL;\nEND');
     -- Writers wait meanwhile (SHARE lock), so no call slips between the

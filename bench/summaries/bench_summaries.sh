@@ -7,8 +7,9 @@
 #   loading the demo calls (server/demo_data.sql, which sums them into the
 #     summaries)  vs  the same load without the summaries
 #   a bulk INSERT ... SELECT of a tenth of the calls, the live feed's
-#     demo_feed_call() and single-row inserts: with the summaries' triggers
-#     vs  with them switched off
+#     demo_feed_call() and single-row inserts, updates and deletes (as the
+#     rating program makes them): with the summaries' triggers  vs  with them
+#     switched off
 # Medians of BENCH_RUNS runs (default 5).
 #   bench/summaries/bench_summaries.sh 1000000
 #   flock /tmp/kalvo-big.lock bench/summaries/bench_summaries.sh 10000000
@@ -128,17 +129,65 @@ for n in $sizes; do
       for how in ENABLE DISABLE; do
         sql -d "$db" -c "ALTER TABLE TelephoneCalls $how TRIGGER TelephoneCalls_Summaries_Insert"
         us=$(pg_as_owner "$PG_BIN/pgbench" -n -h "$work/pg" -p "$port" -U postgres -f "$work/$what.sql" \
-          -t 500 "$db" 2>&1 | awk '/latency average/ {printf "%d", $4 * 1000}')
+          -t 2000 "$db" 2>&1 | awk '/latency average/ {printf "%d", $4 * 1000}')
         if [ "$how" = ENABLE ]; then on+=("$us"); else off+=("$us"); fi
       done
     done
     us_on=$(printf '%s\n' "${on[@]}" | median)
     us_off=$(printf '%s\n' "${off[@]}" | median)
+    [ -z "${BENCH_VERBOSE:-}" ] || echo "$what: triggers ${on[*]} / none ${off[*]}" >&2
     label=$([ "$what" = feed ] && echo "demo_feed_call() us/call" || echo "single INSERT us/call")
     writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "$label" "$us_on" "$us_off" \
       "$(ratio "$us_on" "$us_off")")$'\n'
   done
   sql -d "$db" -c "ALTER TABLE TelephoneCalls ENABLE TRIGGER TelephoneCalls_Summaries_Insert"
+
+  # Single-row updates and deletes by a call's time and id, over 10^4 calls
+  # of their own spread over a month two months back: a change of the cost
+  # alone, a change of keys (type and extension) and a delete. The deletes
+  # go through psql from a file (a call can go once), timed as a whole; the
+  # calls come back, with the triggers on, before each round.
+  base="$(date -d "$(date +%Y-%m-01) -2 months" +%Y-%m-%d)"
+  one_k="timestamp '$base' + :k * interval '233 seconds' AND TelephoneCallID = 1000000000 + :k"
+  sql -d "$db" -c "CREATE UNLOGGED TABLE bench_one AS SELECT * FROM TelephoneCalls WHERE CallDate >= '$base' LIMIT 10000" \
+    -c "UPDATE bench_one AS b SET TelephoneCallID = 1000000000 + x.k, CallDateTime = timestamp '$base' + x.k * interval '233 seconds', CallDate = (timestamp '$base' + x.k * interval '233 seconds')::date FROM (SELECT ctid AS c, row_number() OVER () AS k FROM bench_one) AS x WHERE b.ctid = x.c" \
+    -c "INSERT INTO TelephoneCalls SELECT * FROM bench_one"
+  { echo '\set k random(1, 10000)'
+    echo "UPDATE TelephoneCalls SET CallCost = CallCost + 0.01 WHERE CallDateTime = $one_k;"; } >"$work/update_cost.sql"
+  { echo '\set k random(1, 10000)'
+    echo "UPDATE TelephoneCalls SET CallType = CASE WHEN CallType = 'O' THEN 'I' ELSE 'O' END, Extension = CASE WHEN Extension = '2001' THEN '2002' ELSE '2001' END WHERE CallDateTime = $one_k;"; } >"$work/update_keys.sql"
+  for k in $(seq 10000); do echo "DELETE FROM TelephoneCalls WHERE CallDateTime = ${one_k//:k/$k};"; done >"$work/delete.sql"
+  chmod 644 "$work/update_cost.sql" "$work/update_keys.sql" "$work/delete.sql"
+  for what in update_cost update_keys delete; do
+    on=(); off=()
+    for _ in $(seq "$runs"); do
+      for how in ENABLE DISABLE; do
+        if [ "$what" = delete ]; then
+          triggers "$db" ENABLE >/dev/null
+          sql -d "$db" -c "DELETE FROM TelephoneCalls WHERE TelephoneCallID > 1000000000" \
+            -c "INSERT INTO TelephoneCalls SELECT * FROM bench_one" -c "VACUUM TelephoneCalls" >/dev/null
+        fi
+        triggers "$db" "$how" >/dev/null
+        if [ "$what" = delete ]; then
+          t0=$(date +%s%N)
+          sql -d "$db" -o /dev/null -f "$work/delete.sql"
+          us=$(( ($(date +%s%N) - t0) / 1000 / 10000 ))
+        else
+          us=$(pg_as_owner "$PG_BIN/pgbench" -n -h "$work/pg" -p "$port" -U postgres -f "$work/$what.sql" \
+            -t 2000 "$db" 2>&1 | awk '/latency average/ {printf "%d", $4 * 1000}')
+        fi
+        if [ "$how" = ENABLE ]; then on+=("$us"); else off+=("$us"); fi
+      done
+    done
+    us_on=$(printf '%s\n' "${on[@]}" | median)
+    us_off=$(printf '%s\n' "${off[@]}" | median)
+    label=$(case $what in update_cost) echo "single UPDATE cost us/call" ;; update_keys) echo "single UPDATE keys us/call" ;;
+      delete) echo "single DELETE us/call" ;; esac)
+    writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "$label" "$us_on" "$us_off" \
+      "$(ratio "$us_on" "$us_off")")$'\n'
+  done
+  triggers "$db" ENABLE >/dev/null
+  sql -d "$db" -c "DELETE FROM TelephoneCalls WHERE TelephoneCallID > 1000000000" -c "SELECT TelephoneCalls_Summaries_Rebuild()" >/dev/null
   sql -d "$db" -c "VACUUM ANALYZE" >/dev/null
 
   # The reads.

@@ -192,30 +192,124 @@ TEST_F(SummariesTest, EveryKindOfWriteKeepsThemEqualToTheCalls) {
             << table;
 }
 
+// Statements of one call take their own way through the triggers (no
+// grouping); each case leaves the summaries equal to the GROUP BY of the
+// calls, as the grouped way does. The calls are numbered from 1 by the
+// fixture below.
+struct One_Call_Case {
+    const char* name;
+    const char* sql;
+};
+const One_Call_Case One_Call_Cases[] = {
+    {"insert to a day and keys that have rows",
+     "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, TrunkNumber, "
+     "Duration, CallCost, CallCost_VAT) VALUES ('2026-03-02 09:15:00', 'O', '2001', 'Ann', "
+     "'801', 30, 1.25, 1.44)"},
+    {"insert to new keys, NULL beside ''",
+     "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, TrunkNumber, "
+     "TrunkName, PinCode, PinName, Carrier_Route, Duration, CallCost) VALUES ('2026-03-09 "
+     "23:59:59', 'I', '2777', NULL, NULL, '', '4321', NULL, 'Mobile', 5, 0.10)"},
+    {"update of the cost alone",
+     "UPDATE TelephoneCalls SET CallCost = CallCost + 2.35, CallCost_VAT = CallCost_VAT + 2.70 "
+     "WHERE TelephoneCallID = 7"},
+    {"update of the route and the duration",
+     "UPDATE TelephoneCalls SET Carrier_Route = 'VOIP', Duration = Duration + 61 WHERE "
+     "TelephoneCallID = 8"},
+    {"update of nothing summed",
+     "UPDATE TelephoneCalls SET Show_Duration = '9:99', NumberOut = '0' WHERE TelephoneCallID = 9"},
+    {"update of the extension, trunk and codes",
+     "UPDATE TelephoneCalls SET Extension = '2002', ExtensionName = NULL, TrunkNumber = '802', "
+     "AccountCode = '77', AccountName = 'Acc A' WHERE TelephoneCallID = 10"},
+    {"update of the type and the hour",
+     "UPDATE TelephoneCalls SET CallType = 'U', CallDateTime = CallDateTime + interval '1 hour' "
+     "WHERE TelephoneCallID = 11"},
+    {"update to another month",
+     "UPDATE TelephoneCalls SET CallDateTime = CallDateTime + interval '40 days' WHERE "
+     "TelephoneCallID = 12"},
+    {"update moving a key's only call away (its rows go)",
+     "UPDATE TelephoneCalls SET Extension = '2001', ExtensionName = 'Ann', TrunkNumber = '801', "
+     "TrunkName = NULL, PinCode = '', PinName = '', Carrier_Route = '' WHERE Extension = '2777'"},
+    {"delete of a call whose keys keep others",
+     "DELETE FROM TelephoneCalls WHERE TelephoneCallID = 13"},
+    {"delete of a day's last call (its rows go)",
+     "DELETE FROM TelephoneCalls WHERE CallDateTime = '2026-05-20 10:00:00'"},
+    {"statements that change no call",
+     "UPDATE TelephoneCalls SET CallCost = 1 WHERE TelephoneCallID = -1; DELETE FROM "
+     "TelephoneCalls WHERE TelephoneCallID = -1; INSERT INTO TelephoneCalls (CallDateTime) "
+     "SELECT '2026-01-01' WHERE false"},
+};
+
+TEST_F(SummariesTest, OneCallStatementsSumAsTheGroupedOnes) {
+    db::Session& a = admin();
+    a.execScript(QStringLiteral(
+        "INSERT INTO TelephoneCalls (TelephoneCallID, CallDateTime, CallType, CallMarker, "
+        "Extension, ExtensionName, DepartmentID, Department_Name, TrunkNumber, TrunkName, "
+        "Carrier_Route, Duration, CallCost, CallCost_VAT, PinCode, PinName, AccountCode, "
+        "AccountName) "
+        "SELECT i, timestamp '2026-03-01 08:00' + i * interval '7 hours 13 minutes', "
+        "(ARRAY['O','I','U','OT','IT'])[1 + i % 5], 1 + i % 2, (2001 + i % 3)::text, "
+        "(ARRAY['Ann', NULL, ''])[1 + i % 3], 'd' || i % 2, 'Sales', (801 + i % 2)::text, "
+        "(ARRAY['Line A', NULL])[1 + i % 2], (ARRAY['Local','National','Mobile',''])[1 + i % 4], "
+        "i * 17 % 300, (i % 9) * 1.15, (i % 9) * 1.32, (ARRAY['','1234'])[1 + i % 2], '', "
+        "(ARRAY['','77',NULL])[1 + i % 3], '' FROM generate_series(1, 40) AS i; "
+        "INSERT INTO TelephoneCalls (TelephoneCallID, CallDateTime, CallType, Extension) "
+        "VALUES (41, '2026-05-20 10:00:00', 'O', '2009'), (42, '2026-05-21 10:00:00', 'O', "
+        "'2009')"));
+    ASSERT_EQ(Summary_Differences(a), QString());
+    for (const One_Call_Case& c : One_Call_Cases) {
+        SCOPED_TRACE(c.name);
+        a.execScript(QString::fromLatin1(c.sql));
+        EXPECT_EQ(Summary_Differences(a), QString());
+    }
+    for (const char* table : Summary_Tables)
+        EXPECT_EQ(a.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE Calls = 0")
+                             .arg(QLatin1String(table)))
+                      .toInt(0, 0),
+                  0)
+            << table;
+    EXPECT_EQ(a.exec(QStringLiteral("SELECT count(*) FROM CallSummary_Extension WHERE "
+                                    "Extension = '2777' OR CallDate = '2026-05-20'"))
+                  .toInt(0, 0),
+              0);
+}
+
 TEST_F(SummariesTest, ConcurrentWritersOfOneKeyLoseNothing) {
     // Two transactions add to the same summary rows; the second waits for
-    // the first and adds to what it committed.
+    // the first and adds to what it committed. Statements of many calls and
+    // of one call (each its own way through the triggers).
     std::unique_ptr<db::Session> other = f.database.connect();
+    other->exec(QStringLiteral("SET statement_timeout = '60s'"));
     const QString insert = QStringLiteral(
         "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, Duration, CallCost) "
-        "SELECT '2026-12-21 09:00:00', 'O', '2001', 10, 1.25 FROM generate_series(1, $1::integer)");
-    admin().exec(QStringLiteral("BEGIN"));
-    admin().exec(insert, {3});
-    other->exec(QStringLiteral("SET statement_timeout = '60s'"));
-    std::unique_ptr<db::AsyncQuery> waiting(other->execAsync(insert, {4}));
-    QTest::qWait(300);
-    admin().exec(QStringLiteral("COMMIT"));
-    QElapsedTimer clock;
-    clock.start();
-    while (!waiting->result() && !waiting->error() && clock.elapsed() < 60000) QTest::qWait(20);
-    ASSERT_TRUE(waiting->result()) << (waiting->error() ? waiting->error()->message().toStdString()
-                                                        : std::string("timed out"));
-    const db::Result row = admin().exec(QStringLiteral(
-        "SELECT Calls, Duration, CallCost FROM CallSummary_Extension WHERE Extension = '2001'"));
-    ASSERT_EQ(row.rows(), 1);
-    EXPECT_EQ(row.text(0, 0), QStringLiteral("7"));
-    EXPECT_EQ(row.text(0, 1), QStringLiteral("70"));
-    EXPECT_EQ(row.text(0, 2), QStringLiteral("8.75"));
+        "SELECT '2026-12-21 09:00:00', 'O', $2, 10, 1.25 FROM generate_series(1, $1::integer)");
+    struct Writers {
+        int first, second;
+        const char* extension;
+    };
+    for (const Writers& w : {Writers{3, 4, "2001"}, Writers{1, 1, "2005"}, Writers{1, 3, "2007"}}) {
+        SCOPED_TRACE(w.extension);
+        const QString extension = QString::fromLatin1(w.extension);
+        admin().exec(QStringLiteral("BEGIN"));
+        admin().exec(insert, {w.first, extension});
+        std::unique_ptr<db::AsyncQuery> waiting(other->execAsync(insert, {w.second, extension}));
+        QTest::qWait(300);
+        admin().exec(QStringLiteral("COMMIT"));
+        QElapsedTimer clock;
+        clock.start();
+        while (!waiting->result() && !waiting->error() && clock.elapsed() < 60000) QTest::qWait(20);
+        ASSERT_TRUE(waiting->result())
+            << (waiting->error() ? waiting->error()->message().toStdString()
+                                 : std::string("timed out"));
+        const db::Result row = admin().exec(
+            QStringLiteral("SELECT Calls, Duration, CallCost FROM CallSummary_Extension WHERE "
+                           "Extension = $1"),
+            {extension});
+        ASSERT_EQ(row.rows(), 1);
+        const int calls = w.first + w.second;
+        EXPECT_EQ(row.text(0, 0), QString::number(calls));
+        EXPECT_EQ(row.text(0, 1), QString::number(10 * calls));
+        EXPECT_EQ(row.text(0, 2), QString::number(1.25 * calls, 'f', 2));
+    }
     EXPECT_EQ(Summary_Differences(admin()), QString());
 }
 
