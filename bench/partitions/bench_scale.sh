@@ -9,7 +9,8 @@
 # month-only table:
 #   * the Extension Overview of the month ("Run Report" to the first page);
 #   * the Extension Detailed report of the month to its first page (the
-#     preview open) and on to its last page laid out; psql reads every row;
+#     preview open) and on to its last page laid out, the latter beside psql
+#     reading every row;
 #   * the graph dashboard's This-Month extension chart;
 #   * the live panel's refresh (30 rows), and in psql the same statement
 #     plain and as PREPARE / EXECUTE.
@@ -174,7 +175,9 @@ measure() {
     if [ -n "$from" ]; then
       out=$(BENCH_REPORT_NO_PDF=1 BENCH_REPORT_REPLICA_PORT=$p "$bin/bench_report_run" "$work/ws" "$port" calls \
         kalvo_bench "$runs" "$name" 2>/dev/null)
-      sql="$work/$from.$name.sql"
+      # The audit entry goes to the primary; the standby gets the reads.
+      sql="$work/$label.$name.sql"
+      grep -v '^INSERT INTO AuditTrails ' "$work/$from.$name.sql" >"$sql"
     else
       out=$(BENCH_REPORT_NO_PDF=1 "$bin/bench_report_run" "$work/ws" "$p" calls kalvo_bench "$runs" "$name" 2>/dev/null)
       sql="$work/$label.$name.sql"
@@ -198,15 +201,22 @@ measure() {
 row() {  # row LABEL SHOWN BASE
   local l=$1 b=$3 w
   printf '%-22s %10s %9s' "$2" "${fig[$l,calls]}" "${fig[$l,month]}"
-  for w in ExtOverview ExtDetail chart live; do
-    printf ' %9s %9s %5s' "${fig[$l,$w]}" "${fig[$l,$w-psql]}" "$(ratio "${fig[$l,$w]}" "${fig[$l,$w-psql]}")"
+  for w in ExtOverview ExtDetail ExtDetail-end chart live; do
+    case $w in
+      ExtDetail) printf ' %9s' "${fig[$l,$w]}" ;;  # its psql: all rows, beside the last page
+      *) printf ' %9s %9s %5s' "${fig[$l,$w]}" "${fig[$l,${w%-end}-psql]}" \
+        "$(ratio "${fig[$l,$w]}" "${fig[$l,${w%-end}-psql]}")" ;;
+    esac
     [ -n "$b" ] && printf ' %5s' "$(ratio "${fig[$l,$w]}" "${fig[$b,$w]}")"
   done
   printf ' %9s\n' "${fig[$l,live-exec]}"
 }
 heading() {
   printf '%-22s %10s %9s' table calls month
-  for w in overview detail-1st chart live; do printf ' %9s %9s %5s' "$w" psql ratio; [ -n "$1" ] && printf ' %5s' "$2"; done
+  for w in overview detail-1st detail-end chart live; do
+    if [ "$w" = detail-1st ]; then printf ' %9s' "$w"; else printf ' %9s %9s %5s' "$w" psql ratio; fi
+    [ -n "$1" ] && printf ' %5s' "$2"
+  done
   printf ' %9s\n' "EXECUTE"
 }
 
@@ -281,8 +291,9 @@ done
 base=p0
 
 echo
-echo "ms, medians; psql: the same statements in an open psql session; ratio: ours / psql;"
-echo "x1: ours / the month-only table's; EXECUTE: the live statement prepared, psql"
+echo "ms, medians; psql: the same statements in an open psql session (the Detailed: every row"
+echo "read, beside its last page laid out); ratio: ours / psql; x1: ours / the month-only table's;"
+echo "EXECUTE: the live statement prepared, psql"
 heading 1 x1
 for l in "${labels[@]}"; do
   n=${l#p}
