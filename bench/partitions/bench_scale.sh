@@ -29,7 +29,7 @@
 # left at the edge.
 #
 #   BENCH_SCALE_SIZES="30000000 10000000" BENCH_SCALE_RUNS=5 bench/partitions/bench_scale.sh
-#   BENCH_SCALE_MONTH=1000000 BENCH_SCALE_REPLICA=1 BENCH_SCALE_WHOLE_RUNS=3
+#   BENCH_SCALE_MONTH=1000000 BENCH_SCALE_REPLICA=1 BENCH_SCALE_WHOLE_RUNS=3 BENCH_SCALE_SPARE_GB=15
 # At 10^7 calls or more the run waits for /tmp/kalvo-big.lock.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
