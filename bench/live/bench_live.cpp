@@ -72,7 +72,12 @@ int main(int argc, char** argv) {
     db::Session writer;
     try {
         context.session().open(options);
-        writer.open(options);
+        // A standby takes no writes: BENCH_LIVE_WRITER_PORT sends the new
+        // calls to its primary instead.
+        db::ConnectOptions writerOptions = options;
+        if (const int port = qEnvironmentVariableIntValue("BENCH_LIVE_WRITER_PORT"))
+            writerOptions.port = port;
+        writer.open(writerOptions);
     } catch (const db::Error& e) {
         std::fprintf(stderr, "bench_live: %s\n", qPrintable(e.message()));
         return 1;

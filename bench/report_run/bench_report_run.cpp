@@ -17,6 +17,11 @@
 // bench replays them through psql).
 // --whole: one run as a headless run would do it, nothing else (no markers,
 // no second layout, no output), for timing the whole process from outside.
+// BENCH_REPORT_FROM / BENCH_REPORT_TO ("yyyy-MM-dd hh:mm") narrow the range
+// (default 2009-01-01 00:00 to 2099-12-31 23:59); BENCH_REPORT_NO_PDF=1
+// stops each run at the preview's last page laid out (no PDF, no second
+// layout: "pdf" and "layout-us-row" print 0); BENCH_REPORT_REPLICA_PORT
+// reads from a standby on that port.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,6 +54,14 @@
 #include "remote_client/startup/Startup.h"
 
 namespace {
+// The report's range: every call unless the bench names one.
+Report_Date_Range benchRange() {
+    const QString from = qEnvironmentVariable("BENCH_REPORT_FROM");
+    const QString to = qEnvironmentVariable("BENCH_REPORT_TO");
+    return {from.isEmpty() ? QStringLiteral("2009-01-01 00:00") : from,
+            to.isEmpty() ? QStringLiteral("2099-12-31 23:59") : to};
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -120,6 +133,13 @@ int main(int argc, char** argv) {
     options.database = QString::fromLocal8Bit(argv[3]);
     options.user = QString::fromLocal8Bit(argv[4]);
     context.session().open(options);
+    // BENCH_REPORT_REPLICA_PORT: the reads go to a streaming standby there,
+    // as the [Reports] setting sends them (writes stay on PORT).
+    if (const int replica = qEnvironmentVariableIntValue("BENCH_REPORT_REPLICA_PORT")) {
+        db::ConnectOptions reports = options;
+        reports.port = replica;
+        context.Set_Report_Server(reports);
+    }
     // The currency symbol and VAT of the workstation, as the program reads them.
     settings_files::Read_Local_Setup_File(context);
     const int runs = whole ? 1 : QByteArray(argv[5]).toInt();
@@ -127,6 +147,7 @@ int main(int argc, char** argv) {
     const QString report =
         argc > 6 ? QString::fromLocal8Bit(argv[6]) : QStringLiteral("ExtOverview");
     context.values.Password_Level = 9;
+    const bool noPdf = qEnvironmentVariable("BENCH_REPORT_NO_PDF") == QLatin1String("1");
     QTemporaryDir out;
     int pages = 0;
     std::vector<double> firstPage, layoutEnd, pdf;
@@ -143,8 +164,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<TReport_Window> made = makeReport(report, context);
         if (!made) return 2;
         TReport_Window& window = *made;
-        window.dateRange()->setRange(
-            {QStringLiteral("2009-01-01 00:00"), QStringLiteral("2099-12-31 23:59")});
+        window.dateRange()->setRange(benchRange());
         if (i == 0 && !whole) {
             // A superuser's session can have its statements logged; any other
             // only gets the markers.
@@ -159,12 +179,14 @@ int main(int argc, char** argv) {
         auto document = window.lastDocument();
         if (!document) return 1;
         pages = document->pageCount();
-        report::PdfExporter exporter(QStringLiteral("Mirvo Pro®"), document->title);
-        const QString path =
-            argc > 7 ? QString::fromLocal8Bit(argv[7]) : out.filePath(QStringLiteral("r.pdf"));
-        if (report::exportDocument(*document, exporter, path) != report::ExportResult::Done)
-            return 1;
-        pdf.push_back(clock.nsecsElapsed() / 1e6);
+        if (!noPdf) {
+            report::PdfExporter exporter(QStringLiteral("Mirvo Pro®"), document->title);
+            const QString path =
+                argc > 7 ? QString::fromLocal8Bit(argv[7]) : out.filePath(QStringLiteral("r.pdf"));
+            if (report::exportDocument(*document, exporter, path) != report::ExportResult::Done)
+                return 1;
+        }
+        pdf.push_back(noPdf ? 0 : clock.nsecsElapsed() / 1e6);
         if (i == 0 && !whole) {
             context.session().exec(QStringLiteral("SELECT 'kalvo-bench-end'"));
             context.session().exec(QStringLiteral("RESET log_statement"));
@@ -173,12 +195,18 @@ int main(int argc, char** argv) {
     if (whole) return 0;
     const long peak = peakRssKib();
     const double firstMs = median(firstPage), layoutEndMs = median(layoutEnd), pdfMs = median(pdf);
+    if (noPdf) {
+        std::printf(
+            "first-page %.1f\nlayout-end %.1f\npdf 0\npages %d\nrows 0\npeak-rss-kib %ld\n"
+            "layout-us-row 0\n",
+            firstMs, layoutEndMs, pages, peak);
+        return 0;
+    }
     context.Show_Modal = [](QDialog&) { return 0; };
     // Once more with the rows kept, for the layout alone (after the memory
     // figure: the kept rows are not the run's).
     std::unique_ptr<TReport_Window> again = makeReport(report, context);
-    again->dateRange()->setRange(
-        {QStringLiteral("2009-01-01 00:00"), QStringLiteral("2099-12-31 23:59")});
+    again->dateRange()->setRange(benchRange());
     again->setKeepRows(true);
     again->btnRunClick();
     const double layout = layoutMicrosecondsPerRow(context, *again);
