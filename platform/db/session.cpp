@@ -628,6 +628,10 @@ void Session::send(AsyncQuery* query) {
 }
 
 bool Session::sendPipeline(AsyncQuery* query) {
+    // Asked before anything is sent: a command in the pipeline counts as
+    // active. Inside the caller's transaction the setting would outlast the
+    // run.
+    const bool outsideTransaction = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     if (!PQenterPipelineMode(conn_)) return false;
     wire_.pipeline = true;
     wire_.name = query->name_;
@@ -648,8 +652,7 @@ bool Session::sendPipeline(AsyncQuery* query) {
         !step(PQsendPrepare(conn_, name.constData(), query->sql_.constData(), 0, nullptr),
               Step::Prepare))
         return false;
-    // Inside the caller's transaction the setting would outlast the run.
-    if (query->genericPlan_ && PQtransactionStatus(conn_) == PQTRANS_IDLE &&
+    if (query->genericPlan_ && outsideTransaction &&
         !step(PQsendQueryParams(conn_, Generic_Plan_Setting, 0, nullptr, nullptr, nullptr, nullptr,
                                 0),
               Step::PlanSetting))
