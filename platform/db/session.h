@@ -140,9 +140,9 @@ public:
     AsyncQuery* execAsync(const QString& sql, const Params& params = {}, int timeoutMs = 0);
 
     // As exec and execAsync, run as a prepared statement. The first run on
-    // a connection costs one round trip more than a plain statement; an
-    // ill-formed statement fails like a plain one (and is not kept). Throws
-    // db::Error at once when the name already stands for another text.
+    // a connection prepares it in the same round trip; an ill-formed
+    // statement fails like a plain one (and is not kept). Throws db::Error
+    // at once when the name already stands for another text.
     Result exec(const PreparedStatement& statement, const Params& params = {}, int timeoutMs = 0);
     AsyncQuery* execAsync(const PreparedStatement& statement, const Params& params = {},
                           int timeoutMs = 0);
