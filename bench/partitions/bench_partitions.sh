@@ -95,7 +95,9 @@ measure() {  # measure LABEL DB
 # open session each, medians of BENCH_PART_LIVE_RUNS runs: through psql the
 # plain statement, and the statement PREPAREd once and EXECUTEd with the
 # server's own plan choice (auto: it keeps planning for each run's LIMIT) and
-# with the generic plan (the floor of the program's prepared path); through
+# with the generic plan, not compiled, as the program runs it (the floor of
+# its prepared path: a generic plan is costed for a tenth of the table and
+# would pass jit_above_cost on a large one); through
 # the program's session (bench_live_statement) the plain statement and the
 # prepared one. Then the generic plan itself (EXPLAIN ANALYZE EXECUTE, third
 # run) on the partitioned tables: it should stop early in a Merge Append,
@@ -104,13 +106,15 @@ live_build=${KALVO_BUILD_DIR:-$root/build}
 live_runs=${BENCH_PART_LIVE_RUNS:-200}
 cmake --build "$live_build" --target bench_live_statement >/dev/null
 live_prepare="PREPARE live(bigint) AS ${script[live]/LIMIT 30/LIMIT \$1::bigint}"
-declare -A lp
+declare -A lp live_mode
+live_mode[auto]="SET plan_cache_mode = auto;"
+live_mode[generic]="SET plan_cache_mode = force_generic_plan; SET jit = off;"
 live_prepared() {  # live_prepared LABEL DB
   local mode out
   lp[$1,plain]=$({ echo '\timing on'; for _ in $(seq "$live_runs"); do echo "${script[live]}"; done; } |
     q -d "$2" -o /dev/null | awk '/^Time:/ {print $2}' | median)
-  for mode in auto force_generic_plan; do
-    lp[$1,$mode]=$({ echo "SET plan_cache_mode = $mode;"; echo "$live_prepare"; echo '\timing on'
+  for mode in auto generic; do
+    lp[$1,$mode]=$({ echo "${live_mode[$mode]}"; echo "$live_prepare"; echo '\timing on'
       for _ in $(seq "$live_runs"); do echo 'EXECUTE live(30);'; done; } |
       q -d "$2" -o /dev/null | awk '/^Time:/ {print $2}' | median)
   done
@@ -119,12 +123,13 @@ live_prepared() {  # live_prepared LABEL DB
 }
 live_prepared_plan() {  # live_prepared_plan DB
   local plan
-  plan=$({ echo 'SET plan_cache_mode = force_generic_plan;'; echo "$live_prepare"
+  plan=$({ echo "${live_mode[generic]}"; echo "$live_prepare"
     for _ in 1 2 3; do echo 'EXPLAIN (ANALYZE, COSTS OFF) EXECUTE live(30);'; done
     echo "SELECT 'prepared: ' || generic_plans || ' generic, ' || custom_plans || ' custom plans' FROM pg_prepared_statements WHERE name = 'live';"
   } | q -d "$1" -At | awk 'e >= 2; /Execution Time/ {e++}')
-  printf '  %s: %s; %s month scans, %s Seq Scans; rows read by month: %s; %s\n' "$1" \
+  printf '  %s: %s, %s; %s month scans, %s Seq Scans; rows read by month: %s; %s\n' "$1" \
     "$(grep -q 'Merge Append' <<<"$plan" && echo 'Merge Append' || echo 'no Merge Append')" \
+    "$(grep -q '^JIT:' <<<"$plan" && echo 'compiled (JIT)' || echo 'no JIT')" \
     "$(grep -c 'Index Scan Backward' <<<"$plan")" "$(grep -c 'Seq Scan' <<<"$plan")" \
     "$(grep -oE 'on telephonecalls_[0-9a-z]+ [a-z0-9_]+ \(actual time=[0-9.]+ rows=[0-9]+' <<<"$plan" |
       sed -E 's/on telephonecalls_([0-9a-z]+) .* rows=([0-9]+)/\1:\2/' | paste -sd' ' -)" \
@@ -137,12 +142,12 @@ live_prepared_report() {
     "psql EXECUTE gen." "ours plain" "ours prepared" "ours/gen."
   for label in month_plain month_partitioned big_plain big_partitioned; do
     local row="" col
-    for col in plain auto force_generic_plan ours_plain ours_prepared; do
+    for col in plain auto generic ours_plain ours_prepared; do
       row+=$(awk -v a="${lp[$label,$col]}" -v b="${lp[month_plain,$col]}" \
         'BEGIN {printf "%18s", sprintf("%.3f (x%.2f)", a, (b > 0) ? a / b : 0)}')" "
     done
     printf '%-18s %s%8s\n' "$label" "$row" "$(awk -v a="${lp[$label,ours_prepared]}" \
-      -v b="${lp[$label,force_generic_plan]}" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')"
+      -v b="${lp[$label,generic]}" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')"
   done
   echo "generic plan of the prepared live refresh (EXPLAIN ANALYZE EXECUTE, third run):"
   live_prepared_plan month_partitioned

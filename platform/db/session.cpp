@@ -59,11 +59,15 @@ Error resultError(const PGresult* r) {
     return Error(message, state ? QString::fromLatin1(state) : QString());
 }
 
-// For the run that follows in the same pipeline only: the setting ends with
+// For the run that follows in the same pipeline only: the settings end with
 // the pipeline's implicit transaction, so no other statement of the session
-// sees it (unnamed statements follow plan_cache_mode as well).
+// sees them (unnamed statements follow plan_cache_mode as well). A generic
+// plan does not know the LIMIT and is costed for a tenth of the table; on a
+// large table that cost passes jit_above_cost, and compiling the plan would
+// then take longer than running it, at every run.
 constexpr const char* Generic_Plan_Setting =
-    "SELECT set_config('plan_cache_mode', 'force_generic_plan', true)";
+    "SELECT set_config('plan_cache_mode', 'force_generic_plan', true), "
+    "set_config('jit', 'off', true)";
 
 // The server no longer holds the prepared statement.
 const QLatin1String Statement_Missing("26000");

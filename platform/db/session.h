@@ -69,10 +69,10 @@ struct ConnectOptions {
 // statement.
 struct PreparedStatement {
     enum class Plan {
-        // One plan for all parameter values, made at the first run. Months
-        // the parameters rule out are still skipped when the plan starts
-        // (run-time partition pruning). Inside a transaction the server
-        // chooses instead, as for ServerChoice.
+        // One plan for all parameter values, made at the first run, and
+        // never compiled (JIT). Months the parameters rule out are still
+        // skipped when the plan starts (run-time partition pruning). Inside
+        // a transaction the server chooses instead, as for ServerChoice.
         Generic,
         // The server's own choice (plan_cache_mode): a plan for each run's
         // values until a generic plan looks as cheap. Statements whose best

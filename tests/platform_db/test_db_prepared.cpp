@@ -65,15 +65,28 @@ TEST_F(PreparedTest, RowsAreThoseOfThePlainStatementAndOnePlanServesEveryRun) {
     }
     EXPECT_EQ(held(), QStringList{QStringLiteral("newest_calls 4 0")})
         << "prepared once, every run on the one generic plan";
-    EXPECT_EQ(session.exec(QStringLiteral("SELECT current_setting('plan_cache_mode')")).text(0, 0),
-              QStringLiteral("auto"))
-        << "the plan setting of a run does not stay for the session's other statements";
+    // The run itself sees the settings of its plan: one generic plan, never
+    // compiled, however large the table makes its estimate. They do not stay
+    // for the session's other statements.
+    const QString settings = QStringLiteral(
+        "SELECT current_setting('plan_cache_mode') || ' ' || current_setting('jit') "
+        "|| ' ' || $1::text");
+    EXPECT_EQ(
+        session.exec(db::PreparedStatement(QStringLiteral("settings"), settings), {1}).text(0, 0),
+        QStringLiteral("force_generic_plan off 1"));
+    EXPECT_EQ(session.exec(settings, {2}).text(0, 0), QStringLiteral("auto on 2"));
 
     // The server's choice: a plan for each run's values at first.
     const db::PreparedStatement chosen(QStringLiteral("chosen"), newest.sql,
                                        db::PreparedStatement::Plan::ServerChoice);
     for (int i = 0; i < 3; ++i) session.exec(chosen, cases[0]);
     EXPECT_EQ(held().value(0), QStringLiteral("chosen 0 3"));
+    EXPECT_EQ(session
+                  .exec(db::PreparedStatement(QStringLiteral("chosen_settings"), settings,
+                                              db::PreparedStatement::Plan::ServerChoice),
+                        {3})
+                  .text(0, 0),
+              QStringLiteral("auto on 3"));
 
     // Inside a transaction the setting would outlast the run: the server chooses.
     {
@@ -85,7 +98,7 @@ TEST_F(PreparedTest, RowsAreThoseOfThePlainStatementAndOnePlanServesEveryRun) {
             QStringLiteral("auto"));
         tx.commit();
     }
-    EXPECT_EQ(held().value(1), QStringLiteral("newest_calls 4 1"));
+    EXPECT_EQ(held().value(2), QStringLiteral("newest_calls 4 1"));
 
     // One name stands for one text.
     EXPECT_THROW(session.exec(db::PreparedStatement(newest.name, QStringLiteral("SELECT 1"))),
