@@ -46,11 +46,15 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 # new_db NAME LAYOUT: a database made by schema.sql, with the plain call table
-# of the older release when LAYOUT is "plain".
+# of the older release when LAYOUT is "plain", given the summaries as a site
+# does before its conversion (the demo loader sums its calls into them).
 new_db() {
   q -d postgres -c "CREATE DATABASE $1"
   q -d "$1" -f "$root/server/schema.sql" >/dev/null
-  if [ "$2" = plain ]; then q -d "$1" -f "$old_layout" >/dev/null; fi
+  if [ "$2" = plain ]; then
+    q -d "$1" -f "$old_layout" >/dev/null
+    q -d "$1" -f "$root/server/build_summaries.sql" >/dev/null
+  fi
 }
 
 month_start=$(date -d "$(date +%Y-%m-01) -1 month" +%Y-%m-01)
@@ -82,7 +86,74 @@ time_script() {
 declare -A ms
 measure() {  # measure LABEL DB
   for name in $names; do ms[$1,$name]=$(time_script "$2" "$name"); done
+  live_prepared "$1" "$2"
 }
+
+# Live refresh, prepared (begin)
+# The live refresh as the live grid sends it: a prepared statement with one
+# generic plan, so no run plans over the month tables again. Beside it, in one
+# open session each, medians of BENCH_PART_LIVE_RUNS runs: through psql the
+# plain statement, and the statement PREPAREd once and EXECUTEd with the
+# server's own plan choice (auto: it keeps planning for each run's LIMIT) and
+# with the generic plan, not compiled, as the program runs it (the floor of
+# its prepared path: a generic plan is costed for a tenth of the table and
+# would pass jit_above_cost on a large one); through
+# the program's session (bench_live_statement) the plain statement and the
+# prepared one. Then the generic plan itself (EXPLAIN ANALYZE EXECUTE, third
+# run) on the partitioned tables: it should stop early in a Merge Append,
+# taking one row from each older month.
+live_build=${KALVO_BUILD_DIR:-$root/build}
+live_runs=${BENCH_PART_LIVE_RUNS:-200}
+cmake --build "$live_build" --target bench_live_statement >/dev/null
+live_prepare="PREPARE live(bigint) AS ${script[live]/LIMIT 30/LIMIT \$1::bigint}"
+declare -A lp live_mode
+live_mode[auto]="SET plan_cache_mode = auto;"
+live_mode[generic]="SET plan_cache_mode = force_generic_plan; SET jit = off;"
+live_prepared() {  # live_prepared LABEL DB
+  local mode out
+  lp[$1,plain]=$({ echo '\timing on'; for _ in $(seq "$live_runs"); do echo "${script[live]}"; done; } |
+    q -d "$2" -o /dev/null | awk '/^Time:/ {print $2}' | median)
+  for mode in auto generic; do
+    lp[$1,$mode]=$({ echo "${live_mode[$mode]}"; echo "$live_prepare"; echo '\timing on'
+      for _ in $(seq "$live_runs"); do echo 'EXECUTE live(30);'; done; } |
+      q -d "$2" -o /dev/null | awk '/^Time:/ {print $2}' | median)
+  done
+  out=$("$live_build/bin/bench_live_statement" "$port" "$2" kalvo_bench "$live_runs" 30)
+  lp[$1,ours_plain]=${out% *} lp[$1,ours_prepared]=${out#* }
+}
+live_prepared_plan() {  # live_prepared_plan DB
+  local plan
+  plan=$({ echo "${live_mode[generic]}"; echo "$live_prepare"
+    for _ in 1 2 3; do echo 'EXPLAIN (ANALYZE, COSTS OFF) EXECUTE live(30);'; done
+    echo "SELECT 'prepared: ' || generic_plans || ' generic, ' || custom_plans || ' custom plans' FROM pg_prepared_statements WHERE name = 'live';"
+  } | q -d "$1" -At | awk 'e >= 2; /Execution Time/ {e++}')
+  printf '  %s: %s, %s; %s month scans, %s Seq Scans; rows read by month: %s; %s\n' "$1" \
+    "$(grep -q 'Merge Append' <<<"$plan" && echo 'Merge Append' || echo 'no Merge Append')" \
+    "$(grep -q '^JIT:' <<<"$plan" && echo 'compiled (JIT)' || echo 'no JIT')" \
+    "$(grep -c 'Index Scan Backward' <<<"$plan")" "$(grep -c 'Seq Scan' <<<"$plan")" \
+    "$(grep -oE 'on telephonecalls_[0-9a-z]+ [a-z0-9_]+ \(actual time=[0-9.]+ rows=[0-9]+' <<<"$plan" |
+      sed -E 's/on telephonecalls_([0-9a-z]+) .* rows=([0-9]+)/\1:\2/' | paste -sd' ' -)" \
+    "$(grep -E 'Planning|Execution|^prepared:' <<<"$plan" | paste -sd';' - | sed 's/;/; /g')"
+}
+live_prepared_report() {
+  local label
+  printf '\nlive refresh, prepared (medians of %s runs, ms; x: ratio to the one-month plain table)\n' "$live_runs"
+  printf '%-18s %18s %18s %18s %18s %18s %8s\n' table "psql plain" "psql EXECUTE auto" \
+    "psql EXECUTE gen." "ours plain" "ours prepared" "ours/gen."
+  for label in month_plain month_partitioned big_plain big_partitioned; do
+    local row="" col
+    for col in plain auto generic ours_plain ours_prepared; do
+      row+=$(awk -v a="${lp[$label,$col]}" -v b="${lp[month_plain,$col]}" \
+        'BEGIN {printf "%18s", sprintf("%.3f (x%.2f)", a, (b > 0) ? a / b : 0)}')" "
+    done
+    printf '%-18s %s%8s\n' "$label" "$row" "$(awk -v a="${lp[$label,ours_prepared]}" \
+      -v b="${lp[$label,generic]}" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')"
+  done
+  echo "generic plan of the prepared live refresh (EXPLAIN ANALYZE EXECUTE, third run):"
+  live_prepared_plan month_partitioned
+  live_prepared_plan big
+}
+# Live refresh, prepared (end)
 
 # Filtered statements: the first read of the Top and Detailed scripts with a
 # check list of a few keys, over the month and over 13 months.
@@ -173,6 +244,7 @@ for db in month_partitioned big; do
 done
 echo "conversion of $calls calls (server/partition_calls.sh): $(( (t1 - t0) / 1000 )) s"
 
+live_prepared_report
 printf '\n%-10s %-12s %14s %14s %8s\n' statement layout "month only ms" "13 months ms" ratio
 for name in $names; do
   for layout in plain partitioned; do

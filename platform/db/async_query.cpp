@@ -7,12 +7,15 @@
 namespace db {
 
 AsyncQuery::AsyncQuery(Session& session, QByteArray sql, std::vector<QByteArray> texts,
-                       std::vector<bool> nulls, bool script, int timeoutMs)
+                       std::vector<bool> nulls, bool script, int timeoutMs, QByteArray name,
+                       bool genericPlan)
     : session_(&session),
       sql_(std::move(sql)),
       texts_(std::move(texts)),
       nulls_(std::move(nulls)),
-      script_(script) {
+      script_(script),
+      name_(std::move(name)),
+      genericPlan_(genericPlan) {
     timeout_.setSingleShot(true);
     timeout_.setTimerType(Qt::PreciseTimer);
     connect(&timeout_, &QTimer::timeout, this, &AsyncQuery::expire);

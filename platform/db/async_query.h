@@ -42,7 +42,8 @@ private:
     enum class State { Queued, Sent, Done };
 
     AsyncQuery(Session& session, QByteArray sql, std::vector<QByteArray> texts,
-               std::vector<bool> nulls, bool script, int timeoutMs);
+               std::vector<bool> nulls, bool script, int timeoutMs, QByteArray name = {},
+               bool genericPlan = false);
     void expire();
     void finish(std::optional<Result> result, std::optional<Error> error);
 
@@ -51,6 +52,9 @@ private:
     const std::vector<QByteArray> texts_;
     const std::vector<bool> nulls_;
     const bool script_;
+    // A prepared statement's name; empty for a plain statement.
+    const QByteArray name_;
+    const bool genericPlan_;
     // Made by the session for itself (the time zone); no caller waits.
     bool internal_ = false;
     State state_ = State::Queued;

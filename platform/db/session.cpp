@@ -50,6 +50,33 @@ QByteArray arrayElement(const QString& value) {
     return out;
 }
 
+// A failed statement's error as the caller gets it: the server's text and
+// SQLSTATE.
+Error resultError(const PGresult* r) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    QString message = trimmedMessage(PQresultErrorMessage(r));
+    if (message.isEmpty()) message = QStringLiteral("The database server did not answer.");
+    return Error(message, state ? QString::fromLatin1(state) : QString());
+}
+
+// For the run that follows in the same pipeline only: the settings end with
+// the pipeline's implicit transaction, so no other statement of the session
+// sees them (unnamed statements follow plan_cache_mode as well). A generic
+// plan does not know the LIMIT and is costed for a tenth of the table; on a
+// large table that cost passes jit_above_cost, and compiling the plan would
+// then take longer than running it, at every run.
+constexpr const char* Generic_Plan_Setting =
+    "SELECT set_config('plan_cache_mode', 'force_generic_plan', true), "
+    "set_config('jit', 'off', true)";
+
+// The server no longer holds the prepared statement.
+const QLatin1String Statement_Missing("26000");
+// "cached plan must not change result type": the tables changed under a
+// statement whose result columns they decide (SELECT *).
+const QLatin1String Statement_Stale("0A000");
+// The server holds a statement of that name that the session did not know of.
+const QLatin1String Statement_Exists("42P05");
+
 void quietNotices(PGconn* conn) {
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
@@ -378,6 +405,9 @@ void Session::open(const ConnectOptions& options) {
 
 void Session::adopt(PGconn* conn) {
     conn_ = conn;
+    // A new server process holds no prepared statements.
+    preparedHere_.clear();
+    staleHere_.clear();
     // Requests still in flight belong to an earlier connection; they can
     // stop nothing on this one.
     cancelsInFlight_ = std::make_shared<std::atomic<int>>(0);
@@ -486,8 +516,24 @@ QByteArray Session::paramText(const QVariant& value, bool* isNull) {
     }
 }
 
-AsyncQuery* Session::enqueue(const QString& sql, const Params& params, bool script, int timeoutMs) {
+AsyncQuery* Session::enqueue(const QString& sql, const Params& params, bool script, int timeoutMs,
+                             const PreparedStatement* prepared) {
     if (!conn_ && !lost_) throw Error(QStringLiteral("Not connected to the database server."));
+    QByteArray name;
+    if (prepared) {
+        // An empty name would be the protocol's unnamed statement, which
+        // every plain statement replaces.
+        name = prepared->name.toUtf8();
+        if (name.isEmpty()) throw Error(QStringLiteral("A prepared statement needs a name."));
+        const QByteArray text = sql.toUtf8();
+        const auto known = preparedTexts_.constFind(name);
+        if (known == preparedTexts_.constEnd())
+            preparedTexts_.insert(name, text);
+        else if (*known != text)
+            throw Error(
+                QStringLiteral("The prepared statement \"%1\" stands for another statement.")
+                    .arg(prepared->name));
+    }
     std::vector<QByteArray> texts(params.size());
     std::vector<bool> nulls(params.size());
     for (qsizetype i = 0; i < params.size(); ++i) {
@@ -495,8 +541,10 @@ AsyncQuery* Session::enqueue(const QString& sql, const Params& params, bool scri
         texts[i] = paramText(params[i], &null);
         nulls[i] = null;
     }
-    auto* query = new AsyncQuery(*this, sql.toUtf8(), std::move(texts), std::move(nulls), script,
-                                 timeoutMs > 0 ? timeoutMs : options_.requestTimeoutMs);
+    auto* query =
+        new AsyncQuery(*this, sql.toUtf8(), std::move(texts), std::move(nulls), script,
+                       timeoutMs > 0 ? timeoutMs : options_.requestTimeoutMs, std::move(name),
+                       prepared && prepared->plan == PreparedStatement::Plan::Generic);
     queue_.push_back(query);
     schedulePump();
     return query;
@@ -552,17 +600,26 @@ void Session::pump() {
 void Session::send(AsyncQuery* query) {
     queue_.pop_front();
     query->state_ = AsyncQuery::State::Sent;
-    wire_ = Wire{true, query, {}, {}};
-    std::vector<const char*> values(query->texts_.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = query->nulls_[i] ? nullptr : query->texts_[i].constData();
-    const int sent = query->script_ ? PQsendQuery(conn_, query->sql_.constData())
-                                    : PQsendQueryParams(conn_, query->sql_.constData(),
-                                                        static_cast<int>(values.size()), nullptr,
-                                                        values.data(), nullptr, nullptr, 0);
+    wire_ = Wire{};
+    wire_.active = true;
+    wire_.query = query;
+    int sent = 0;
+    if (!query->name_.isEmpty()) {
+        sent = sendPipeline(query);
+    } else {
+        std::vector<const char*> values(query->texts_.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = query->nulls_[i] ? nullptr : query->texts_[i].constData();
+        sent = query->script_ ? PQsendQuery(conn_, query->sql_.constData())
+                              : PQsendQueryParams(conn_, query->sql_.constData(),
+                                                  static_cast<int>(values.size()), nullptr,
+                                                  values.data(), nullptr, nullptr, 0);
+    }
     if (!sent) {
         const QString message = trimmedMessage(PQerrorMessage(conn_));
-        if (PQstatus(conn_) == CONNECTION_BAD) {
+        // A pipeline refused half-way leaves the connection in no state to
+        // go on with: it is made afresh.
+        if (PQstatus(conn_) == CONNECTION_BAD || wire_.pipeline) {
             broken(message);
             return;
         }
@@ -572,6 +629,101 @@ void Session::send(AsyncQuery* query) {
         return;
     }
     flush();
+}
+
+bool Session::sendPipeline(AsyncQuery* query) {
+    // Asked before anything is sent: a command in the pipeline counts as
+    // active. Inside the caller's transaction the setting would outlast the
+    // run.
+    const bool outsideTransaction = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    if (!PQenterPipelineMode(conn_)) return false;
+    wire_.pipeline = true;
+    wire_.name = query->name_;
+    wire_.steps.clear();
+    const QByteArray& name = query->name_;
+    const auto step = [this](int sent, Step s) {
+        if (sent) wire_.steps.push_back(s);
+        return sent != 0;
+    };
+    if (staleHere_.contains(name)) {
+        const QByteArray drop = "DEALLOCATE " + quoteIdentifier(QString::fromUtf8(name)).toUtf8();
+        if (!step(PQsendQueryParams(conn_, drop.constData(), 0, nullptr, nullptr, nullptr, nullptr,
+                                    0),
+                  Step::Deallocate))
+            return false;
+    }
+    if (!preparedHere_.contains(name) &&
+        !step(PQsendPrepare(conn_, name.constData(), query->sql_.constData(), 0, nullptr),
+              Step::Prepare))
+        return false;
+    if (query->genericPlan_ && outsideTransaction &&
+        !step(PQsendQueryParams(conn_, Generic_Plan_Setting, 0, nullptr, nullptr, nullptr, nullptr,
+                                0),
+              Step::PlanSetting))
+        return false;
+    std::vector<const char*> values(query->texts_.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = query->nulls_[i] ? nullptr : query->texts_[i].constData();
+    if (!step(PQsendQueryPrepared(conn_, name.constData(), static_cast<int>(values.size()),
+                                  values.data(), nullptr, nullptr, 0),
+              Step::Execute))
+        return false;
+    return PQpipelineSync(conn_) == 1;
+}
+
+void Session::takePipelineResult(PGresult* r) {
+    const Step step = wire_.steps.empty() ? Step::Execute : wire_.steps.front();
+    const ExecStatusType status = PQresultStatus(r);
+    const bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+    if (ok && step == Step::Execute) {
+        wire_.result = Result(r);
+        return;
+    }
+    if (ok && step == Step::Prepare) preparedHere_.insert(wire_.name);
+    if (ok && step == Step::Deallocate) staleHere_.remove(wire_.name);
+    // Steps after a failure are skipped by the server; the failure is what
+    // the caller gets.
+    if (!ok && status != PGRES_PIPELINE_ABORTED && !wire_.error) {
+        wire_.error = resultError(r);
+        wire_.failedStep = step;
+    }
+    PQclear(r);
+}
+
+void Session::pipelineDone() {
+    PQexitPipelineMode(conn_);
+    wire_.pipeline = false;
+    wire_.steps.clear();
+    if (wire_.error) {
+        const QString& state = wire_.error->sqlState();
+        const std::optional<Step> step = wire_.failedStep;
+        bool again = false;
+        if (state == Statement_Missing && (step == Step::Execute || step == Step::Deallocate)) {
+            preparedHere_.remove(wire_.name);
+            staleHere_.remove(wire_.name);
+            again = true;
+        } else if ((state == Statement_Stale && step == Step::Execute) ||
+                   (state == Statement_Exists && step == Step::Prepare)) {
+            preparedHere_.remove(wire_.name);
+            staleHere_.insert(wire_.name);
+            again = true;
+        }
+        // Once, and only where the failure ended no transaction of the
+        // caller's: the failed run changed nothing, so it can run again.
+        if (again && !wire_.retried && wire_.query && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+            wire_.retried = true;
+            wire_.error.reset();
+            wire_.failedStep.reset();
+            wire_.result.reset();
+            if (!sendPipeline(wire_.query)) {
+                broken(trimmedMessage(PQerrorMessage(conn_)));
+                return;
+            }
+            flush();
+            return;
+        }
+    }
+    completeWire();
 }
 
 void Session::flush() {
@@ -598,8 +750,27 @@ void Session::readable() {
 }
 
 void Session::collect() {
+    int ends = 0;
     while (wire_.active && conn_ && !PQisBusy(conn_)) {
         PGresult* r = PQgetResult(conn_);
+        if (wire_.pipeline) {
+            // Each step's result is followed by a null; the sync ends it all.
+            if (!r) {
+                if (!wire_.steps.empty()) wire_.steps.pop_front();
+                // Two ends in a row: nothing is waiting to be read.
+                if (++ends > 1) return;
+                continue;
+            }
+            ends = 0;
+            if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                pipelineDone();
+                if (!wire_.pipeline) return;  // ended, or run again
+                continue;
+            }
+            takePipelineResult(r);
+            continue;
+        }
         if (!r) {
             completeWire();
             return;
@@ -608,13 +779,7 @@ void Session::collect() {
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             wire_.result = Result(r);
         } else {
-            if (!wire_.error) {
-                const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-                QString message = trimmedMessage(PQresultErrorMessage(r));
-                if (message.isEmpty())
-                    message = QStringLiteral("The database server did not answer.");
-                wire_.error = Error(message, state ? QString::fromLatin1(state) : QString());
-            }
+            if (!wire_.error) wire_.error = resultError(r);
             PQclear(r);
         }
     }
@@ -716,6 +881,16 @@ void Session::execScript(const QString& sql, int timeoutMs) {
 
 AsyncQuery* Session::execAsync(const QString& sql, const Params& params, int timeoutMs) {
     return enqueue(sql, params, false, timeoutMs);
+}
+
+Result Session::exec(const PreparedStatement& statement, const Params& params, int timeoutMs) {
+    std::unique_ptr<AsyncQuery> query(enqueue(statement.sql, params, false, timeoutMs, &statement));
+    return waitFor(*query, {});
+}
+
+AsyncQuery* Session::execAsync(const PreparedStatement& statement, const Params& params,
+                               int timeoutMs) {
+    return enqueue(statement.sql, params, false, timeoutMs, &statement);
 }
 
 Result Session::execWaiting(const QString& sql, const Params& params, int timeoutMs,

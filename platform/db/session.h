@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/db/error.h"
@@ -48,6 +51,41 @@ struct ConnectOptions {
     // How long a stopped statement's connection waits for the server to
     // confirm the stop before it is dropped and made afresh.
     int cancelGraceMs = 5000;
+};
+
+// A statement the session prepares once on each connection, under its own
+// name, and from then on only executes: the server parses it once, and with
+// a generic plan plans it once, instead of at every run. For statements that
+// repeat every few seconds, where planning over the month tables of the
+// calls costs more than running the statement.
+//
+// The name is a program constant and stands for this one text for the
+// session's life. A connection made again, or a server that lost the
+// statement (DEALLOCATE, DISCARD) or found its result columns changed by a
+// change of the tables, prepares it again: the statement is prepared anew
+// and run once more, unless that happened inside a transaction, which the
+// failure has ended anyway; the failure then goes to the caller and the next
+// run prepares afresh. Every other failure comes back as that of a plain
+// statement.
+struct PreparedStatement {
+    enum class Plan {
+        // One plan for all parameter values, made at the first run, and
+        // never compiled (JIT). Months the parameters rule out are still
+        // skipped when the plan starts (run-time partition pruning). Inside
+        // a transaction the server chooses instead, as for ServerChoice.
+        Generic,
+        // The server's own choice (plan_cache_mode): a plan for each run's
+        // values until a generic plan looks as cheap. Statements whose best
+        // plan depends on the values.
+        ServerChoice,
+    };
+
+    PreparedStatement(QString name, QString sql, Plan plan = Plan::Generic)
+        : name(std::move(name)), sql(std::move(sql)), plan(plan) {}
+
+    QString name;
+    QString sql;
+    Plan plan;
 };
 
 class AsyncQuery;
@@ -100,6 +138,14 @@ public:
     // signals on the event loop, never from inside this call. Throws only
     // when the session was never opened (or was closed).
     AsyncQuery* execAsync(const QString& sql, const Params& params = {}, int timeoutMs = 0);
+
+    // As exec and execAsync, run as a prepared statement. The first run on
+    // a connection prepares it in the same round trip; an ill-formed
+    // statement fails like a plain one (and is not kept). Throws db::Error
+    // at once when the name already stands for another text.
+    Result exec(const PreparedStatement& statement, const Params& params = {}, int timeoutMs = 0);
+    AsyncQuery* execAsync(const PreparedStatement& statement, const Params& params = {},
+                          int timeoutMs = 0);
 
     // As exec, and `cancelled` is polled while it waits; a true answer
     // stops the statement (db::Error with cancelled() true).
@@ -155,6 +201,9 @@ public:
 private:
     friend class AsyncQuery;
 
+    // What a prepared statement's pipeline asks of the server, in order.
+    enum class Step { Deallocate, Prepare, PlanSetting, Execute };
+
     // The statement the server is working on. Its query is null once the
     // caller stopped waiting for it (time-out, cancel, deletion): the
     // connection still has to take in its answer before the next one.
@@ -163,10 +212,18 @@ private:
         AsyncQuery* query = nullptr;
         std::optional<Result> result;
         std::optional<Error> error;
+        // A prepared statement goes as one pipeline of steps ending in a
+        // sync; `steps` are those not answered yet, the first first.
+        bool pipeline = false;
+        QByteArray name;
+        std::deque<Step> steps;
+        std::optional<Step> failedStep;
+        bool retried = false;
     };
     struct Waiter;
 
-    AsyncQuery* enqueue(const QString& sql, const Params& params, bool script, int timeoutMs);
+    AsyncQuery* enqueue(const QString& sql, const Params& params, bool script, int timeoutMs,
+                        const PreparedStatement* prepared = nullptr);
     Result waitFor(AsyncQuery& query, const std::function<bool()>& cancelled);
     void waitUntil(const std::function<bool()>& finished);
     void wake();
@@ -174,6 +231,12 @@ private:
     void schedulePump();
     void pump();
     void send(AsyncQuery* query);
+    // Sends a prepared statement's pipeline: whatever the connection still
+    // needs (the stale statement dropped, the statement prepared, its plan
+    // setting), then the run. False when libpq refused it.
+    bool sendPipeline(AsyncQuery* query);
+    void takePipelineResult(pg_result* result);
+    void pipelineDone();
     void flush();
     void readable();
     void collect();
@@ -209,6 +272,12 @@ private:
     std::unique_ptr<Connector> reconnecting_;
     std::vector<Waiter*> waiters_;
     std::function<void(bool)> waitIndicator_;
+    // The text each prepared statement's name stands for, for the session's
+    // life; the names prepared on the present connection; and those the
+    // server holds in a form that must be dropped before preparing again.
+    QHash<QByteArray, QByteArray> preparedTexts_;
+    QSet<QByteArray> preparedHere_;
+    QSet<QByteArray> staleHere_;
 };
 
 // Commits when told to, rolls back when left otherwise.

@@ -6,12 +6,13 @@
 #include "platform/db/result.h"
 #include "platform/widgets/icons.h"
 
-QString Live_Data_Statement(const QString& alias) {
-    return QStringLiteral(
-               "SELECT * FROM (SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC, "
-               "TelephoneCallID DESC "
-               "LIMIT $1::bigint) AS %1 ORDER BY CallDateTime, TelephoneCallID")
-        .arg(alias);
+db::PreparedStatement Live_Data_Statement(const QString& alias) {
+    return {
+        QStringLiteral("live_data_") + alias.toLower(),
+        QStringLiteral("SELECT * FROM (SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC, "
+                       "TelephoneCallID DESC "
+                       "LIMIT $1::bigint) AS %1 ORDER BY CallDateTime, TelephoneCallID")
+            .arg(alias)};
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/db/session.h"
 #include "remote_client/live/Live_Column.h"
 
 namespace db {
@@ -17,7 +18,10 @@ class Result;
 // CallDateTime index, returned oldest first. The record number breaks ties
 // of calls in the same second, so consecutive reads agree on which calls
 // are the newest and in what order. $1 is the count.
-QString Live_Data_Statement(const QString& alias);
+// A prepared statement with a generic plan: it runs every few seconds, and
+// planning it over every month table of the calls would take longer than
+// running it.
+db::PreparedStatement Live_Data_Statement(const QString& alias);
 
 // The calls of a live grid. A new read replaces the rows in place: rows of
 // calls still present stay (and keep their selection), calls gone are

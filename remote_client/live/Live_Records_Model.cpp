@@ -9,61 +9,78 @@
 
 namespace {
 
+// The statements run as prepared statements with generic plans: a grid
+// scrolled through reads page after page, and each would otherwise be
+// planned again over every month table of the calls. The generic plans keep
+// to the CallDateTime index and skip the months the keys rule out when they
+// start.
+
 // The newest calls: the first page of every read.
-const QString Newest_Page = QStringLiteral(
-    "SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC, TelephoneCallID DESC "
-    "LIMIT $1::bigint");
+const db::PreparedStatement Newest_Page(
+    QStringLiteral("live_records_newest_page"),
+    QStringLiteral("SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC, TelephoneCallID DESC "
+                   "LIMIT $1::bigint"));
 
 // min($3, calls up to the newest call of the read, key $1, $2): the calls of
 // that second up to it, and the older ones counted on the index alone.
-const QString Row_Count = QStringLiteral(
-    "SELECT LEAST($3::bigint, "
-    "(SELECT count(*) FROM TelephoneCalls WHERE CallDateTime = $1::timestamp "
-    "AND TelephoneCallID <= $2::bigint) + "
-    "(SELECT count(*) FROM (SELECT 1 FROM TelephoneCalls WHERE CallDateTime < $1::timestamp "
-    "ORDER BY CallDateTime DESC LIMIT $3::bigint) AS older))");
+const db::PreparedStatement Row_Count(
+    QStringLiteral("live_records_row_count"),
+    QStringLiteral(
+        "SELECT LEAST($3::bigint, "
+        "(SELECT count(*) FROM TelephoneCalls WHERE CallDateTime = $1::timestamp "
+        "AND TelephoneCallID <= $2::bigint) + "
+        "(SELECT count(*) FROM (SELECT 1 FROM TelephoneCalls WHERE CallDateTime < $1::timestamp "
+        "ORDER BY CallDateTime DESC LIMIT $3::bigint) AS older))"));
 
 // The $3 calls just older than the call with key $1, $2.
-const QString Older_Page = QStringLiteral(
-    "SELECT * FROM TelephoneCalls WHERE CallDateTime <= $1::timestamp "
-    "AND (CallDateTime, TelephoneCallID) < ($1::timestamp, $2::bigint) "
-    "ORDER BY CallDateTime DESC, TelephoneCallID DESC LIMIT $3::bigint");
+const db::PreparedStatement Older_Page(
+    QStringLiteral("live_records_older_page"),
+    QStringLiteral("SELECT * FROM TelephoneCalls WHERE CallDateTime <= $1::timestamp "
+                   "AND (CallDateTime, TelephoneCallID) < ($1::timestamp, $2::bigint) "
+                   "ORDER BY CallDateTime DESC, TelephoneCallID DESC LIMIT $3::bigint"));
 
 // The $3 calls just newer than the call with key $1, $2, oldest first.
-const QString Newer_Page = QStringLiteral(
-    "SELECT * FROM TelephoneCalls WHERE CallDateTime >= $1::timestamp "
-    "AND (CallDateTime, TelephoneCallID) > ($1::timestamp, $2::bigint) "
-    "ORDER BY CallDateTime, TelephoneCallID LIMIT $3::bigint");
+const db::PreparedStatement Newer_Page(
+    QStringLiteral("live_records_newer_page"),
+    QStringLiteral("SELECT * FROM TelephoneCalls WHERE CallDateTime >= $1::timestamp "
+                   "AND (CallDateTime, TelephoneCallID) > ($1::timestamp, $2::bigint) "
+                   "ORDER BY CallDateTime, TelephoneCallID LIMIT $3::bigint"));
 
 // $4 calls from the $3-th call older than the call with key $1, $2 (0: that
 // call itself). A plain OFFSET would fetch every skipped row from the table;
 // here the skipped rows are counted on the CallDateTime index only: the
 // second at that depth, then how many calls are newer than that second, so
 // the offset that reads rows is only the calls within that second.
-const QString Far_Page = QStringLiteral(
-    "WITH later AS (SELECT count(*) AS n FROM TelephoneCalls "
-    "WHERE CallDateTime = $1::timestamp AND TelephoneCallID > $2::bigint), "
-    "depth AS (SELECT CallDateTime AS t FROM TelephoneCalls WHERE CallDateTime <= $1::timestamp "
-    "ORDER BY CallDateTime DESC OFFSET $3::bigint + (SELECT n FROM later) LIMIT 1), "
-    "newer AS (SELECT count(*) AS n FROM TelephoneCalls "
-    "WHERE CallDateTime > (SELECT t FROM depth) AND CallDateTime <= $1::timestamp) "
-    "SELECT * FROM TelephoneCalls WHERE CallDateTime <= (SELECT t FROM depth) "
-    "ORDER BY CallDateTime DESC, TelephoneCallID DESC "
-    "OFFSET $3::bigint + (SELECT n FROM later) - (SELECT n FROM newer) LIMIT $4::bigint");
+const db::PreparedStatement Far_Page(
+    QStringLiteral("live_records_far_page"),
+    QStringLiteral(
+        "WITH later AS (SELECT count(*) AS n FROM TelephoneCalls "
+        "WHERE CallDateTime = $1::timestamp AND TelephoneCallID > $2::bigint), "
+        "depth AS (SELECT CallDateTime AS t FROM TelephoneCalls WHERE CallDateTime <= "
+        "$1::timestamp "
+        "ORDER BY CallDateTime DESC OFFSET $3::bigint + (SELECT n FROM later) LIMIT 1), "
+        "newer AS (SELECT count(*) AS n FROM TelephoneCalls "
+        "WHERE CallDateTime > (SELECT t FROM depth) AND CallDateTime <= $1::timestamp) "
+        "SELECT * FROM TelephoneCalls WHERE CallDateTime <= (SELECT t FROM depth) "
+        "ORDER BY CallDateTime DESC, TelephoneCallID DESC "
+        "OFFSET $3::bigint + (SELECT n FROM later) - (SELECT n FROM newer) LIMIT $4::bigint"));
 
 // The same towards newer calls, oldest first: $4 calls from the $3-th call
 // newer than the call with key $1, $2 (0: that call itself). With the key
 // '-infinity', 0 it counts from the oldest call of the table.
-const QString Far_Newer_Page = QStringLiteral(
-    "WITH earlier AS (SELECT count(*) AS n FROM TelephoneCalls "
-    "WHERE CallDateTime = $1::timestamp AND TelephoneCallID < $2::bigint), "
-    "depth AS (SELECT CallDateTime AS t FROM TelephoneCalls WHERE CallDateTime >= $1::timestamp "
-    "ORDER BY CallDateTime OFFSET $3::bigint + (SELECT n FROM earlier) LIMIT 1), "
-    "older AS (SELECT count(*) AS n FROM TelephoneCalls "
-    "WHERE CallDateTime < (SELECT t FROM depth) AND CallDateTime >= $1::timestamp) "
-    "SELECT * FROM TelephoneCalls WHERE CallDateTime >= (SELECT t FROM depth) "
-    "ORDER BY CallDateTime, TelephoneCallID "
-    "OFFSET $3::bigint + (SELECT n FROM earlier) - (SELECT n FROM older) LIMIT $4::bigint");
+const db::PreparedStatement Far_Newer_Page(
+    QStringLiteral("live_records_far_newer_page"),
+    QStringLiteral(
+        "WITH earlier AS (SELECT count(*) AS n FROM TelephoneCalls "
+        "WHERE CallDateTime = $1::timestamp AND TelephoneCallID < $2::bigint), "
+        "depth AS (SELECT CallDateTime AS t FROM TelephoneCalls WHERE CallDateTime >= "
+        "$1::timestamp "
+        "ORDER BY CallDateTime OFFSET $3::bigint + (SELECT n FROM earlier) LIMIT 1), "
+        "older AS (SELECT count(*) AS n FROM TelephoneCalls "
+        "WHERE CallDateTime < (SELECT t FROM depth) AND CallDateTime >= $1::timestamp) "
+        "SELECT * FROM TelephoneCalls WHERE CallDateTime >= (SELECT t FROM depth) "
+        "ORDER BY CallDateTime, TelephoneCallID "
+        "OFFSET $3::bigint + (SELECT n FROM earlier) - (SELECT n FROM older) LIMIT $4::bigint"));
 
 // Pages this far from the rows the view asks for are not read (and a running
 // read of one is cancelled): the view has moved on.
@@ -187,11 +204,11 @@ void Live_Records_Model::stepPaging() {
     startPage(page);
 }
 
-void Live_Records_Model::run(const QString& sql, const QList<QVariant>& params,
+void Live_Records_Model::run(const db::PreparedStatement& statement, const QList<QVariant>& params,
                              std::function<void(const db::Result&)> handler) {
     db::AsyncQuery* query = nullptr;
     try {
-        query = session_.execAsync(sql, params);
+        query = session_.execAsync(statement, params);
     } catch (const db::Error& e) {
         failed(e);
         return;

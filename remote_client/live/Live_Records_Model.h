@@ -15,6 +15,7 @@ class AsyncQuery;
 class Error;
 class Result;
 class Session;
+struct PreparedStatement;
 }  // namespace db
 
 // How a live records grid reads: rows per statement and pages kept at most.
@@ -106,7 +107,7 @@ private:
     void startFirst();
     void startCount();
     void startPage(int page);
-    void run(const QString& sql, const QList<QVariant>& params,
+    void run(const db::PreparedStatement& statement, const QList<QVariant>& params,
              std::function<void(const db::Result&)> handler);
     void firstRead(const db::Result& result);
     void countRead(const db::Result& result);

@@ -299,6 +299,38 @@ TEST_F(LiveDisplayTest, RefreshReplacesRowsInPlace) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+TEST_F(LiveDisplayTest, RefreshesOverMonthTablesRunOnOnePlanAndOutliveTheServerDroppingIt) {
+    // Calls of three months, each in its month's table.
+    addCalls(3, QStringLiteral("2026-10-31 23:58:00"));
+    addCalls(3, QStringLiteral("2026-11-30 23:58:00"), 10);
+    addCalls(3, QStringLiteral("2026-12-21 08:00:00"), 20);
+    f.database.admin().exec(QStringLiteral("SELECT TelephoneCalls_Make_Partitions()"));
+    ASSERT_GE(f.database.admin()
+                  .exec(QStringLiteral("SELECT count(DISTINCT tableoid) FROM TelephoneCalls"))
+                  .toInt(0, 0),
+              3);
+    TfrmLiveDisplay panel(f.context);
+    for (int i = 0; i < 3; ++i) andWait(panel, [&] { panel.Populate_Live_Data_SQL(5); });
+    EXPECT_EQ(extensions(panel.model()).join(QLatin1Char(',')),
+              QStringLiteral("E11,E12,E20,E21,E22"));
+    db::Session& session = f.context.session();
+    const QString plans = QStringLiteral(
+        "SELECT generic_plans || ' ' || custom_plans FROM pg_prepared_statements "
+        "WHERE name = 'live_data_livedata'");
+    EXPECT_EQ(session.exec(plans).text(0, 0), QStringLiteral("3 0"))
+        << "prepared once, one plan for every refresh";
+
+    // The server forgets the session's statements: the next refresh
+    // prepares again and shows the call written meanwhile.
+    session.exec(QStringLiteral("DEALLOCATE ALL"));
+    addCalls(1, QStringLiteral("2026-12-21 09:00:00"), 30);
+    andWait(panel, [&] { panel.Populate_Live_Data_SQL(5); });
+    EXPECT_EQ(extensions(panel.model()).join(QLatin1Char(',')),
+              QStringLiteral("E12,E20,E21,E22,E30"));
+    EXPECT_EQ(session.exec(plans).text(0, 0), QStringLiteral("1 0"));
+    EXPECT_TRUE(exceptions().isEmpty());
+}
+
 TEST_F(LiveDisplayTest, ARefreshEndsOnTheNewestCallWhereTheUserScrolledSideways) {
     addCalls(4);
     TfrmLiveDisplay panel(f.context);

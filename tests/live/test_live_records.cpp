@@ -279,6 +279,23 @@ TEST_F(LiveRecordsPagingTest, RowsComeInPagesAsTheGridScrolls) {
     }
     EXPECT_EQ(exceptionCount(), 0);
 
+    // Each statement of the walk was prepared once and ran on one generic
+    // plan: no page was planned again over the month tables.
+    const db::Result statements = f.context.session().exec(
+        QStringLiteral("SELECT name, generic_plans, custom_plans FROM pg_prepared_statements "
+                       "ORDER BY name"));
+    QStringList names;
+    for (int i = 0; i < statements.rows(); ++i) {
+        names << statements.text(i, 0);
+        EXPECT_GE(statements.toInt(i, 1), 1) << statements.text(i, 0).toStdString();
+        EXPECT_EQ(statements.toInt(i, 2), 0) << statements.text(i, 0).toStdString();
+    }
+    for (const char* used :
+         {"live_records_newest_page", "live_records_row_count", "live_records_older_page",
+          "live_records_newer_page", "live_records_far_page"})
+        EXPECT_TRUE(names.contains(QLatin1String(used)))
+            << used << " in " << names.join(' ').toStdString();
+
     // A count beyond the calls in the table shows them all, the oldest on top.
     ASSERT_TRUE(typeAndGo(window, QStringLiteral("100000")));
     EXPECT_EQ(m.rowCount(), 5050);

@@ -1,0 +1,71 @@
+// The live refresh statement through the program's own database session,
+// from the call to the rows in hand: as a plain statement (parsed and
+// planned at every run) and as the prepared statement the live grid runs.
+// Both in one open session, each warmed up first; the runs take turns so a
+// busy machine weighs on both alike.
+//
+// Prints one line: the medians in ms, plain then prepared.
+// Run by bench/partitions/bench_partitions.sh:
+//   bench_live_statement PORT DATABASE USER [RUNS] [ROWS]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/db/session.h"
+#include "remote_client/live/Live_Calls_Model.h"
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_live_statement PORT DATABASE USER [RUNS] [ROWS]\n");
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    db::ConnectOptions options;
+    options.port = QByteArray(argv[1]).toInt();
+    options.database = QString::fromLocal8Bit(argv[2]);
+    options.user = QString::fromLocal8Bit(argv[3]);
+    const int runs = argc > 4 ? QByteArray(argv[4]).toInt() : 200;
+    const int rows = argc > 5 ? QByteArray(argv[5]).toInt() : 30;
+
+    db::Session session;
+    const db::PreparedStatement statement = Live_Data_Statement(QStringLiteral("Livedata"));
+    std::vector<double> plain, prepared;
+    try {
+        session.open(options);
+        const auto timed = [&](auto run) {
+            QElapsedTimer clock;
+            clock.start();
+            const db::Result r = run();
+            const double ms = clock.nsecsElapsed() / 1e6;
+            if (r.rows() != rows) throw db::Error(QStringLiteral("%1 rows").arg(r.rows()));
+            return ms;
+        };
+        const auto runPlain = [&] { return session.exec(statement.sql, {rows}); };
+        const auto runPrepared = [&] { return session.exec(statement, {rows}); };
+        for (int i = 0; i < 20; ++i) {
+            timed(runPlain);
+            timed(runPrepared);
+        }
+        for (int i = 0; i < runs; ++i) {
+            plain.push_back(timed(runPlain));
+            prepared.push_back(timed(runPrepared));
+        }
+    } catch (const db::Error& e) {
+        std::fprintf(stderr, "bench_live_statement: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("%.3f %.3f\n", median(plain), median(prepared));
+    return 0;
+}
