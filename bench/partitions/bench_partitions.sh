@@ -106,6 +106,9 @@ live_build=${KALVO_BUILD_DIR:-$root/build}
 live_runs=${BENCH_PART_LIVE_RUNS:-200}
 cmake --build "$live_build" --target bench_live_statement >/dev/null
 live_prepare="PREPARE live(bigint) AS ${script[live]/LIMIT 30/LIMIT \$1::bigint}"
+# Every refresh after the first reads from the grid's oldest call on.
+live_since=${script[live]/LIMIT 30/LIMIT \$1::bigint}
+live_since_prepare="PREPARE live_since(bigint, timestamp) AS ${live_since/FROM TelephoneCalls ORDER BY/FROM TelephoneCalls WHERE CallDateTime >= \$2 ORDER BY}"
 declare -A lp live_mode
 live_mode[auto]="SET plan_cache_mode = auto;"
 live_mode[generic]="SET plan_cache_mode = force_generic_plan; SET jit = off;"
@@ -118,8 +121,13 @@ live_prepared() {  # live_prepared LABEL DB
       for _ in $(seq "$live_runs"); do echo 'EXECUTE live(30);'; done; } |
       q -d "$2" -o /dev/null | awk '/^Time:/ {print $2}' | median)
   done
+  local oldest
+  oldest=$(q -d "$2" -At -c "SELECT min(CallDateTime) FROM (SELECT CallDateTime FROM TelephoneCalls ORDER BY CallDateTime DESC, TelephoneCallID DESC LIMIT 30) s")
+  lp[$1,since]=$({ echo "${live_mode[generic]}"; echo "$live_since_prepare"; echo '\timing on'
+    for _ in $(seq "$live_runs"); do echo "EXECUTE live_since(30, '$oldest');"; done; } |
+    q -d "$2" -o /dev/null | awk '/^Time:/ {print $2}' | median)
   out=$("$live_build/bin/bench_live_statement" "$port" "$2" kalvo_bench "$live_runs" 30)
-  lp[$1,ours_plain]=${out% *} lp[$1,ours_prepared]=${out#* }
+  read -r "lp[$1,ours_plain]" "lp[$1,ours_prepared]" "lp[$1,ours_since]" <<<"$out"
 }
 live_prepared_plan() {  # live_prepared_plan DB
   local plan
@@ -138,11 +146,11 @@ live_prepared_plan() {  # live_prepared_plan DB
 live_prepared_report() {
   local label
   printf '\nlive refresh, prepared (medians of %s runs, ms; x: ratio to the one-month plain table)\n' "$live_runs"
-  printf '%-18s %18s %18s %18s %18s %18s %8s\n' table "psql plain" "psql EXECUTE auto" \
-    "psql EXECUTE gen." "ours plain" "ours prepared" "ours/gen."
+  printf '%-18s %18s %18s %18s %18s %18s %18s %18s %8s\n' table "psql plain" "psql EXECUTE auto" \
+    "psql EXECUTE gen." "ours plain" "ours prepared" "psql since gen." "ours since" "ours/gen."
   for label in month_plain month_partitioned big_plain big_partitioned; do
     local row="" col
-    for col in plain auto generic ours_plain ours_prepared; do
+    for col in plain auto generic ours_plain ours_prepared since ours_since; do
       row+=$(awk -v a="${lp[$label,$col]}" -v b="${lp[month_plain,$col]}" \
         'BEGIN {printf "%18s", sprintf("%.3f (x%.2f)", a, (b > 0) ? a / b : 0)}')" "
     done

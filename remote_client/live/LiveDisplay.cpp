@@ -161,10 +161,19 @@ void TfrmLiveDisplay::startRead(int count) {
     }
     runningCount_ = count;
     pendingCount_.reset();
+    // A grid holding its `count` calls reads from its oldest one on; a grid
+    // with fewer, or after a short read, reads all calls.
+    const QString since = !readWholeNext_ && count > 0 && model_.rowCount() >= count
+                              ? model_.oldestCallTime()
+                              : QString();
+    readWholeNext_ = false;
+    readingSince_ = !since.isEmpty();
+    const QString alias = QStringLiteral("Livedata");
     db::AsyncQuery* query = nullptr;
     try {
-        query =
-            context_.session().execAsync(Live_Data_Statement(QStringLiteral("Livedata")), {count});
+        query = readingSince_
+                    ? context_.session().execAsync(Live_Data_Since_Statement(alias), {count, since})
+                    : context_.session().execAsync(Live_Data_Statement(alias), {count});
     } catch (const db::Error& e) {
         readFailed(e.message());
         emit Live_Data_Refreshed();
@@ -178,6 +187,12 @@ void TfrmLiveDisplay::startRead(int count) {
 }
 
 void TfrmLiveDisplay::readSucceeded(const db::Result& result) {
+    if (readingSince_ && result.rows() < runningCount_) {
+        // Calls the grid shows were deleted or moved back: the rows stay
+        // until the read of all calls replaces them.
+        readWholeNext_ = true;
+        return;
+    }
     // Every refresh ends on the newest call, the one staff watch; the
     // sideways position the user scrolled to stays.
     model_.Replace_Rows(result);
@@ -192,7 +207,12 @@ void TfrmLiveDisplay::readFailed(const QString& message) {
 void TfrmLiveDisplay::readDone() {
     if (nxQuery_LiveDisplay) nxQuery_LiveDisplay->deleteLater();
     nxQuery_LiveDisplay = nullptr;
-    emit Live_Data_Refreshed();
+    if (readWholeNext_) {
+        // The refresh ends with the read of all calls.
+        if (!pendingCount_) pendingCount_ = runningCount_;
+    } else {
+        emit Live_Data_Refreshed();
+    }
     if (pendingCount_) {
         // Started from the event loop, not from inside the ending query's
         // signal, which another statement may be waiting on.

@@ -94,6 +94,8 @@ private:
     QTableView* cxGrid_LiveDisplay = nullptr;
     QPointer<db::AsyncQuery> nxQuery_LiveDisplay;
     int runningCount_ = 0;
+    bool readingSince_ = false;   // the running read starts at the grid's oldest call
+    bool readWholeNext_ = false;  // that read came back short: the next one reads all calls
     std::optional<int> pendingCount_;
     QTimer sessionRetry_;
     bool applying_ = false;                       // widths and visibility set by the program

@@ -15,6 +15,14 @@ db::PreparedStatement Live_Data_Statement(const QString& alias) {
             .arg(alias)};
 }
 
+db::PreparedStatement Live_Data_Since_Statement(const QString& alias) {
+    return {QStringLiteral("live_since_") + alias.toLower(),
+            QStringLiteral("SELECT * FROM (SELECT * FROM TelephoneCalls WHERE CallDateTime >= "
+                           "$2::timestamp ORDER BY CallDateTime DESC, TelephoneCallID DESC "
+                           "LIMIT $1::bigint) AS %1 ORDER BY CallDateTime, TelephoneCallID")
+                .arg(alias)};
+}
+
 namespace {
 
 // The call-type picture, drawn the same on a selected row: the style's tint
@@ -93,8 +101,10 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
     QList<int> fields;
     for (const Live_Column& c : columns_) fields << result.column(c.field);
     const int idField = result.column(QStringLiteral("TelephoneCallID"));
+    const int timeField = result.column(QStringLiteral("CallDateTime"));
 
     const int n = result.rows();
+    oldestCallTime_ = n > 0 && timeField >= 0 ? result.text(0, timeField) : QString();
     QList<Row> incoming;
     incoming.reserve(n);
     QSet<qint64> ids;
@@ -146,6 +156,7 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
 }
 
 void Live_Calls_Model::clear() {
+    oldestCallTime_.clear();
     if (rows_.isEmpty()) return;
     beginRemoveRows({}, 0, static_cast<int>(rows_.size()) - 1);
     rows_.clear();

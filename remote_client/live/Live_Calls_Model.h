@@ -22,6 +22,13 @@ class Result;
 // planning it over every month table of the calls would take longer than
 // running it.
 db::PreparedStatement Live_Data_Statement(const QString& alias);
+// The same read limited to the calls from $2 (a CallDateTime) on. Once the
+// grid holds `count` calls, the newest `count` are among those from its
+// oldest call on, unless calls it shows were deleted or moved back in time:
+// then fewer than `count` come back and the whole read is needed. The
+// limit leaves the older month tables out of the run, which a refresh over
+// years of calls otherwise opens every few seconds.
+db::PreparedStatement Live_Data_Since_Statement(const QString& alias);
 
 // The calls of a live grid. A new read replaces the rows in place: rows of
 // calls still present stay (and keep their selection), calls gone are
@@ -55,6 +62,8 @@ public:
     QString text(int row, int column) const;
     bool highlighted(int row, int column) const;
     qint64 callId(int row) const;
+    // The server's text of the oldest row's CallDateTime; empty without rows.
+    const QString& oldestCallTime() const { return oldestCallTime_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -78,6 +87,7 @@ private:
 
     QList<Live_Column> columns_;
     QList<Row> rows_;
+    QString oldestCallTime_;
     Highlight_Test test_;
     quint32 testedColumns_ = ~0u;
     QColor costColour_, durationColour_, ringColour_;

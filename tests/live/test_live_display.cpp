@@ -314,11 +314,16 @@ TEST_F(LiveDisplayTest, RefreshesOverMonthTablesRunOnOnePlanAndOutliveTheServerD
     EXPECT_EQ(extensions(panel.model()).join(QLatin1Char(',')),
               QStringLiteral("E11,E12,E20,E21,E22"));
     db::Session& session = f.context.session();
-    const QString plans = QStringLiteral(
-        "SELECT generic_plans || ' ' || custom_plans FROM pg_prepared_statements "
-        "WHERE name = 'live_data_livedata'");
-    EXPECT_EQ(session.exec(plans).text(0, 0), QStringLiteral("3 0"))
-        << "prepared once, one plan for every refresh";
+    const auto plans = [&](const char* name) {
+        return session
+            .exec(QStringLiteral("SELECT generic_plans || ' ' || custom_plans FROM "
+                                 "pg_prepared_statements WHERE name = $1"),
+                  {QString::fromLatin1(name)})
+            .text(0, 0);
+    };
+    EXPECT_EQ(plans("live_data_livedata"), QStringLiteral("1 0"));
+    EXPECT_EQ(plans("live_since_livedata"), QStringLiteral("2 0"))
+        << "prepared once, one plan for every refresh from the grid's oldest call";
 
     // The server forgets the session's statements: the next refresh
     // prepares again and shows the call written meanwhile.
@@ -327,7 +332,48 @@ TEST_F(LiveDisplayTest, RefreshesOverMonthTablesRunOnOnePlanAndOutliveTheServerD
     andWait(panel, [&] { panel.Populate_Live_Data_SQL(5); });
     EXPECT_EQ(extensions(panel.model()).join(QLatin1Char(',')),
               QStringLiteral("E12,E20,E21,E22,E30"));
-    EXPECT_EQ(session.exec(plans).text(0, 0), QStringLiteral("1 0"));
+    EXPECT_EQ(plans("live_since_livedata"), QStringLiteral("1 0"));
+    EXPECT_TRUE(exceptions().isEmpty());
+}
+
+TEST_F(LiveDisplayTest, ARefreshReadsFromTheOldestShownCallUntilShownCallsGoAway) {
+    addCalls(8);  // E0..E7, a minute apart
+    TfrmLiveDisplay panel(f.context);
+    const auto refresh = [&](int count) {
+        QSignalSpy refreshed(&panel, &TfrmLiveDisplay::Live_Data_Refreshed);
+        andWait(panel, [&] { panel.Populate_Live_Data_SQL(count); });
+        EXPECT_EQ(refreshed.count(), 1) << "one refresh, however many reads it took";
+        return extensions(panel.model()).join(QLatin1Char(',')).toStdString();
+    };
+    const auto sinceRuns = [&] {
+        return f.context.session()
+            .exec(QStringLiteral("SELECT coalesce(sum(generic_plans + custom_plans), 0) FROM "
+                                 "pg_prepared_statements WHERE name = 'live_since_livedata'"))
+            .toInt(0, 0);
+    };
+    EXPECT_EQ(refresh(5), "E3,E4,E5,E6,E7");
+    EXPECT_EQ(sinceRuns(), 0) << "an empty grid reads all calls";
+
+    addCalls(2, QStringLiteral("2026-12-21 10:00:00"), 100);
+    EXPECT_EQ(refresh(5), "E5,E6,E7,E100,E101");
+    EXPECT_EQ(sinceRuns(), 1);
+
+    // Shown calls deleted: from the oldest shown call on only three are
+    // left, so the newest five come from all calls.
+    f.database.admin().exec(
+        QStringLiteral("DELETE FROM TelephoneCalls WHERE Extension IN ('E6', 'E100')"));
+    EXPECT_EQ(refresh(5), "E3,E4,E5,E7,E101");
+    EXPECT_EQ(sinceRuns(), 2);
+
+    // More rows fit than the grid holds.
+    EXPECT_EQ(refresh(7), "E1,E2,E3,E4,E5,E7,E101");
+    EXPECT_EQ(sinceRuns(), 2);
+
+    // The newest call moved back before every other one.
+    f.database.admin().exec(QStringLiteral(
+        "UPDATE TelephoneCalls SET CallDateTime = '2026-12-21 07:00' WHERE Extension = 'E101'"));
+    EXPECT_EQ(refresh(7), "E0,E1,E2,E3,E4,E5,E7");
+    EXPECT_EQ(sinceRuns(), 3);
     EXPECT_TRUE(exceptions().isEmpty());
 }
 
