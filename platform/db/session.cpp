@@ -77,6 +77,15 @@ const QLatin1String Statement_Stale("0A000");
 // The server holds a statement of that name that the session did not know of.
 const QLatin1String Statement_Exists("42P05");
 
+// The parameters as libpq takes them: a null pointer for NULL.
+std::vector<const char*> parameterValues(const std::vector<QByteArray>& texts,
+                                         const std::vector<bool>& nulls) {
+    std::vector<const char*> values(texts.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = nulls[i] ? nullptr : texts[i].constData();
+    return values;
+}
+
 void quietNotices(PGconn* conn) {
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
@@ -607,9 +616,7 @@ void Session::send(AsyncQuery* query) {
     if (!query->name_.isEmpty()) {
         sent = sendPipeline(query);
     } else {
-        std::vector<const char*> values(query->texts_.size());
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = query->nulls_[i] ? nullptr : query->texts_[i].constData();
+        const std::vector<const char*> values = parameterValues(query->texts_, query->nulls_);
         sent = query->script_ ? PQsendQuery(conn_, query->sql_.constData())
                               : PQsendQueryParams(conn_, query->sql_.constData(),
                                                   static_cast<int>(values.size()), nullptr,
@@ -661,9 +668,7 @@ bool Session::sendPipeline(AsyncQuery* query) {
                                 0),
               Step::PlanSetting))
         return false;
-    std::vector<const char*> values(query->texts_.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = query->nulls_[i] ? nullptr : query->texts_[i].constData();
+    const std::vector<const char*> values = parameterValues(query->texts_, query->nulls_);
     if (!step(PQsendQueryPrepared(conn_, name.constData(), static_cast<int>(values.size()),
                                   values.data(), nullptr, nullptr, 0),
               Step::Execute))

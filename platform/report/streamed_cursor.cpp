@@ -51,10 +51,7 @@ bool StreamedCursor::canStream(const QString& sql) {
 void StreamedCursor::close() {
     if (!open_) return;
     open_ = false;
-    dropPrefetch();
-    batch_ = db::Result();
-    row_ = -1;
-    atEnd_ = true;
+    lose();
     try {
         session_.execWaiting(QStringLiteral("CLOSE %1").arg(quoted_), {}, options_.timeoutMs);
     } catch (const db::Error&) {
@@ -95,7 +92,11 @@ void StreamedCursor::fetch(int rows) {
     // The batch read before is let go first.
     batch_ = db::Result();
     batch_ = run(fetchSql(rows));
-    asked_ = rows;
+    arrived(rows);
+}
+
+void StreamedCursor::arrived(int asked) {
+    asked_ = asked;
     row_ = 0;
     atEnd_ = batch_.rows() == 0;
     prefetch();
@@ -121,10 +122,7 @@ void StreamedCursor::takePrefetched() {
         lose();
         throw;
     }
-    asked_ = options_.batchRows;
-    row_ = 0;
-    atEnd_ = batch_.rows() == 0;
-    prefetch();
+    arrived(options_.batchRows);
 }
 
 db::Result StreamedCursor::readAll() {

@@ -76,6 +76,9 @@ private:
     void fetch(int rows);
     // The batch sent for ahead becomes the current one.
     void takePrefetched();
+    // A batch read with `asked` rows is the current one: its first row is
+    // current, and the read after it is sent.
+    void arrived(int asked);
     void prefetch();
     // Drops the read sent ahead (asking the server to stop it if it runs).
     void dropPrefetch();

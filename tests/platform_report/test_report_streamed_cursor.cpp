@@ -89,9 +89,10 @@ TEST_F(StreamedCursorTest, GivesTheWholeResultsRowsAtEveryBatchBoundary) {
 
         const db::Result kept = streamed.readAll();
         EXPECT_EQ(kept.rows(), rows);
-        if (rows)
+        if (rows) {
             EXPECT_EQ(kept.text(rows - 1, QStringLiteral("SUM(CallCost)")),
                       QString::number(rows * 1.10, 'f', 2));
+        }
         EXPECT_EQ(readAll(streamed).values, expected.values) << "after a copy was kept";
         EXPECT_EQ(openCursors(*session), 1);
     }
