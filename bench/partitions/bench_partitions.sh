@@ -28,6 +28,7 @@ if [ "$calls" -ge 10000000 ] && [ -z "${KALVO_BIG_LOCKED:-}" ]; then
   exec env KALVO_BIG_LOCKED=1 flock /tmp/kalvo-big.lock "$0" "$@"
 fi
 source "$root/scripts/lib/pgcluster.sh"
+source "$root/scripts/lib/bench.sh"
 old_layout="$root/tests/scripts/fixtures/unpartitioned_calls.sql"
 
 work=$(mktemp -d /tmp/kalvo-bench-part.XXXXXX)
@@ -43,7 +44,6 @@ export PGPASSFILE="$work/pgpass"
 unset password
 q() { psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U kalvo_bench "$@"; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 # new_db NAME LAYOUT: a database made by schema.sql, with the plain call table
 # of the older release when LAYOUT is "plain", given the summaries as a site

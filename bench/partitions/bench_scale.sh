@@ -45,6 +45,7 @@ if [ "$largest" -ge 10000000 ] && [ -z "${KALVO_BIG_LOCKED:-}" ]; then
   exec env KALVO_BIG_LOCKED=1 flock /tmp/kalvo-big.lock "$0" "$@"
 fi
 source "$root/scripts/lib/pgcluster.sh"
+source "$root/scripts/lib/bench.sh"
 bin="$build/bin"
 for b in bench_report_run bench_report_command bench_dashboards bench_live; do
   [ -x "$bin/$b" ] || { echo "bench_scale: $bin/$b is not built" >&2; exit 1; }
@@ -87,8 +88,6 @@ make_folder() {  # make_folder DIR [REPORTS_PORT]
 make_folder "$work/ws"
 q() { psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "${P:-$port}" -U kalvo_bench -d calls "$@"; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
 floor_py="$root/bench/report_run/psql_floor.py"
 
 this_month=$(date +%Y-%m-01)

@@ -11,6 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KALVO_BUILD_DIR:-$root/build}
 binary=${1:-$build/bin/bench_report_run}
 source "$root/scripts/lib/pgcluster.sh"
+source "$root/scripts/lib/bench.sh"
 
 sizes=${STREAM_SIZES:-"100000 1000000 2000000"}
 runs=${STREAM_RUNS:-3}
@@ -31,7 +32,6 @@ printf 'R\n15\n' >"$work/ws/mylocal.kvx"
 cp "$root/reports/"*.fr3 "$work/ws/reports/"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 range="CallDateTime BETWEEN '2009-01-01 00:00:00' AND '2099-12-31 23:59:59'"
 floor_sql="DROP TABLE IF EXISTS pg_temp.w; CREATE TEMP TABLE w AS SELECT TelephoneCallID, CallDateTime, Duration, CallType, Extension, ExtensionName, NumberOut, AreaName, CallCost, CallCost_VAT, DestinationName FROM TelephoneCalls WHERE $range AND (CallCost >= 0.00 AND Duration >= 0) AND CallType = ANY('{I,IT,O,OT,U}'); SELECT CallDateTime, CallType, Extension, ExtensionName, NumberOut, AreaName, Duration, CallCost, CallCost_VAT, DestinationName FROM w ORDER BY Extension, CallDateTime, TelephoneCallID;"
 

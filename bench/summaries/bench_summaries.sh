@@ -17,6 +17,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/pgcluster.sh"
+source "$root/scripts/lib/bench.sh"
 sizes=${*:-1000000}
 runs=${BENCH_RUNS:-5}
 work=$(mktemp -d /tmp/kalvo-bench-summaries.XXXXXX)
@@ -26,8 +27,6 @@ port=$(pg_free_port)
 pg_cluster_init "$work/pg" "$port"
 pg_cluster_start "$work/pg"
 sql() { pg_psql "$work/pg" "$port" "$@"; }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}'; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # Median of `runs` executions of a statement in one open session (psql \timing).
 timed() {
@@ -84,7 +83,7 @@ for n in $sizes; do
   done
   if [ -n "${BENCH_SUMMARY_LOAD_ONLY:-}" ]; then
     printf '%-10s %-26s %12s %12s %7s\n' "$n" "demo_data.sql load ms" "${load_ms[0]}" "${load_ms[1]}" \
-      "$(ratio "${load_ms[0]}" "${load_ms[1]}")"
+      "$(ratio "${load_ms[0]}" "${load_ms[1]}" 3)"
     sql -d postgres -c "DROP DATABASE sum_${n}_enable" -c "DROP DATABASE sum_${n}_disable"
     continue
   fi
@@ -93,7 +92,7 @@ for n in $sizes; do
   sql -d "$db" -f "$root/server/demo_feed.sql" >/dev/null
   sql -d "$db" -c "VACUUM ANALYZE" >/dev/null
   writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "demo_data.sql load ms" "${load_ms[0]}" "${load_ms[1]}" \
-    "$(ratio "${load_ms[0]}" "${load_ms[1]}")")$'\n'
+    "$(ratio "${load_ms[0]}" "${load_ms[1]}" 3)")$'\n'
 
   # Bulk inserts of a tenth of the calls (rolled back), alternating with and
   # without the triggers: a new period (the newest tenth, a year on: new
@@ -114,7 +113,7 @@ for n in $sizes; do
     ms_off=$(printf '%s\n' "${off[@]}" | median)
     label=$([ "$batch" = new ] && echo "INSERT $((n / 10)), new days ms" || echo "INSERT $((n / 10)), spread ms")
     writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "$label" "$ms_on" "$ms_off" \
-      "$(ratio "$ms_on" "$ms_off")")$'\n'
+      "$(ratio "$ms_on" "$ms_off" 3)")$'\n'
   done
 
   # One call a statement, each its own transaction, through pgbench in one
@@ -138,7 +137,7 @@ for n in $sizes; do
     [ -z "${BENCH_VERBOSE:-}" ] || echo "$what: triggers ${on[*]} / none ${off[*]}" >&2
     label=$([ "$what" = feed ] && echo "demo_feed_call() us/call" || echo "single INSERT us/call")
     writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "$label" "$us_on" "$us_off" \
-      "$(ratio "$us_on" "$us_off")")$'\n'
+      "$(ratio "$us_on" "$us_off" 3)")$'\n'
   done
   sql -d "$db" -c "ALTER TABLE TelephoneCalls ENABLE TRIGGER TelephoneCalls_Summaries_Insert"
 
@@ -184,7 +183,7 @@ for n in $sizes; do
     label=$(case $what in update_cost) echo "single UPDATE cost us/call" ;; update_keys) echo "single UPDATE keys us/call" ;;
       delete) echo "single DELETE us/call" ;; esac)
     writes+=$(printf '%-10s %-26s %12s %12s %7s' "$n" "$label" "$us_on" "$us_off" \
-      "$(ratio "$us_on" "$us_off")")$'\n'
+      "$(ratio "$us_on" "$us_off" 3)")$'\n'
   done
   triggers "$db" ENABLE >/dev/null
   sql -d "$db" -c "DELETE FROM TelephoneCalls WHERE TelephoneCallID > 1000000000" -c "SELECT TelephoneCalls_Summaries_Rebuild()" >/dev/null
@@ -197,12 +196,12 @@ for n in $sizes; do
     ours=$(timed "$db" "$(overview_summary "$f" "$t")")
     plain=$(timed "$db" "$(overview_plain "$f" "$t")")
     reads+=$(printf '%-10s %-34s %12s %12s %8s' "$n" "Ext Overview, $name" "$ours" "$plain" \
-      "$(ratio "$ours" "$plain")")$'\n'
+      "$(ratio "$ours" "$plain" 3)")$'\n'
   done
   ours=$(timed "$db" "$chart_summary")
   plain=$(timed "$db" "$chart_plain")
   reads+=$(printf '%-10s %-34s %12s %12s %8s' "$n" "This-Year extension chart" "$ours" "$plain" \
-    "$(ratio "$ours" "$plain")")$'\n'
+    "$(ratio "$ours" "$plain" 3)")$'\n'
   rows=$(sql -d "$db" -At -c "SELECT (SELECT count(*) FROM CallSummary_Extension) || ' extension, ' || (SELECT count(*) FROM CallSummary_Trunk) || ' trunk, ' || (SELECT count(*) FROM CallSummary_Hour) || ' hour, ' || (SELECT count(*) FROM CallSummary_Code) || ' code rows'")
   reads+="$n: summaries hold $rows"$'\n'
   sql -d postgres -c "DROP DATABASE $db"
