@@ -27,6 +27,7 @@
 #include <map>
 #include <vector>
 
+#include "bench/bench_median.h"
 #include "platform/db/result.h"
 #include "platform/db/session.h"
 #if __has_include("platform/db/timestamp_text.h")
@@ -43,11 +44,6 @@
 using namespace report;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 template <typename F>
 double timedMs(F&& f) {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/bench_median.h"
 #include "remote_client/live/View_LiveRecords.h"
 #include "remote_client/startup/AppContext.h"
 
@@ -51,11 +52,6 @@ double waitFor(const std::function<bool()>& done) {
         loop.exec();
     }
     return clock.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -146,7 +142,7 @@ int main(int argc, char** argv) {
             after = residentKiB();
         }
     }
-    std::printf("%.2f %.2f %.2f %.2f %.2f %d %ld %ld\n", median(first), median(painted),
-                median(counted), median(top), median(middle), mostHeld, before, after);
+    std::printf("%.2f %.2f %.2f %.2f %.2f %d %ld %ld\n", median(first, -1), median(painted, -1),
+                median(counted, -1), median(top, -1), median(middle, -1), mostHeld, before, after);
     return 0;
 }

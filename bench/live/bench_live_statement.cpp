@@ -17,17 +17,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_median.h"
 #include "platform/db/session.h"
 #include "remote_client/live/Live_Calls_Model.h"
-
-namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -76,6 +68,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_live_statement: %s\n", qPrintable(e.message()));
         return 1;
     }
-    std::printf("%.3f %.3f %.3f\n", median(plain), median(prepared), median(fromOldest));
+    std::printf("%.3f %.3f %.3f\n", median(plain, -1), median(prepared, -1),
+                median(fromOldest, -1));
     return 0;
 }

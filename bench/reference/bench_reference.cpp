@@ -19,17 +19,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_median.h"
 #include "remote_client/reference/Destinations_Form.h"
 #include "remote_client/reference/Extensions_Form.h"
 #include "remote_client/reference/ReferenceList.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 void seed(db::Session& s) {
     s.execScript(QStringLiteral(

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_median.h"
 #include "platform/report/layout_engine.h"
 #include "platform/report/page_painter.h"
 #include "platform/report/pdf_exporter.h"
@@ -107,11 +108,6 @@ VariableSource variables() {
             return QStringLiteral("9");
         return {};
     };
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "bench/bench_median.h"
 #include "platform/report/exporter.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/preview_dialog.h"
@@ -60,11 +61,6 @@ Report_Date_Range benchRange() {
     const QString to = qEnvironmentVariable("BENCH_REPORT_TO");
     return {from.isEmpty() ? QStringLiteral("2009-01-01 00:00") : from,
             to.isEmpty() ? QStringLiteral("2099-12-31 23:59") : to};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 long peakRssKib() {
