@@ -108,10 +108,10 @@ private:
     // Unknown attributes are refused, so that a misspelt one is not
     // silently ignored. `styled` also allows the style attributes.
     void checkAttributes(std::initializer_list<const char*> allowed, bool styled = false) const {
-        static const char* const kStyle[] = {"font",        "size",    "bold",     "italic",
-                                             "underline",   "color",   "fill",     "border",
-                                             "borderWidth", "padding", "wordWrap", "thickness",
-                                             "align",       "valign",  "lineStyle"};
+        static const char* const kStyle[] = {"font",        "size",    "bold",      "italic",
+                                             "underline",   "color",   "fill",      "border",
+                                             "borderWidth", "padding", "wordWrap",  "thickness",
+                                             "align",       "valign",  "lineStyle", "elide"};
         for (const QXmlStreamAttribute& a : reader_->attributes()) {
             bool ok = false;
             for (const char* name : allowed) ok = ok || a.name() == QLatin1String(name);
@@ -213,6 +213,7 @@ private:
         s.borderWidth = number("borderWidth", s.borderWidth);
         s.padding = number("padding", s.padding);
         s.wordWrap = flag("wordWrap", s.wordWrap);
+        s.elide = flag("elide", s.elide);
         s.lineWidth = number("thickness", s.lineWidth);
         if (has("align")) {
             const QString a = text("align").trimmed().toLower();
