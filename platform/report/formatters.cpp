@@ -1,6 +1,7 @@
 #include "platform/report/formatters.h"
 
 #include <QHash>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -304,6 +305,20 @@ QString hourText(qint64 hour) {
 QString maskedCode(const QString& code, const QString& level) {
     const QString l = level.trimmed();
     return l == QLatin1String("5") || l == QLatin1String("9") ? code : QStringLiteral("*****");
+}
+
+QString maskLastCharacters(const QString& text, int count, QChar mask) {
+    if (count <= 0) return text;
+    // The start of every character, then the text up to the one where the
+    // hidden ones begin.
+    std::vector<qsizetype> starts;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.position(); at >= 0 && at < text.size();
+         at = finder.toNextBoundary())
+        starts.push_back(at);
+    const qsizetype kept = qsizetype(starts.size()) - count;
+    const QString shown = kept > 0 ? text.left(starts[size_t(kept)]) : QString();
+    return shown + QString(count, mask);
 }
 
 QString displayText(const Value& value, const Formatting& formatting) {

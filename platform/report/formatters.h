@@ -58,6 +58,13 @@ QString hourText(qint64 hour);
 // A confidential code: shown only to levels 5 and 9, otherwise "*****".
 QString maskedCode(const QString& code, const QString& level);
 
+// `text` with its last `count` characters replaced by one `mask` each; a
+// text not longer than that becomes `count` masks. Characters are counted as
+// a reader counts them, never by UTF-16 unit: an emoji of two units or a
+// letter with its combining accents is one character, hidden or shown whole.
+// A count of 0 or less leaves the text as it is.
+QString maskLastCharacters(const QString& text, int count, QChar mask);
+
 // A value as a text object prints it without a formatter.
 QString displayText(const Value& value, const Formatting& formatting);
 

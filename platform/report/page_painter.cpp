@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <array>
 #include <cmath>
@@ -188,6 +189,52 @@ Line lineOf(const FontSet& f, const QString& text) {
     return line.ok ? line : layOutLine(f, text);
 }
 
+double widthOf(const FontSet& f, const QString& text) {
+    const Line line = lineOf(f, text);
+    return line.ok ? line.width : QFontMetricsF(f.font).horizontalAdvance(text);
+}
+
+// The slack a one-line text may overrun its box by before it is cut.
+double roomFor(const QRectF& r) {
+    return r.width() + 1;
+}
+
+// A text too wide for `room` as it shows in an eliding style: as many whole
+// characters as fit (trailing blanks dropped) and "…".
+QString elidedToFit(const QString& text, const FontSet& f, double room) {
+    // Where each character ends, so that a cut never splits one.
+    std::vector<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        ends.push_back(at);
+    const auto firstCharacters = [&](size_t n) {
+        QString t = text.left(n ? ends[n - 1] : 0);
+        while (!t.isEmpty() && t.back().isSpace()) t.chop(1);
+        return t + QChar(u'\u2026');
+    };
+    // The most characters that fit beside the ellipsis; none when even it
+    // alone is wider than the box (it is then cut at the box as any text).
+    size_t fit = 0, over = ends.size();  // the whole text does not fit
+    while (over - fit > 1) {
+        const size_t mid = fit + (over - fit) / 2;
+        if (widthOf(f, firstCharacters(mid)) <= room)
+            fit = mid;
+        else
+            over = mid;
+    }
+    return firstCharacters(fit);
+}
+
+// What a text shows in its box `r`: the item's text, or `storage` holding
+// it elided. The preview, the printer and the PDF all show what this gives.
+const QString& shownText(const PageItem& it, const ObjectStyle& s, const QRectF& r,
+                         const FontSet& f, QString& storage) {
+    if (!s.elide || s.wordWrap || it.text.isEmpty()) return it.text;
+    if (widthOf(f, it.text) <= roomFor(r)) return it.text;
+    storage = elidedToFit(it.text, f, roomFor(r));
+    return storage;
+}
+
 double lineLeft(const QRectF& r, const ObjectStyle& s, double width) {
     if (s.align & Qt::AlignRight) return r.right() - width;
     if (s.align & Qt::AlignHCenter) return r.center().x() - width / 2;
@@ -206,7 +253,10 @@ void drawText(QPainter& painter, const PageItem& it, const ObjectStyle& s) {
     const FontSet& f = fontsFor(s);
     painter.setPen(s.color);
     if (!s.wordWrap) {
-        const Line line = lineOf(f, it.text);
+        // Laid out once; a second time only when it has to be elided.
+        Line line = lineOf(f, it.text);
+        if (line.ok && s.elide && line.width > roomFor(r))
+            line = lineOf(f, elidedToFit(it.text, f, roomFor(r)));
         if (line.ok) {
             const double ascent = f.raw.ascent(), height = ascent + f.raw.descent();
             const QPointF origin(lineLeft(r, s, line.width), lineTop(r, s, height) + ascent);
@@ -215,7 +265,7 @@ void drawText(QPainter& painter, const PageItem& it, const ObjectStyle& s) {
             run.setGlyphIndexes(line.glyphs);
             run.setPositions(line.positions);
             run.setUnderline(s.underline);
-            const bool overflows = line.width > r.width() + 1;
+            const bool overflows = line.width > roomFor(r);
             if (overflows) {
                 painter.save();
                 painter.setClipRect(r, Qt::IntersectClip);
@@ -225,16 +275,18 @@ void drawText(QPainter& painter, const PageItem& it, const ObjectStyle& s) {
             return;
         }
     }
+    QString elided;
+    const QString& text = shownText(it, s, r, f, elided);
     painter.setFont(f.font);
     painter.drawText(
-        r, int(s.align) | (s.wordWrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine)), it.text);
+        r, int(s.align) | (s.wordWrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine)), text);
 }
 
 // The general layout of a text (wrapped, or with characters from a fallback
 // font) in its rectangle, lines stacked as QPainter::drawText stacks them.
-void placeLaidOut(PlacedText& out, const PageItem& it, const ObjectStyle& s, const QRectF& r,
+void placeLaidOut(PlacedText& out, const QString& text, const ObjectStyle& s, const QRectF& r,
                   const FontSet& f) {
-    QTextLayout layout(it.text, f.font);
+    QTextLayout layout(text, f.font);
     QTextOption option(s.align & Qt::AlignHorizontal_Mask);
     option.setWrapMode(s.wordWrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
     if (!s.wordWrap) option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -267,7 +319,7 @@ void placeLaidOut(PlacedText& out, const PageItem& it, const ObjectStyle& s, con
         run.positions = g.positions();
         // Which character each glyph shows, by looking the characters up.
         QHash<quint32, char32_t> shown;
-        for (const char32_t c : it.text.toUcs4()) {
+        for (const char32_t c : text.toUcs4()) {
             const QList<quint32> one = run.font.glyphIndexesForString(QString::fromUcs4(&c, 1));
             if (!one.isEmpty() && one.first() != 0 && !shown.contains(one.first()))
                 shown.insert(one.first(), c);
@@ -293,7 +345,9 @@ QRectF hitRect(const PageItem& it, const ObjectStyle& s, const Highlight& h) {
     const QRectF r = textRect(it, s);
     if (s.wordWrap) return r;
     const FontSet& f = fontsFor(s);
-    const Line line = lineOf(f, it.text);
+    QString elided;
+    const QString& text = shownText(it, s, r, f, elided);
+    const Line line = lineOf(f, text);
     double start = 0, end = 0, width = 0, height = 0;
     if (line.ok) {
         width = line.width;
@@ -304,9 +358,9 @@ QRectF hitRect(const PageItem& it, const ObjectStyle& s, const Highlight& h) {
         height = f.raw.ascent() + f.raw.descent();
     } else {
         const QFontMetricsF fm(f.font);
-        width = fm.horizontalAdvance(it.text);
-        start = fm.horizontalAdvance(it.text.left(h.start));
-        end = start + fm.horizontalAdvance(it.text.mid(h.start, h.length));
+        width = fm.horizontalAdvance(text);
+        start = fm.horizontalAdvance(text.left(h.start));
+        end = start + fm.horizontalAdvance(text.mid(h.start, h.length));
         height = fm.height();
     }
     height = std::min(r.height(), height);
@@ -386,6 +440,11 @@ void paintPage(QPainter& painter, const ReportDocument& doc, const Page& page, d
     painter.restore();
 }
 
+QString shownText(const PageItem& it, const ObjectStyle& s) {
+    QString elided;
+    return shownText(it, s, textRect(it, s), fontsFor(s), elided);
+}
+
 PlacedText placeText(const PageItem& it, const ObjectStyle& s) {
     PlacedText out;
     placeText(it, s, out);
@@ -401,21 +460,29 @@ void placeText(const PageItem& it, const ObjectStyle& s, PlacedText& out) {
         out.runs.resize(1);
         PlacedGlyphs& run = out.runs.front();
         double width = 0;
-        bool ok = f.raw.isValid() && tableLine(f, it.text, run.glyphs, run.positions, &width);
-        if (!ok) {
-            Line line = layOutLine(f, it.text);
-            if ((ok = line.ok)) {
-                run.glyphs = std::move(line.glyphs);
-                run.positions = std::move(line.positions);
-                width = line.width;
-            }
+        const auto layOut = [&](const QString& text) {
+            if (f.raw.isValid() && tableLine(f, text, run.glyphs, run.positions, &width))
+                return true;
+            Line line = layOutLine(f, text);
+            if (!line.ok) return false;
+            run.glyphs = std::move(line.glyphs);
+            run.positions = std::move(line.positions);
+            width = line.width;
+            return true;
+        };
+        // Laid out once; a second time only when it has to be elided.
+        bool ok = layOut(it.text);
+        QString elided;
+        if (ok && s.elide && width > roomFor(r)) {
+            elided = elidedToFit(it.text, f, roomFor(r));
+            ok = layOut(elided);
         }
         if (ok) {
             run.font = f.raw;
             run.origin = QPointF(lineLeft(r, s, width), lineTop(r, s, f.height) + f.ascent);
             run.codes.clear();
-            run.text = it.text;
-            if (width > r.width() + 1) out.clip = r;
+            run.text = elided.isNull() ? it.text : elided;
+            if (width > roomFor(r)) out.clip = r;
             if (s.underline) {
                 const QFontMetricsF fm(f.font);
                 const double t = fm.lineWidth();
@@ -426,7 +493,8 @@ void placeText(const PageItem& it, const ObjectStyle& s, PlacedText& out) {
         }
     }
     out.runs.clear();
-    placeLaidOut(out, it, s, r, f);
+    QString elided;
+    placeLaidOut(out, shownText(it, s, r, f, elided), s, r, f);
 }
 
 QRectF highlightRect(const ReportDocument& doc, const Page& page, const Highlight& h) {

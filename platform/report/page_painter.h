@@ -33,6 +33,11 @@ QFont paintFont(const ObjectStyle& style);
 void paintPage(QPainter& painter, const ReportDocument& document, const Page& page,
                double pixelsPerMm, const Highlight* highlight = nullptr);
 
+// The text an item shows in its box: its whole text, or for a one-line text
+// of an eliding style too wide for the box, the whole characters that fit
+// followed by "…". The preview, the printer and the PDF show this.
+QString shownText(const PageItem& item, const ObjectStyle& style);
+
 // Painting units: hundredths of a millimetre.
 constexpr double kPaintUnitsPerMm = 100.0;
 

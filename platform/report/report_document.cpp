@@ -1,5 +1,7 @@
 #include "platform/report/report_document.h"
 
+#include "platform/report/page_painter.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryFile>
@@ -237,7 +239,13 @@ QString ReportDocument::dumpPage(const Page& page, const ReportDocument& doc) {
                     out += QStringLiteral(" duration=%1").arg(it.number, 0, 'g', 15);
                 if (it.cell == PageItem::Cell::Money)
                     out += QStringLiteral(" money=%1").arg(it.number, 0, 'g', 15);
-                out += QStringLiteral(" \"%1\"\n").arg(it.text);
+                out += QStringLiteral(" \"%1\"").arg(it.text);
+                // What the page shows where it is not the whole text (elided).
+                if (s.elide) {
+                    const QString shown = shownText(it, s);
+                    if (shown != it.text) out += QStringLiteral(" shown=\"%1\"").arg(shown);
+                }
+                out += QLatin1Char('\n');
                 break;
             }
             case PageItem::Kind::Line:

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <cmath>
 
 #include "platform/os/safe_file.h"
 
@@ -107,10 +108,10 @@ private:
     // Unknown attributes are refused, so that a misspelt one is not
     // silently ignored. `styled` also allows the style attributes.
     void checkAttributes(std::initializer_list<const char*> allowed, bool styled = false) const {
-        static const char* const kStyle[] = {"font",        "size",    "bold",     "italic",
-                                             "underline",   "color",   "fill",     "border",
-                                             "borderWidth", "padding", "wordWrap", "thickness",
-                                             "align",       "valign",  "lineStyle"};
+        static const char* const kStyle[] = {"font",        "size",    "bold",      "italic",
+                                             "underline",   "color",   "fill",      "border",
+                                             "borderWidth", "padding", "wordWrap",  "thickness",
+                                             "align",       "valign",  "lineStyle", "elide"};
         for (const QXmlStreamAttribute& a : reader_->attributes()) {
             bool ok = false;
             for (const char* name : allowed) ok = ok || a.name() == QLatin1String(name);
@@ -135,6 +136,10 @@ private:
         const QString raw = text(name);
         const double v = raw.trimmed().toDouble(&ok);
         if (!ok) fail(QStringLiteral("%1=\"%2\" is not a number").arg(QLatin1String(name), raw));
+        // "nan" and "inf" read as numbers but place nothing anywhere: every
+        // comparison with NaN is false, so no range check below would catch it.
+        if (!std::isfinite(v))
+            fail(QStringLiteral("%1=\"%2\" is not a finite number").arg(QLatin1String(name), raw));
         if (v < 0) fail(QStringLiteral("%1=\"%2\" is negative").arg(QLatin1String(name), raw));
         return v;
     }
@@ -208,6 +213,7 @@ private:
         s.borderWidth = number("borderWidth", s.borderWidth);
         s.padding = number("padding", s.padding);
         s.wordWrap = flag("wordWrap", s.wordWrap);
+        s.elide = flag("elide", s.elide);
         s.lineWidth = number("thickness", s.lineWidth);
         if (has("align")) {
             const QString a = text("align").trimmed().toLower();
@@ -415,6 +421,10 @@ private:
         }
         if (!has("height")) fail(QStringLiteral("<%1> needs a height").arg(reader_->name()));
         b.height = number("height", 0);
+        // A band without height would print every row on top of the one before.
+        if (b.height <= 0)
+            fail(QStringLiteral("height=\"%1\" leaves the band no room; it must be above 0")
+                     .arg(text("height")));
         b.visible = expression("visible");
         b.printOnFirstPage = flag("printOnFirstPage", true);
         b.printOnLastPage = flag("printOnLastPage", true);

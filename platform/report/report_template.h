@@ -48,6 +48,10 @@ struct ObjectStyle {
     double borderWidth = 0.2;  // mm
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
+    // A one-line text wider than its box ends in "…" after the characters
+    // that fit, instead of being cut at the box mid-letter. Painting only:
+    // the item keeps the whole text for the spreadsheet and for Find.
+    bool elide = false;
     double padding = 0.5;    // mm inside the frame, left and right
     double lineWidth = 0.2;  // mm, for lines
     Qt::PenStyle lineStyle = Qt::SolidLine;

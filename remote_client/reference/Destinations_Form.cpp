@@ -1,8 +1,10 @@
 #include "remote_client/reference/Destinations_Form.h"
 
+#include "platform/report/formatters.h"
+
 QString Show_PhoneNumber(const QString& number, bool isPrivate, int digits) {
     if (!isPrivate) return number;
-    return number.left(qMax(0, number.size() - digits)) + QString(digits, QLatin1Char('x'));
+    return report::maskLastCharacters(number, digits, QLatin1Char('x'));
 }
 
 namespace {

@@ -304,6 +304,46 @@ TEST(ReportExport, PdfKeepsWrappedAndForeignTextSearchable) {
     EXPECT_GE(lines.size(), 3);
 }
 
+// A destination too long for its column of Extension Detailed: the PDF
+// shows it elided as text, within the column, and the sheet has it whole.
+TEST(ReportExport, LongNamesEndInAnEllipsisOnThePageAndStayWholeInTheSheet) {
+    ReportTemplate tpl =
+        ReportTemplate::load(QStringLiteral(KALVO_SOURCE_DIR "/reports/Report_ExtDetail.fr3"));
+    const QString name = QStringLiteral("Sentinel Armed Response Services");
+    MemoryCursor rows({"CallDateTime", "CallType", "Extension", "ExtensionName", "NumberOut",
+                       "AreaName", "Duration", "CallCost", "CallCost_VAT", "DestinationName"});
+    rows.addRow({QDateTime(QDate(2024, 3, 1), QTime(9, 0)), "O", "2001", "Anna Botha", "0114567890",
+                 "Johannesburg", 60, 1.5, 1.73, name});
+    const auto doc = LayoutEngine(tpl, fixedOptions(), variables()).run(rows);
+    QTemporaryDir dir;
+    const QString pdfPath = dir.filePath(QStringLiteral("elided.pdf"));
+    PdfExporter pdf(QStringLiteral("Mirvo Pro®"), doc->title);
+    ASSERT_EQ(exportDocument(*doc, pdf, pdfPath), ExportResult::Done);
+    const std::vector<Word> words = pdfWords(pdfPath);
+    // The column runs from 83 mm (plus the 5 mm margin) for 40 mm.
+    const double left = 88 * kPt, right = 128 * kPt;
+    const Word* first = findWord(words, QStringLiteral("Sentinel"));
+    ASSERT_TRUE(first);
+    QStringList shown;
+    for (const Word& w : words)
+        if (std::abs(w.y0 - first->y0) < 1 && w.x0 >= left - 0.3 && w.x1 <= right + 0.3)
+            shown << w.text;
+    ASSERT_EQ(shown.size(), 3) << shown.join(u' ').toStdString();
+    EXPECT_EQ(shown.mid(0, 2), QStringList({"Sentinel", "Armed"}));
+    EXPECT_TRUE(shown.at(2).endsWith(QChar(u'\u2026'))) << shown.at(2).toStdString();
+    EXPECT_TRUE(name.startsWith(shown.join(u' ').chopped(1)));
+    for (const Word& w : words)
+        EXPECT_FALSE(w.text == QLatin1String("Services") || w.text == QLatin1String("Response"))
+            << "the hidden part is not in the PDF";
+
+    const QString xlsxPath = dir.filePath(QStringLiteral("elided.xlsx"));
+    XlsxExporter xlsx;
+    ASSERT_EQ(exportDocument(*doc, xlsx, xlsxPath), ExportResult::Done);
+    bool whole = false;
+    for (const Cell& c : readSheet(xlsxPath)) whole = whole || c.value == name;
+    EXPECT_TRUE(whole) << "the sheet has the whole name";
+}
+
 TEST(ReportExport, CancelledOrFailedExportLeavesNoFile) {
     MemoryCursor rows = detailRows(30);
     const auto doc = layOut(QStringLiteral("call_detail.fr3"), rows, QStringLiteral("1"));

@@ -251,6 +251,35 @@ TEST(ReportExpressions, MaskedCodeShowsTheCodeOnlyToLevelsFiveAndNine) {
             << level;
 }
 
+// Private numbers hide their last digits by whole characters: half an emoji
+// left behind showed as "?" and leaked that something was there.
+TEST(ReportExpressions, MaskingHidesWholeCharacters) {
+    const QString acute = QStringLiteral("e\u0301");              // e and a combining acute
+    const QString flag = QStringLiteral("\U0001F1FF\U0001F1E6");  // two regional indicators
+    struct Case {
+        QString text;
+        int count;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("0215551234"), 4, QStringLiteral("021555xxxx")},
+        {QStringLiteral("9\U0001F600123"), 4, QStringLiteral("9xxxx")},
+        {QStringLiteral("9\U0001F600123"), 3, QStringLiteral("9\U0001F600xxx")},
+        {QStringLiteral("12\U0001F600"), 1, QStringLiteral("12x")},
+        {QStringLiteral("\U0001F600\U0001F601"), 4, QStringLiteral("xxxx")},
+        {QStringLiteral("12") + acute + QStringLiteral("3"), 2, QStringLiteral("12xx")},
+        {QStringLiteral("12") + acute + QStringLiteral("3"), 1, QStringLiteral("12") + acute + "x"},
+        {QStringLiteral("55") + flag, 1, QStringLiteral("55x")},
+        {QStringLiteral("1234"), 4, QStringLiteral("xxxx")},
+        {QStringLiteral("12"), 4, QStringLiteral("xxxx")},
+        {QString(), 2, QStringLiteral("xx")},
+        {QStringLiteral("1234"), 0, QStringLiteral("1234")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskLastCharacters(c.text, c.count, QLatin1Char('x')), c.shown)
+            << c.text.toStdString() << " " << c.count;
+}
+
 TEST(ReportExpressions, CallTypeTextIsATemplateLookup) {
     // The busy-hour layout's call-type column; any other type prints empty.
     const char* expression =

@@ -4,7 +4,10 @@
 // through the general layout.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 
 #include "platform/report/page_painter.h"
 
@@ -130,6 +133,142 @@ TEST(GlyphRuns, TextsBeyondTheTablesKeepTheirCharacters) {
             EXPECT_EQ(placed.runs[0].positions, expected.positions) << t;
         }
     }
+}
+
+double widthOf(const ObjectStyle& s, const QString& text) {
+    const QRawFont raw = QRawFont::fromFont(paintFont(s));
+    double x = 0;
+    for (const QPointF& a :
+         raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text), QRawFont::KernedAdvances))
+        x += a.x();
+    return x;
+}
+
+bool hasEveryGlyph(const ObjectStyle& s, const QString& text) {
+    const QRawFont raw = QRawFont::fromFont(paintFont(s));
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    return glyphs.size() == text.size() && !glyphs.contains(0u);
+}
+
+// Where each character of a text ends.
+QList<qsizetype> characterEnds(const QString& text) {
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) ends << at;
+    return ends;
+}
+
+constexpr char16_t kEllipsis = u'\u2026';
+
+// A long destination in a column of Extension Detailed width: the text ends
+// in "…" after the most whole characters that fit in the box, never half a
+// letter; texts that fit, wrapped texts and styles without eliding print whole.
+TEST(GlyphRuns, ElidedTextsEndInAnEllipsisAfterTheCharactersThatFit) {
+    ObjectStyle elide = styleOf("Arial", 10, false, false);
+    elide.elide = true;
+    ObjectStyle right = elide;
+    right.align = Qt::AlignRight | Qt::AlignVCenter;
+    const QString acute = QStringLiteral("e\u0301");
+    struct Case {
+        QString text;
+        float width;  // mm
+        const ObjectStyle* style;
+    };
+    const Case cut[] = {
+        {QStringLiteral("Sentinel Armed Response Services"), 40, &elide},
+        {QStringLiteral("Sentinel Armed Response Services"), 40, &right},
+        {QStringLiteral("Cape Town Metropolitan Municipality"), 30, &elide},
+        {acute.repeated(40), 10, &elide},  // accents stay on their letter
+        {QStringLiteral("9") + QStringLiteral("\U0001F600").repeated(20), 10,
+         &elide},  // emoji whole
+        {QStringLiteral("Ab cd ef gh ij kl mn op qr st uv wx yz"), 12, &elide},
+    };
+    for (const Case& c : cut) {
+        PageItem it = itemOf(c.text);
+        it.w = c.width;
+        const QString shown = shownText(it, *c.style);
+        SCOPED_TRACE(shown.toStdString());
+        ASSERT_TRUE(shown.endsWith(kEllipsis));
+        const QString kept = shown.chopped(1);
+        EXPECT_FALSE(kept.isEmpty());
+        EXPECT_FALSE(kept.endsWith(u' ')) << "blanks before the ellipsis are dropped";
+        EXPECT_TRUE(c.text.startsWith(kept));
+        const QList<qsizetype> ends = characterEnds(c.text);
+        ASSERT_TRUE(ends.contains(kept.size())) << "cut inside a character";
+        const double room = (c.width - 2 * c.style->padding) * kPaintUnitsPerMm;
+        if (hasEveryGlyph(*c.style, c.text)) {  // measurable here
+            EXPECT_LE(widthOf(*c.style, shown), room + 1);
+            // One character more would not have fitted.
+            const qsizetype next = ends.at(ends.indexOf(kept.size()) + 1);
+            QString longer = c.text.left(next);
+            while (longer.endsWith(u' ')) longer.chop(1);
+            EXPECT_GT(widthOf(*c.style, longer + kEllipsis), room + 1);
+        }
+        // The PDF places the shown text, inside the box, without cutting it.
+        const PlacedText placed = placeText(it, *c.style);
+        if (placed.runs.size() == 1 && placed.runs[0].codes.isEmpty()) {
+            EXPECT_EQ(placed.runs[0].text, shown);
+            EXPECT_TRUE(placed.clip.isNull());
+        }
+    }
+
+    const Case whole[] = {
+        {QStringLiteral("Jo Soap"), 40, &elide},
+        {QStringLiteral("Sentinel Armed Response Services"), 120, &elide},
+        {QString(), 10, &elide},
+    };
+    for (const Case& c : whole) {
+        PageItem it = itemOf(c.text);
+        it.w = c.width;
+        EXPECT_EQ(shownText(it, *c.style), c.text);
+    }
+    PageItem narrow = itemOf(QStringLiteral("Sentinel Armed Response Services"));
+    narrow.w = 40;
+    ObjectStyle cutAtTheBox = elide;
+    cutAtTheBox.elide = false;
+    EXPECT_EQ(shownText(narrow, cutAtTheBox), narrow.text);
+    EXPECT_FALSE(placeText(narrow, cutAtTheBox).clip.isNull()) << "cut at the box as before";
+    ObjectStyle wrapped = elide;
+    wrapped.wordWrap = true;
+    EXPECT_EQ(shownText(narrow, wrapped), narrow.text);
+    // A box narrower than the ellipsis itself shows what of it fits.
+    narrow.w = 1.2f;
+    EXPECT_EQ(shownText(narrow, elide), QString(QChar(kEllipsis)));
+}
+
+// The preview and the printer paint what the PDF places: an eliding text
+// paints exactly as its shown text would, whole, without eliding.
+TEST(GlyphRuns, ThePagePaintsTheElidedText) {
+    ReportDocument doc;
+    ObjectStyle elide = styleOf("Arial", 10, false, false);
+    elide.elide = true;
+    ObjectStyle plain = elide;
+    plain.elide = false;
+    doc.styles = {elide, plain};
+    Page page;
+    page.number = 1;
+    PageItem it = itemOf(QStringLiteral("Sentinel Armed Response Services"));
+    it.x = 5;
+    it.y = 5;
+    it.w = 40;
+    const auto paint = [&](const PageItem& item) {
+        page.items = {item};
+        QImage image(600, 150, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paintPage(p, doc, page, 12);
+        p.end();
+        return image;
+    };
+    const QImage elided = paint(it);
+    PageItem asShown = it;
+    asShown.text = shownText(it, elide);
+    asShown.style = 1;
+    ASSERT_NE(asShown.text, it.text);
+    EXPECT_EQ(elided, paint(asShown));
+    PageItem cut = it;
+    cut.style = 1;
+    EXPECT_NE(elided, paint(cut)) << "the elided text paints unlike the cut one";
 }
 
 }  // namespace

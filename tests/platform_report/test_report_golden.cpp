@@ -151,3 +151,30 @@ TEST(ReportGolden, TheDocumentedExampleIsTheShippedExtensionOverview) {
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     EXPECT_EQ(m.captured(1), QString::fromUtf8(shipped.readAll()));
 }
+
+// Costs print one way in every report: with the currency symbol on the page,
+// as a money cell in the spreadsheet; the CSV file keeps the server's
+// decimals, so no template rewrites a cost field there.
+TEST(ReportGolden, EveryShippedCostPrintsAsMoney) {
+    const QStringList templates =
+        QDir(kReports).entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+    int costs = 0;
+    for (const QString& file : templates) {
+        SCOPED_TRACE(file.toStdString());
+        const ReportTemplate t = ReportTemplate::load(QDir(kReports).filePath(file));
+        for (const Band* band : t.bands())
+            for (const ReportObject& o : band->objects)
+                for (const TextPiece& piece : o.pieces) {
+                    if (!piece.expression || !piece.expression->text().contains(
+                                                 QLatin1String("Cost"), Qt::CaseInsensitive))
+                        continue;
+                    ++costs;
+                    EXPECT_EQ(piece.expression->cellFormat(), Expression::CellFormat::Money)
+                        << "line " << o.line << ": " << piece.expression->text().toStdString();
+                }
+        for (const DataExportField& f : t.dataExport)
+            EXPECT_FALSE(f.name.contains(QLatin1String("Cost"), Qt::CaseInsensitive))
+                << f.name.toStdString();
+    }
+    EXPECT_GT(costs, 0) << "no cost column found to check";
+}

@@ -177,9 +177,10 @@ TEST_F(ReferenceWindows, PrivateNumbersHideTheirLastDigits) {
                                            {"0215551234", true, 3, "0215551xxx"},
                                            {"1234", true, 4, "xxxx"},
                                            {"12", true, 4, "xxxx"},
+                                           {"9\U0001F600123", true, 4, "9xxxx"},
                                            {"0215551234", false, 4, "0215551234"}})
-        EXPECT_EQ(Show_PhoneNumber(QString::fromLatin1(m.number), m.isPrivate, m.digits),
-                  QString::fromLatin1(m.shown))
+        EXPECT_EQ(Show_PhoneNumber(QString::fromUtf8(m.number), m.isPrivate, m.digits),
+                  QString::fromUtf8(m.shown))
             << m.number << " " << m.digits;
 
     admin().execScript(QStringLiteral(
