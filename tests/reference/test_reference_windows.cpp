@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include "platform/widgets/placement_store.h"
+#include "platform/widgets/screen_fit.h"
 #include "remote_client/reference/Account_Code_Form.h"
 #include "remote_client/reference/Company_Details.h"
 #include "remote_client/reference/Departments_Form.h"
@@ -510,10 +511,31 @@ TEST_F(ReferenceWindows, EachListKeepsItsPlacementInItsOwnFile) {
         }
         PlacementStore store(d->placementFile);
         EXPECT_TRUE(QFile::exists(store.filePath())) << d->placementFile.toStdString();
+        // Height, Left, Position, Top, Width (and whether it was maximised).
+        for (const char* key : {"Height", "Left", "Position", "Top", "Width"})
+            EXPECT_TRUE(store.value(QStringLiteral("Placement/") + QLatin1String(key)).isValid())
+                << d->placementFile.toStdString() << " " << key;
+        EXPECT_EQ(store.value(QStringLiteral("Placement/Position")).toString(),
+                  QStringLiteral("Designed"));
         auto list = h.open(*d, 9);
         EXPECT_EQ(list->size(), QSize(700, 480)) << d->placementFile.toStdString();
     }
     EXPECT_EQ(Extensions_Description().placementFile, QStringLiteral("Screen_Extension.ini"));
+
+    // A file that says the window opens centred: centred at its stored size,
+    // and the rule is kept.
+    {
+        PlacementStore store(Division_Description().placementFile);
+        store.setValue(QStringLiteral("Placement/Position"), QStringLiteral("ScreenCenter"));
+        ASSERT_TRUE(store.sync());
+        auto list = h.open(Division_Description(), 9);
+        EXPECT_EQ(list->geometry(), centredOnScreen(list.get(), QSize(700, 480)));
+        EXPECT_NE(list->pos(), QPoint(40, 50));
+    }
+    EXPECT_EQ(PlacementStore(Division_Description().placementFile)
+                  .value(QStringLiteral("Placement/Position"))
+                  .toString(),
+              QStringLiteral("ScreenCenter"));
 }
 
 TEST_F(ReferenceWindows, EveryEditPageWindowIsRegistered) {
