@@ -147,6 +147,8 @@ struct Reference_Dialog_Description {
     // them as they were when it read the row, and the update changes the row
     // only while they still hold those values; a row changed elsewhere
     // meanwhile is refused, named as `rowName` ("extension"), and reloaded.
+    // The comparison is added to the end of updateStatement, which therefore
+    // ends in its WHERE on the key.
     QString table{};
     QStringList writtenColumns{};
     QString rowName{};

@@ -514,9 +514,9 @@ void TReference_AddEdit::save(const Reference_Values& given, Budget_Plan plan) {
                                    dialog_.updateFailed.source);
         showRow(*changed);
         busy.release();
-        context_.dialogs->warning(message + QStringLiteral("\r\rIts values as they are now are "
-                                                           "shown. Make your change again, or "
-                                                           "press Cancel to keep them."),
+        context_.dialogs->warning(message + QStringLiteral("\r\rIts current values are shown now. "
+                                                           "Make your change again, or press "
+                                                           "Cancel to keep them."),
                                   this);
         return;
     }
