@@ -1,6 +1,7 @@
 #include "platform/widgets/placement_store.h"
 
 #include "platform/widgets/dialog_service.h"
+#include "platform/widgets/screen_fit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -160,7 +161,16 @@ void PlacementStore::restore(QWidget* window, int properties) {
         if (!screens.isEmpty()) size = size.boundedTo(screens.first().size() - extra);
         if (size != window->size()) window->resize(size);
     }
+    if ((properties & Position) && positionRule() == QLatin1String(ScreenCenter))
+        window->setGeometry(centredOnScreen(window, window->size()));
     if (state == 1) window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+QString PlacementStore::positionRule() const {
+    const QString rule = value(Placement + QStringLiteral("Position")).toString().trimmed();
+    if (rule.compare(QLatin1String(ScreenCenter), Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(ScreenCenter);
+    return QString::fromLatin1(Designed);
 }
 
 bool PlacementStore::save(const QWidget* window, int properties) {
@@ -176,6 +186,7 @@ bool PlacementStore::save(const QWidget* window, int properties) {
     if (properties & Height) setValue(Placement + QStringLiteral("Height"), client.height());
     if (properties & WindowState)
         setValue(Placement + QStringLiteral("WindowState"), maximised ? 1 : 0);
+    if (properties & Position) setValue(Placement + QStringLiteral("Position"), positionRule());
     return sync();
 }
 

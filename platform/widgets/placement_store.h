@@ -20,8 +20,14 @@ class DialogService;
 // ini::writeValues): a failed save leaves the old file and says why.
 class PlacementStore {
 public:
-    enum Property { Height = 1, Left = 2, Top = 4, Width = 8, WindowState = 16 };
+    // Position is the window's placement rule, kept as text: "Designed" (at
+    // the stored Left and Top) or "ScreenCenter" (centred on the screen at
+    // the stored size). A save writes back the rule the file holds, and
+    // "Designed" when it holds none (or one it does not know).
+    enum Property { Height = 1, Left = 2, Top = 4, Width = 8, WindowState = 16, Position = 32 };
     static constexpr int AllGeometry = Height | Left | Top | Width | WindowState;
+    static constexpr const char* Designed = "Designed";
+    static constexpr const char* ScreenCenter = "ScreenCenter";
 
     // Stored coordinates and sizes are cut to this range before any use:
     // far beyond any desktop, far below where arithmetic on them overflows.
@@ -71,6 +77,8 @@ public:
 
 private:
     std::optional<int> number(const QString& key, int low, int high) const;
+    // The stored placement rule, "Designed" unless the file names a known one.
+    QString positionRule() const;
 
     QString path_;
     QMap<QString, QString> values_;   // by lower-case "section/key"

@@ -335,6 +335,7 @@ void TBudget_Assign::cmdClearClick() {
         !context_.dialogs->askYesNo(QStringLiteral("Are you sure you want to clear ?"), this))
         return;
     used_ = db::Money();
+    cleared_ = true;
     lblUsed->setText(money(used_));
     // Before any "Assign" the budget is the stored one, so the balance kept
     // is always budget minus used.
@@ -370,11 +371,11 @@ void TBudget_Assign::cmdOKClick() {
     const QDateTime now = context_.now();
     r.LastDateTime =
         QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    bool found = false;
+    std::optional<PinBudget_Record> stored;
     try {
         BusyCursor busy;
-        found =
-            Save_Budget_Row(context_.session(), info_.kind, r, info_.carriesCos, r.LastDateTime);
+        stored = Save_Budget_Row(context_.session(), info_.kind, r, {entered_, cleared_},
+                                 info_.carriesCos, r.LastDateTime);
     } catch (const db::Error& e) {
         context_.logbook().Log_Exception(info_.objectName, e.message(),
                                          QStringLiteral("SQL Query Failed"));
@@ -384,7 +385,7 @@ void TBudget_Assign::cmdOKClick() {
                                     this);
         return;
     }
-    if (!found) {
+    if (!stored) {
         if (context_.dialogs)
             context_.dialogs->warning(
                 QStringLiteral("The budget of ") + Budget_Named() +
@@ -394,7 +395,7 @@ void TBudget_Assign::cmdOKClick() {
         reject();
         return;
     }
-    saved_ = r;
+    saved_ = *stored;
     accept();
 }
 

@@ -29,7 +29,11 @@ struct Budget_Assign_Info {
 
 // The assignment window of one budget row: the amounts, "Assign" (a new
 // budget amount), "Clear" (the used amount), the reset rule, and "OK", which
-// writes the row in one statement and closes. A save the server refuses
+// writes the row in one statement and closes. The amounts are written as
+// what the user did to them (a new budget, a cleared used amount), applied
+// to the row as it is when saved, so a call the server charged while the
+// window was open is never undone; the window's figures are those read when
+// it opened, record() holds the ones stored. A save the server refuses
 // shows the server's reason and leaves the window open as the user left it;
 // a row that has gone meanwhile is reported and nothing is written.
 // The window reads `current` (the opener's current budget record) and hands
@@ -79,6 +83,7 @@ private:
     const QString budgetId_, number_, name_;
     db::Money used_, balance_;
     std::optional<db::Money> entered_;  // the amount given through "Assign"
+    bool cleared_ = false;              // "Clear" answered Yes
     PinBudget_Record saved_;
     bool loading_ = false;
 

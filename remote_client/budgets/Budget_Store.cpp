@@ -46,32 +46,40 @@ std::optional<PinBudget_Record> Read_Budget_Row(db::Session& session, int kind,
     return b;
 }
 
-bool Save_Budget_Row(db::Session& session, int kind, const PinBudget_Record& b, bool withCos,
-                     const QDateTime& now) {
-    db::Params params{b.BudgetID,
-                      kind,
-                      b.Used.toText(),
-                      b.Balance.toText(),
-                      b.Budget.toText(),
-                      b.ResetID,
-                      b.ResetType,
-                      b.ResetHow,
-                      b.ResetWhen,
-                      b.ResetTime,
-                      now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+std::optional<PinBudget_Record> Save_Budget_Row(db::Session& session, int kind,
+                                                const PinBudget_Record& b,
+                                                const Amount_Change& change, bool withCos,
+                                                const QDateTime& now) {
+    db::Params params{
+        b.BudgetID,     kind,
+        change.cleared, change.budget ? QVariant(change.budget->toText()) : QVariant(),
+        b.ResetID,      b.ResetType,
+        b.ResetHow,     b.ResetWhen,
+        b.ResetTime,    now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     QString cos;
     if (withCos) {
-        cos = QStringLiteral(", COS_Open = $12::integer, COS_Close = $13::integer");
+        cos = QStringLiteral(", COS_Open = $11::integer, COS_Close = $12::integer");
         params << b.COS_Open << b.COS_Close;
     }
+    // The right-hand sides read the row as the update finds it, locked.
     const db::Result r = session.exec(
-        QStringLiteral("UPDATE Budgets SET Used = $3::numeric, Balance = $4::numeric, "
-                       "Budget = $5::numeric, ResetID = $6::integer, ResetType = $7, "
-                       "ResetHow = $8::integer, ResetWhen = $9::integer, ResetTime = $10::integer, "
-                       "LastDateTime = $11::timestamp") +
-            cos + QStringLiteral(" WHERE BudgetID = $1 AND Budget_ID = $2::integer"),
+        QStringLiteral(
+            "UPDATE Budgets SET Budget = coalesce($4::numeric, Budget), "
+            "Used = CASE WHEN $3::boolean THEN 0 ELSE Used END, "
+            "Balance = CASE WHEN $3::boolean THEN coalesce($4::numeric, Budget) "
+            "WHEN $4::numeric IS NOT NULL THEN $4::numeric - Used ELSE Balance END, "
+            "ResetID = $5::integer, ResetType = $6, ResetHow = $7::integer, "
+            "ResetWhen = $8::integer, ResetTime = $9::integer, LastDateTime = $10::timestamp") +
+            cos +
+            QStringLiteral(" WHERE BudgetID = $1 AND Budget_ID = $2::integer "
+                           "RETURNING Budget, Used, Balance"),
         params);
-    return r.affectedRows() == 1;
+    if (r.empty()) return std::nullopt;
+    PinBudget_Record stored = b;
+    stored.Budget = db::Money::fromText(r.text(0, 0));
+    stored.Used = db::Money::fromText(r.text(0, 1));
+    stored.Balance = db::Money::fromText(r.text(0, 2));
+    return stored;
 }
 
 }  // namespace budgets

@@ -30,10 +30,24 @@ db::Result Select_Budget_List(db::Session& session, int kind);
 std::optional<PinBudget_Record> Read_Budget_Row(db::Session& session, int kind,
                                                 const QString& budgetId);
 
-// Writes the amounts, the reset rule and LastDateTime := `now` into the row
-// of this kind and key, and the COS values when `withCos`, in one statement.
-// False when there is no such row (nothing was written).
-bool Save_Budget_Row(db::Session& session, int kind, const PinBudget_Record& record, bool withCos,
-                     const QDateTime& now);
+// What the assignment window did to the amounts: a new budget amount
+// ("Assign"), the used amount cleared ("Clear"), or neither.
+struct Amount_Change {
+    std::optional<db::Money> budget{};
+    bool cleared = false;
+};
+
+// Writes the reset rule of `record`, LastDateTime := `now`, and the COS
+// values when `withCos`, into the row of this kind and key; and the amounts
+// as a change of the row as it is at that moment, not as it was read: a new
+// budget replaces Budget, a clear sets Used to 0, and Balance is worked out
+// from the row's own columns (the budget after a clear, the new budget less
+// Used after an assign, unchanged otherwise). One statement, so what the
+// server charged meanwhile stays charged. Returns `record` with the amounts
+// as stored; none when there is no such row (nothing was written).
+std::optional<PinBudget_Record> Save_Budget_Row(db::Session& session, int kind,
+                                                const PinBudget_Record& record,
+                                                const Amount_Change& change, bool withCos,
+                                                const QDateTime& now);
 
 }  // namespace budgets

@@ -74,6 +74,9 @@ Reference_Description make() {
                     "SQL \"UPDATE AccountCode SET\" Failed: Edit_AccountCode_SQL_Update",
                     {138, "UPDATE AccountCode SET " + contact, updateSource},
                     {139, "UPDATE AccountCode SET Failed: " + contact, updateSource}});
+    Describe_Written(g, "AccountCode",
+                     {"Code", "FirstName", "LastName", "Address", "Unknown_AccCode"},
+                     "account code");
     d.dialog = g;
     return d;
 }

@@ -106,6 +106,10 @@ Reference_Description make() {
          "SQL \"UPDATE Department SET\" Failed: Edit_Department_SQL_Update",
          {114, "UPDATE Department SET " + nameNumber, updateSource},
          {111, "UPDATE Department SET Failed: " + nameNumber, updateSource}});
+    Describe_Written(g, "Departments",
+                     {"Department_Number", "Department_Name", "DivisionID", "Division_Name",
+                      "Export_PMS", "Markup_Name", "MarkUpID"},
+                     "department");
     d.dialog = g;
     return d;
 }

@@ -120,6 +120,10 @@ Reference_Description make() {
          "SQL \"UPDATE Destinations SET\" Failed: Edit_Destination_SQL_Update",
          {122, "UPDATE Destinations SET {DestinationName} {PhoneNumber}", updateSource},
          {123, "UPDATE Destinations SET Failed: {DestinationName}, {PhoneNumber}", updateSource}});
+    Describe_Written(g, "Destinations",
+                     {"DestinationName", "PhoneNumber", "CategoryDesc", "CategoryID",
+                      "Show_PhoneNumber", "PrivateNumber", "PrivateDigits"},
+                     "call directory entry");
     d.dialog = g;
     return d;
 }

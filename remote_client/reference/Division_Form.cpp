@@ -58,6 +58,7 @@ Reference_Description make() {
          "SQL \"UPDATE Division SET\" Failed: Edit_Division_SQL_Update",
          {119, "UPDATE Divisions SET {DivisionName} {DivisionNumber}", updateSource},
          {119, "UPDATE Division SET Failed: {DivisionName} {DivisionNumber}", updateSource}});
+    Describe_Written(g, "Divisions", {"DivisionNumber", "DivisionName"}, "division");
     d.dialog = g;
     return d;
 }

@@ -13,7 +13,7 @@ Reference_Field Department_Lookup() {
             .lookupIdColumn = "DepartmentID",
             .lookupTitle = "Department Name",
             .idKey = "DepartmentID",
-            .idRule = Lookup_Id::On_Close_Up_Or_Named,
+            .idRule = Lookup_Id::By_Shown_Name,
             .lookupFailure = "SQL Query Failed: Populate_Department_List_SQL"};
 }
 
@@ -94,6 +94,10 @@ Reference_Description make() {
          "SQL \"UPDATE Extension SET\" Failed: Edit_Extension_SQL_Update",
          {108, "UPDATE Extension SET " + person, updateSource},
          {109, "UPDATE Extension SET Failed: " + person, updateSource}});
+    Describe_Written(g, "Extensions",
+                     {"FirstName", "LastName", "Number", "DepartmentID", "DepartmentName",
+                      "Ext_Budgets", "Unknown_Ext"},
+                     "extension");
     d.dialog = g;
     return d;
 }

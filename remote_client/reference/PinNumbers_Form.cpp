@@ -90,6 +90,10 @@ Reference_Description make() {
          {154, "UPDATE PinNumbers SET " + holder, "frmAdd_Edit_PinNumbers." + updateRoutine},
          {155, "UPDATE PinNumbers SET Failed: " + holder,
           "frmAdd_Edit_PinNumbers: " + updateRoutine}});
+    Describe_Written(g, "PinNumbers",
+                     {"Number", "FirstName", "LastName", "DummyNumber", "DepartmentID",
+                      "DepartmentName", "Unknown_PinNumber", "Acc_Budgets"},
+                     "PIN number");
     d.dialog = g;
     return d;
 }

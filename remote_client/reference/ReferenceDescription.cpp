@@ -73,6 +73,13 @@ void Describe_Saves(Reference_Dialog_Description& g, const Save_Statement& inser
     g.updateFailed = update.failed;
 }
 
+void Describe_Written(Reference_Dialog_Description& g, const QString& table,
+                      const QStringList& columns, const QString& rowName) {
+    g.table = table;
+    g.writtenColumns = columns;
+    g.rowName = rowName;
+}
+
 void Describe_Budget(Reference_Dialog_Description& g, const QString& flagKey,
                      const QString& checkBox, int budgetKind, const QString& amountColumn,
                      const QString& confirmRemoval, const QString& addSource,

@@ -65,9 +65,9 @@ enum class Field_Kind {
 
 // How a lookup's hidden ID follows the shown name.
 enum class Lookup_Id {
-    On_Close_Up,           // the picked row's ID when the drop-down closes; else the start ID
-    On_Close_Up_Or_Named,  // as above; on Add with no pick, the ID of the row shown
-    By_Shown_Name,         // always the ID of the row whose name is shown
+    On_Close_Up,    // the picked row's ID when the drop-down closes; else the start ID
+    By_Shown_Name,  // always the ID of the row whose name is shown, however it was chosen;
+                    // a name the list lacks keeps the edited row's own ID while it is shown
 };
 
 struct Reference_Field {
@@ -85,7 +85,7 @@ struct Reference_Field {
     QString lookupStatement{};
     QString lookupShow{};  // shown and keyed column
     QString lookupIdColumn{};
-    QString lookupTitle{};  // the drop-down list's column title
+    QString lookupTitle{};  // the title over the drop-down list's column
     QString idKey{};        // value key of the hidden ID
     QString idStart{};
     Lookup_Id idRule = Lookup_Id::On_Close_Up;
@@ -143,6 +143,15 @@ struct Reference_Dialog_Description {
     std::function<void(Reference_Values&)> derive{};
     QString insertFailure{}, updateFailure{};
     Audit_Text inserted, insertFailed, updated, updateFailed;
+    // The edited table and every column its update writes. The dialog keeps
+    // them as they were when it read the row, and the update changes the row
+    // only while they still hold those values; a row changed elsewhere
+    // meanwhile is refused, named as `rowName` ("extension"), and reloaded.
+    // The comparison is added to the end of updateStatement, which therefore
+    // ends in its WHERE on the key.
+    QString table{};
+    QStringList writtenColumns{};
+    QString rowName{};
 };
 
 // The "Print List" of a list window: a template beside the program, the
@@ -223,6 +232,10 @@ void Describe_Budget(Reference_Dialog_Description& g, const QString& flagKey,
                      int removedPositive, int removed);
 void Describe_Saves(Reference_Dialog_Description& g, const Save_Statement& insert,
                     const Save_Statement& update);
+// The table, the columns its update writes, and what the refusal of a row
+// changed elsewhere calls it ("This extension was changed on another ...").
+void Describe_Written(Reference_Dialog_Description& g, const QString& table,
+                      const QStringList& columns, const QString& rowName);
 
 // Values by column name, letter case ignored (the server folds names).
 inline QVariant Ref_Value(const Reference_Values& v, const QString& key) {

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QShowEvent>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "platform/widgets/busy_cursor.h"
@@ -27,6 +29,24 @@ struct Save_Failure {
     QString message;
     bool duplicate = false;
 };
+
+// The update found the row, but no longer as it was read.
+struct Changed_Elsewhere {
+    db::Result row;
+};
+
+// The drop-down's list as a one-column table under its title.
+void Title_List(QComboBox* box, const QString& title) {
+    auto* view = new QTreeView(box);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setHeaderHidden(title.isEmpty());
+    box->setView(view);
+    if (auto* model = qobject_cast<QStandardItemModel*>(box->model()))
+        model->setHorizontalHeaderLabels({title});
+}
 
 }  // namespace
 
@@ -73,7 +93,7 @@ TReference_AddEdit::TReference_AddEdit(AppContext& context, const Reference_Desc
             case Field_Kind::Lookup: {
                 auto* box = new Lookup_Box(this);
                 box->setObjectName(f.objectName);
-                box->setToolTip(f.lookupTitle);
+                Title_List(box, f.lookupTitle);
                 form->addRow(f.label, box);
                 Lookup lookup;
                 lookup.field = &f;
@@ -137,22 +157,65 @@ void TReference_AddEdit::FormShow() {
     heading_->setText(editing_ ? dialog_.editHeading : dialog_.addHeading);
     for (Lookup& lookup : lookups_) loadLookup(lookup);
     if (editing_) {
-        const Reference_Values record = list_.fromRecord(context_);
-        editedKey_ = Ref_Text(record, list_.keyField);
-        for (auto it = edits_.begin(); it != edits_.end(); ++it)
-            it.value()->setText(Ref_Text(record, it.key()));
-        for (auto it = checks_.begin(); it != checks_.end(); ++it)
-            it.value()->setChecked(Ref_Value(record, it.key()).toBool());
-        for (auto it = digits_.begin(); it != digits_.end(); ++it) {
-            const int d = Ref_Value(record, it.key()).toInt();
-            if (d >= 1 && d <= 4) it.value()[d - 1]->setChecked(true);
-        }
-        for (Lookup& lookup : lookups_) {
-            setLookupText(lookup, Ref_Text(record, lookup.field->key));
-            lookup.hiddenId = Ref_Text(record, lookup.field->idKey);
+        editedKey_ = Ref_Text(list_.fromRecord(context_), list_.keyField);
+        fillFromRecord();
+        // The list may be older than the row: what the user edits, and what
+        // the save compares with, is the row as it is now.
+        if (!dialog_.writtenColumns.isEmpty()) {
+            try {
+                db::Result row;
+                if (readRow(row)) showRow(row);
+            } catch (const db::Error& e) {
+                context_.logbook().Log_Exception(dialog_.windowName, e.message(),
+                                                 QStringLiteral("SQL Query Failed"));
+            }
         }
     }
     // Filling the boxes raised change events; OK appears only after the user's own.
+    okButton_->setVisible(false);
+}
+
+void TReference_AddEdit::fillFromRecord() {
+    const Reference_Values record = list_.fromRecord(context_);
+    for (auto it = edits_.begin(); it != edits_.end(); ++it)
+        it.value()->setText(Ref_Text(record, it.key()));
+    for (auto it = checks_.begin(); it != checks_.end(); ++it)
+        it.value()->setChecked(Ref_Value(record, it.key()).toBool());
+    for (auto it = digits_.begin(); it != digits_.end(); ++it) {
+        const int d = Ref_Value(record, it.key()).toInt();
+        if (d >= 1 && d <= 4) it.value()[d - 1]->setChecked(true);
+    }
+    for (Lookup& lookup : lookups_) {
+        lookup.recordText = Ref_Text(record, lookup.field->key);
+        lookup.recordId = Ref_Text(record, lookup.field->idKey);
+        setLookupText(lookup, lookup.recordText);
+        lookup.hiddenId = lookup.recordId;
+        lookup.picked = false;
+    }
+}
+
+bool TReference_AddEdit::readRow(db::Result& row) {
+    row = context_.session().exec(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = $1")
+            .arg(dialog_.writtenColumns.join(QStringLiteral(", ")), dialog_.table, list_.keyField),
+        {keyParam(editedKey_)});
+    return !row.empty();
+}
+
+void TReference_AddEdit::showRow(const db::Result& row) {
+    db::Params asRead;
+    Reference_Values values;
+    for (int c = 0; c < row.columns(); ++c) {
+        // Compared later exactly as the server sent it.
+        asRead << (row.isNull(0, c) ? QVariant() : QVariant(row.text(0, c)));
+        QVariant v = row.value(0, c);
+        if (v.typeId() == QMetaType::QString) v = v.toString().trimmed();
+        values.insert(row.columnName(c).toLower(), v);
+    }
+    asRead_ = asRead;
+    Ref_Set(values, list_.keyField, editedKey_);
+    list_.toRecord(context_, values);
+    fillFromRecord();
     okButton_->setVisible(false);
 }
 
@@ -244,11 +307,11 @@ Reference_Values TReference_AddEdit::readFields() {
         switch (lookup.field->idRule) {
             case Lookup_Id::On_Close_Up:
                 break;
-            case Lookup_Id::On_Close_Up_Or_Named:
-                if (!editing_ && !lookup.picked) id = lookupId(lookup, shown);
-                break;
             case Lookup_Id::By_Shown_Name:
                 id = lookupId(lookup, shown);
+                // A department (or category) no longer in the list, still shown.
+                if (id.isEmpty() && editing_ && shown == lookup.recordText.trimmed())
+                    id = lookup.recordId.trimmed();
                 break;
         }
         Ref_Set(values, lookup.field->idKey, id);
@@ -380,8 +443,21 @@ QList<std::pair<int, QString>> TReference_AddEdit::budgetStep(const Reference_Va
 
 void TReference_AddEdit::save(const Reference_Values& given, Budget_Plan plan) {
     Reference_Values values = given;
-    const QString& statement = editing_ ? dialog_.updateStatement : dialog_.insertStatement;
+    QString statement = editing_ ? dialog_.updateStatement : dialog_.insertStatement;
     const QStringList& params = editing_ ? dialog_.updateParams : dialog_.insertParams;
+    const bool guarded = editing_ && !dialog_.writtenColumns.isEmpty();
+    if (guarded) {
+        // Only while the row is as it was read; a NULL read matches a NULL.
+        if (!asRead_) {
+            statement += QStringLiteral(" AND false");
+        } else {
+            for (int i = 0; i < dialog_.writtenColumns.size(); ++i)
+                statement += QStringLiteral(" AND %1 IS NOT DISTINCT FROM $%2")
+                                 .arg(dialog_.writtenColumns[i])
+                                 .arg(params.size() + 1 + i);
+        }
+    }
+    std::optional<db::Result> changed;
     const bool randomKey = !editing_ && dialog_.idParts.isEmpty();
     BusyCursor busy;
     std::optional<Save_Failure> failure;
@@ -393,16 +469,24 @@ void TReference_AddEdit::save(const Reference_Values& given, Budget_Plan plan) {
             db::Transaction transaction(context_.session());
             db::Params p;
             for (const QString& name : params) p << Ref_Value(values, name);
+            if (guarded && asRead_) p << *asRead_;
             if (!editing_) {
                 context_.session().exec(statement, p);
                 budgetAudits = budgetStep(values, plan);
             } else {
                 budgetAudits = budgetStep(values, plan);
-                if (context_.session().exec(statement, p).affectedRows() == 0)
+                if (context_.session().exec(statement, p).affectedRows() == 0) {
+                    db::Result now;
+                    if (guarded && readRow(now)) throw Changed_Elsewhere{now};
+                    // Gone, or under another key: nothing of it is written.
                     throw db::Error(QStringLiteral(
                         "The row no longer exists: another workstation has deleted it."));
+                }
             }
             transaction.commit();
+        } catch (const Changed_Elsewhere& c) {
+            // The transaction is rolled back: the budget step goes with the change.
+            changed = c.row;
         } catch (const db::Error& e) {
             failure = Save_Failure{e.message(), e.sqlState() == QLatin1String(Unique_Violation)};
             const bool keyCollision =
@@ -419,14 +503,37 @@ void TReference_AddEdit::save(const Reference_Values& given, Budget_Plan plan) {
         break;
     }
     Logbook& log = context_.logbook();
+    if (changed) {
+        const QString message = QStringLiteral("This ") + dialog_.rowName +
+                                QStringLiteral(
+                                    " was changed on another workstation while you "
+                                    "were editing it.");
+        log.Log_Exception(dialog_.windowName, message, dialog_.updateFailure);
+        log.Parse_AuditTrail_Table(0, dialog_.updateFailed.code,
+                                   Fill_Template(dialog_.updateFailed.text, values),
+                                   dialog_.updateFailed.source);
+        showRow(*changed);
+        busy.release();
+        context_.dialogs->warning(message + QStringLiteral("\r\rIts current values are shown now. "
+                                                           "Make your change again, or press "
+                                                           "Cancel to keep them."),
+                                  this);
+        return;
+    }
     if (!failure) {
+        // In the order the statements ran: on Add the insert and then the
+        // budget step, on Edit the budget step and then the update.
         const Audit_Text& ok = editing_ ? dialog_.updated : dialog_.inserted;
-        log.Parse_AuditTrail_Table(0, ok.code, Fill_Template(ok.text, values), ok.source);
+        const auto writeOk = [&] {
+            log.Parse_AuditTrail_Table(0, ok.code, Fill_Template(ok.text, values), ok.source);
+        };
+        if (!editing_) writeOk();
         for (const auto& [code, text] : budgetAudits)
             log.Parse_AuditTrail_Table(0, code, text,
                                        plan == Budget_Plan::Add_Or_Rename
                                            ? dialog_.budget->addSource
                                            : dialog_.budget->removeSource);
+        if (editing_) writeOk();
         accept();
         return;
     }

@@ -4,7 +4,10 @@
 #include <QDialog>
 #include <QHash>
 
+#include <optional>
+
 #include "platform/db/result.h"
+#include "platform/db/session.h"
 #include "remote_client/reference/ReferenceDescription.h"
 
 class AppContext;
@@ -31,6 +34,14 @@ signals:
 // until the first change. OK closes the dialog only after the change (and
 // its budget step, in one transaction) reached the server; every failure
 // is logged, shown, and leaves the dialog open with the user's input.
+//
+// On Edit the dialog reads the row as it is on the server and shows that.
+// The save changes the row only while every column it writes still holds
+// what was read; a row another workstation (or any other writer) changed
+// meanwhile is not overwritten: the user is told, the dialog shows the row's
+// current values and stays open. A row changed and changed back counts as
+// unchanged. A row gone meanwhile (deleted, or its key changed) is reported
+// as gone.
 class TReference_AddEdit : public QDialog {
     Q_OBJECT
 public:
@@ -58,10 +69,19 @@ private:
         db::Result rows;
         QString hiddenId;
         bool picked = false;
+        // The edited row's name and ID, kept for a name the list lacks.
+        QString recordText, recordId;
     };
     enum class Budget_Plan { None, Add_Or_Rename, Remove, Remove_Positive };
 
     void showOk();
+    // Reads the edited row's written columns as they are now; false when the
+    // row is gone. Throws db::Error.
+    bool readRow(db::Result& row);
+    // Keeps `row` (one row of readRow) as read, puts it into the kind's
+    // record and the boxes, and hides OK.
+    void showRow(const db::Result& row);
+    void fillFromRecord();
     void loadLookup(Lookup& lookup);
     void setLookupText(Lookup& lookup, const QString& text);
     QString lookupId(const Lookup& lookup, const QString& shown) const;
@@ -80,6 +100,9 @@ private:
     bool editing_ = false;
     bool shown_ = false;
     QString editedKey_;
+    // The written columns as read, as the server sent them (null as null);
+    // none until a read succeeded, and then every save is refused and re-read.
+    std::optional<db::Params> asRead_;
     QLabel* heading_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cmdClose = nullptr;

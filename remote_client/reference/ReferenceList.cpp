@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int Placement = PlacementStore::Height | PlacementStore::Left | PlacementStore::Top |
-                          PlacementStore::Width | PlacementStore::WindowState;
+constexpr int Placement = PlacementStore::Height | PlacementStore::Left | PlacementStore::Position |
+                          PlacementStore::Top | PlacementStore::Width | PlacementStore::WindowState;
 
 QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);

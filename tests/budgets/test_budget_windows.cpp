@@ -350,6 +350,54 @@ TEST_F(BudgetWindowsTest, ClearKeepsBalanceEqualToBudgetMinusUsed) {
     }
 }
 
+// A second session (another workstation, or the server charging a call)
+// changes Used and Balance while the window is open: a save applies what the
+// user did to the row as it is then, and the charge stays.
+TEST_F(BudgetWindowsTest, AChargeMadeWhileTheWindowIsOpenIsKept) {
+    struct Case {
+        const char* what;
+        bool assign, clear;
+        QString stored;  // Budget|Used|Balance
+    };
+    const std::vector<Case> cases = {
+        {"the rule only", false, false, "2000.00|1774.61|225.39"},
+        {"a new budget", true, false, "2500.00|1774.61|725.39"},
+        {"cleared", false, true, "2000.00|0.00|2000.00"},
+        {"a new budget and cleared", true, true, "2500.00|0.00|2500.00"},
+    };
+    db::Session other;
+    other.open(f.database.workstationOptions());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.database.admin().exec(
+            QStringLiteral("UPDATE Budgets SET Budget = 2000, Used = 1674.61, Balance = 325.39 "
+                           "WHERE BudgetID = 'E-7064'"));
+        f.dialogs.clear();
+        onAmount = [](QDialog& a) { typeAmount(a, QStringLiteral("2500")); };
+        onAssign = [&](QDialog& d) {
+            EXPECT_EQ(text(d, "lblUsed"), QStringLiteral("R1,674.61"));
+            other.exec(
+                QStringLiteral("UPDATE Budgets SET Used = Used + 100, Balance = Balance - "
+                               "100 WHERE BudgetID = 'E-7064'"));
+            if (c.assign) child<QPushButton>(d, "cmdAssign")->click();
+            if (c.clear) {
+                f.dialogs.answer(true);
+                child<QPushButton>(d, "cmdClear")->click();
+            }
+            child<QRadioButton>(d, "rbManual")->click();
+            child<QPushButton>(d, "cmdOK")->click();
+            EXPECT_FALSE(d.isVisible());
+        };
+        modify<TfrmExtBudgets>(QStringLiteral("7064"));
+        EXPECT_EQ(row(QStringLiteral("E-7064")).section(QLatin1Char('|'), 0, 2), c.stored);
+        const ExtBudget_Record& saved = f.context.Records.ExtBudget;
+        EXPECT_EQ(saved.Budget.toText() + QLatin1Char('|') + saved.Used.toText() +
+                      QLatin1Char('|') + saved.Balance.toText(),
+                  c.stored)
+            << "the record holds the figures stored";
+    }
+}
+
 TEST_F(BudgetWindowsTest, EveryOkStoresTheRuleAndMovesLastReset) {
     struct Step {
         const char* what;
@@ -421,13 +469,13 @@ TEST_F(BudgetWindowsTest, PinBudgetKeepsItsCosValuesAndNeverReachesAnExtensionRo
     PinBudget_Record r = Clear_PinBudget_Record();
     r.BudgetID = QStringLiteral("P-4711");
     r.Budget = db::Money::fromCents(1);
-    EXPECT_FALSE(
-        budgets::Save_Budget_Row(f.context.session(), budgets::Extension_Kind, r, false, now));
+    EXPECT_FALSE(budgets::Save_Budget_Row(f.context.session(), budgets::Extension_Kind, r,
+                                          {r.Budget, true}, false, now));
     EXPECT_FALSE(
         budgets::Read_Budget_Row(f.context.session(), budgets::Extension_Kind, r.BudgetID));
     r.BudgetID = QStringLiteral("E-7064");
-    EXPECT_FALSE(
-        budgets::Save_Budget_Row(f.context.session(), budgets::PinNumber_Kind, r, true, now));
+    EXPECT_FALSE(budgets::Save_Budget_Row(f.context.session(), budgets::PinNumber_Kind, r,
+                                          {r.Budget, true}, true, now));
     EXPECT_EQ(allRows(), before);
 }
 

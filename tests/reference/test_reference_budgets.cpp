@@ -22,6 +22,7 @@ struct Budget_Case {
     QString amountColumn;
     QString question;
     QString added, renamed, removedPositive, removed;  // "code|text|source" for number 4201
+    QString updated;                                   // how the row's own update entry starts
 };
 
 std::vector<Budget_Case> cases() {
@@ -34,7 +35,8 @@ std::vector<Budget_Case> cases() {
          "203|Ext: 4201|Check_or_Add_Ext_to_Budgets_table(...)",
          "201|Extension Budgets removed with possitive balance: Ext "
          "4201|AddCheck_or_Remove_Ext_from_Budgets_table(...)",
-         "202|Extension Budgets removed: Ext 4201|AddCheck_or_Remove_Ext_from_Budgets_table(...)"},
+         "202|Extension Budgets removed: Ext 4201|AddCheck_or_Remove_Ext_from_Budgets_table(...)",
+         "108|UPDATE Extension SET "},
         {"PinNumbers", &PinNumbers_Description, "PinNumbers", "PinNumberID", "Acc_Budgets",
          "edtPinNumber", "edtPinFirstName", "chkPin_budgets", 1, "Balance",
          "Pin Number has possitive balance... \r\rAre you sure you no longer require budgets on "
@@ -43,7 +45,8 @@ std::vector<Budget_Case> cases() {
          "203|Pin: 4201|Check_or_Add_PinNumber_to_Budgets_table(...)",
          "208|Pin Number Budgets removed with possitive balance: Pin "
          "4201|AddCheck_or_Remove_Pin_from_Budgets_table(...)",
-         "209|Pin Number Budgets removed: Pin 4201|AddCheck_or_Remove_Pin_from_Budgets_table(...)"},
+         "209|Pin Number Budgets removed: Pin 4201|AddCheck_or_Remove_Pin_from_Budgets_table(...)",
+         "154|UPDATE PinNumbers SET "},
     };
 }
 
@@ -73,6 +76,13 @@ protected:
             QStringLiteral("SELECT Budget_ID, BudgetID, FirstName, LastName, Number FROM Budgets"));
     }
     QStringList audits() { return f.auditRows(); }
+    // On Edit the budget step runs first, and its entry comes first.
+    void expectBudgetThenUpdate(const QString& budgetEntry) {
+        const QStringList a = audits();
+        ASSERT_GE(a.size(), 2);
+        EXPECT_EQ(a[a.size() - 2], budgetEntry);
+        EXPECT_TRUE(a.last().startsWith(GetParam().updated)) << a.last().toStdString();
+    }
     // Edits the one row: sets the box, optionally the first name, OK.
     void edit(TReference_List& list, bool budgeted, const QString& first = {}) {
         list.grid()->setCurrentIndex(list.model().index(0, 0));
@@ -127,7 +137,7 @@ TEST_P(BudgetStep, FollowsTheBox) {
     EXPECT_EQ(f.dialogs.texts(), QStringList{k.question});
     EXPECT_FALSE(flag());
     EXPECT_EQ(budget().rows(), 0);
-    EXPECT_TRUE(audits().contains(k.removedPositive));
+    expectBudgetThenUpdate(k.removedPositive);
 
     // Ticked while a row exists: only its names are rewritten.
     admin().exec(QStringLiteral("INSERT INTO Budgets (Budget_ID, BudgetID, FirstName, LastName, "
@@ -139,7 +149,7 @@ TEST_P(BudgetStep, FollowsTheBox) {
     EXPECT_EQ(b.text(0, 2), QStringLiteral("Anna"));
     EXPECT_EQ(b.text(0, 3), QString());
     EXPECT_EQ(b.text(0, 4), QStringLiteral("9999"));
-    EXPECT_TRUE(audits().contains(k.renamed));
+    expectBudgetThenUpdate(k.renamed);
     EXPECT_TRUE(flag());
 
     // Unticked at nothing: removed without a question.
@@ -147,7 +157,7 @@ TEST_P(BudgetStep, FollowsTheBox) {
     edit(*list, false);
     EXPECT_TRUE(f.dialogs.shown().isEmpty());
     EXPECT_EQ(budget().rows(), 0);
-    EXPECT_EQ(audits().last(), k.removed) << "after the row's own update entry";
+    expectBudgetThenUpdate(k.removed);
 }
 
 TEST_P(BudgetStep, AFailedBudgetStepLeavesNothingHalfWritten) {

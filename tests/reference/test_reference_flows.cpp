@@ -412,6 +412,94 @@ TEST_P(ReferenceFlow, EditOfARowDeletedMeanwhileIsNoSuccess) {
         << audit.toStdString();
 }
 
+// A second workstation, on its own session as the workstation login, changes
+// the row while this one's dialog is open on it.
+TEST_P(ReferenceFlow, AnotherWorkstationsChangeIsNeverOverwritten) {
+    const Kind_Case& k = GetParam();
+    const Reference_Dialog_Description& g = *description().dialog;
+    const QString own = k.keyColumn + QStringLiteral(" = '") + k.keys[0] + QLatin1Char('\'');
+    // NULL in every written column that takes one and may be blank: read as
+    // NULL, it must still match.
+    QStringList blankable;
+    for (const QString& c : g.writtenColumns) blankable << c.toLower();
+    blankable.removeAll(k.testedColumn.toLower());
+    for (const Reference_Field& field : g.fields)
+        if (!field.blankWarning.isEmpty()) blankable.removeAll(field.key.toLower());
+    const db::Result nullable = f.database.admin().exec(
+        QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = "
+                       "lower($1) AND is_nullable = 'YES' AND column_name = ANY($2::text[])"),
+        {k.table, blankable});
+    for (int r = 0; r < nullable.rows(); ++r)
+        f.database.admin().exec(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3")
+                                    .arg(k.table, nullable.text(r, 0), own));
+    db::Session other;
+    other.open(f.database.workstationOptions());
+    const auto elsewhere = [&](const QString& value) {
+        other.exec(
+            QStringLiteral("UPDATE %1 SET %2 = $1 WHERE %3").arg(k.table, k.testedColumn, own),
+            {value});
+    };
+    auto list = h.open(description(), 9);
+
+    // Changed and changed back meanwhile: the row is as it was read.
+    select(*list, QStringLiteral("Alpha"));
+    h.script = [&](TReference_AddEdit& d) {
+        elsewhere(QStringLiteral("Elsewhere"));
+        elsewhere(QStringLiteral("Alpha"));
+        type(d, k.testedBox, QStringLiteral("Mine"));
+        pressOk(d, ok());
+    };
+    h.click(*list, "cmdEdit");
+    EXPECT_FALSE(h.stillOpen);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty())
+        << f.dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(k.testedColumn + QStringLiteral(" = 'Mine'")), 1);
+
+    // Changed meanwhile: refused, the row's current values shown, and a second OK saves.
+    select(*list, QStringLiteral("Mine"));
+    h.script = [&](TReference_AddEdit& d) {
+        type(d, k.testedBox, QStringLiteral("Lost"));
+        elsewhere(QStringLiteral("Elsewhere"));
+        pressOk(d, ok());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(child<QLineEdit>(d, k.testedBox)->text(), QStringLiteral("Elsewhere"));
+        EXPECT_FALSE(okVisible(d, ok())) << "the reloaded values are no change";
+        EXPECT_EQ(count(k.testedColumn + QStringLiteral(" = 'Elsewhere'")), 1);
+        EXPECT_TRUE(lastAudit().startsWith(QString::number(g.updateFailed.code) + QLatin1Char('|')))
+            << lastAudit().toStdString();
+        type(d, k.testedBox, QStringLiteral("Mine again"));
+        pressOk(d, ok());
+    };
+    h.click(*list, "cmdEdit");
+    EXPECT_FALSE(h.stillOpen);
+    ASSERT_EQ(f.dialogs.shown().size(), 1);
+    EXPECT_EQ(f.dialogs.shown()[0].kind, Kind::Warning);
+    EXPECT_TRUE(f.dialogs.shown()[0].text.startsWith(
+        QStringLiteral("This ") + g.rowName +
+        QStringLiteral(" was changed on another workstation while you were editing it.\r\r")))
+        << f.dialogs.shown()[0].text.toStdString();
+    EXPECT_EQ(count(k.testedColumn + QStringLiteral(" = 'Mine again'")), 1);
+    EXPECT_EQ(count(k.testedColumn + QStringLiteral(" = 'Lost'")), 0);
+
+    // Its key changed elsewhere: the row is gone for this dialog, and the
+    // row under the new key is left as it is.
+    f.dialogs.clear();
+    select(*list, QStringLiteral("Mine again"));
+    h.script = [&](TReference_AddEdit& d) {
+        f.database.admin().exec(QStringLiteral("UPDATE %1 SET %2 = '%3' WHERE %4")
+                                    .arg(k.table, k.keyColumn, k.keys[3], own));
+        type(d, k.testedBox, QStringLiteral("Orphan"));
+        pressOk(d, ok());
+    };
+    h.click(*list, "cmdEdit");
+    EXPECT_TRUE(h.stillOpen);
+    ASSERT_EQ(f.dialogs.shown().size(), 1);
+    EXPECT_EQ(f.dialogs.shown()[0].kind, Kind::Error);
+    EXPECT_EQ(count(k.testedColumn + QStringLiteral(" = 'Orphan'")), 0);
+    EXPECT_EQ(countKey(3), 1);
+    EXPECT_EQ(count(k.testedColumn + QStringLiteral(" = 'Mine again'")), 1);
+}
+
 TEST_P(ReferenceFlow, FailedInsertIsReportedAndKeepsTheDialog) {
     const Kind_Case& k = GetParam();
     f.database.admin().exec(

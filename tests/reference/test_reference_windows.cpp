@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTreeView>
 
 #include "platform/widgets/placement_store.h"
+#include "platform/widgets/screen_fit.h"
 #include "remote_client/reference/Account_Code_Form.h"
 #include "remote_client/reference/Company_Details.h"
 #include "remote_client/reference/Departments_Form.h"
@@ -139,6 +141,85 @@ TEST_F(ReferenceWindows, ExtensionWithoutAPickTakesThePlaceholderDepartment) {
     EXPECT_EQ(r.text(0, 0), QStringLiteral("D1"));
     EXPECT_EQ(r.text(0, 1), QStringLiteral("Sales"));
     EXPECT_EQ(r.toInt(0, 2), 0);
+}
+
+// Escape on the opened list, then Down on the closed box: the shown
+// department is the one stored, ID and name alike.
+TEST_F(ReferenceWindows, AKeyboardChosenDepartmentIsStoredWithItsOwnId) {
+    admin().execScript(QStringLiteral(
+        "INSERT INTO Departments (DepartmentID, Department_Name, Order_index) VALUES "
+        "('D1', 'Sales', 1), ('D2', 'Stores', 2), ('D3', 'Support', 3);"
+        "INSERT INTO Extensions (ExtensionID, Number, DepartmentID, DepartmentName) VALUES "
+        "('E1', '4201', 'D1', 'Sales');"
+        "INSERT INTO PinNumbers (PinNumberID, Number, DepartmentID, DepartmentName) VALUES "
+        "('P1', '4201', 'D1', 'Sales')"));
+    const struct {
+        const Reference_Description& (*description)();
+        const char* table;
+    } kinds[] = {{&Extensions_Description, "Extensions"}, {&PinNumbers_Description, "PinNumbers"}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.table);
+        auto list = h.open(kind.description(), 9);
+        for (const char* keys : {"edit", "add"}) {
+            SCOPED_TRACE(keys);
+            const bool adding = keys == std::string("add");
+            if (!adding) list->grid()->setCurrentIndex(list->model().index(0, 0));
+            h.script = [&](TReference_AddEdit& d) {
+                auto* box = child<QComboBox>(d, QStringLiteral("RxDBLookup_Department"));
+                if (adding) {
+                    if (auto* number = d.findChild<QLineEdit*>(QStringLiteral("edtExtNumber")))
+                        number->setText(QStringLiteral("4202"));
+                    if (auto* number = d.findChild<QLineEdit*>(QStringLiteral("edtPinNumber")))
+                        number->setText(QStringLiteral("4202"));
+                    box->setCurrentIndex(box->findText(QStringLiteral("Sales")));
+                }
+                box->showPopup();
+                QTest::keyClick(box->view(), Qt::Key_Escape);
+                QTest::keyClick(box, Qt::Key_Down);
+                EXPECT_EQ(box->currentText(), QStringLiteral("Stores"));
+                pressOk(d);
+            };
+            h.click(*list, adding ? "mnuAdd" : "cmdEdit");
+            const db::Result r =
+                row(QStringLiteral("SELECT DepartmentID, DepartmentName FROM %1 "
+                                   "WHERE Number = '%2'")
+                        .arg(QLatin1String(kind.table), QLatin1String(adding ? "4202" : "4201")));
+            ASSERT_EQ(r.rows(), 1);
+            EXPECT_EQ(r.text(0, 0), QStringLiteral("D2"));
+            EXPECT_EQ(r.text(0, 1), QStringLiteral("Stores"));
+        }
+    }
+}
+
+// Each drop-down's list carries its column title above it.
+TEST_F(ReferenceWindows, DropDownListsShowTheirColumnTitles) {
+    for (const Reference_Description* d :
+         {&Departments_Description(), &Extensions_Description(), &PinNumbers_Description(),
+          &Destinations_Description()}) {
+        SCOPED_TRACE(d->windowName.toStdString());
+        f.context.Edit_Mode = false;
+        TReference_AddEdit dialog(f.context, *d);
+        dialog.show();  // the lists are read as it is shown
+        int lookups = 0;
+        for (const Reference_Field& field : d->dialog->fields) {
+            if (field.kind != Field_Kind::Lookup) continue;
+            ++lookups;
+            auto* box = child<QComboBox>(dialog, field.objectName);
+            auto* view = qobject_cast<QTreeView*>(box->view());
+            ASSERT_NE(view, nullptr);
+            EXPECT_FALSE(view->isHeaderHidden());
+            EXPECT_EQ(box->model()->headerData(0, Qt::Horizontal).toString(), field.lookupTitle);
+        }
+        EXPECT_GT(lookups, 0);
+    }
+    QStringList titles;
+    for (const Reference_Field& field : Departments_Description().dialog->fields)
+        if (field.kind == Field_Kind::Lookup) titles << field.lookupTitle;
+    titles << Extensions_Description().dialog->fields[3].lookupTitle
+           << Destinations_Description().dialog->fields[2].lookupTitle;
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Division Name"), QStringLiteral("MarkUp Description"),
+                           QStringLiteral("Department Name"), QStringLiteral("Category List")}));
 }
 
 TEST_F(ReferenceWindows, PinNumbersAreMaskedBelowLevelFiveAndSavedWithTheFixedMask) {
@@ -431,10 +512,31 @@ TEST_F(ReferenceWindows, EachListKeepsItsPlacementInItsOwnFile) {
         }
         PlacementStore store(d->placementFile);
         EXPECT_TRUE(QFile::exists(store.filePath())) << d->placementFile.toStdString();
+        // Height, Left, Position, Top, Width (and whether it was maximised).
+        for (const char* key : {"Height", "Left", "Position", "Top", "Width"})
+            EXPECT_TRUE(store.value(QStringLiteral("Placement/") + QLatin1String(key)).isValid())
+                << d->placementFile.toStdString() << " " << key;
+        EXPECT_EQ(store.value(QStringLiteral("Placement/Position")).toString(),
+                  QStringLiteral("Designed"));
         auto list = h.open(*d, 9);
         EXPECT_EQ(list->size(), QSize(700, 480)) << d->placementFile.toStdString();
     }
     EXPECT_EQ(Extensions_Description().placementFile, QStringLiteral("Screen_Extension.ini"));
+
+    // A file that says the window opens centred: centred at its stored size,
+    // and the rule is kept.
+    {
+        PlacementStore store(Division_Description().placementFile);
+        store.setValue(QStringLiteral("Placement/Position"), QStringLiteral("ScreenCenter"));
+        ASSERT_TRUE(store.sync());
+        auto list = h.open(Division_Description(), 9);
+        EXPECT_EQ(list->geometry(), centredOnScreen(list.get(), QSize(700, 480)));
+        EXPECT_NE(list->pos(), QPoint(40, 50));
+    }
+    EXPECT_EQ(PlacementStore(Division_Description().placementFile)
+                  .value(QStringLiteral("Placement/Position"))
+                  .toString(),
+              QStringLiteral("ScreenCenter"));
 }
 
 TEST_F(ReferenceWindows, EveryEditPageWindowIsRegistered) {
