@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "platform/widgets/dialog_service.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
@@ -50,11 +51,21 @@ void Logbook::Write(db::Session& session, const Log_Entry& entry) {
 }
 
 void Logbook::report(const Log_Failure& failure) {
-    if (On_Failure)
+    if (On_Failure) {
         On_Failure(failure);
-    else
-        qWarning("remote_client: the server did not store an entry of the %s: %s",
-                 qUtf8Printable(describe(failure.entry)), qUtf8Printable(failure.message));
+        return;
+    }
+    qWarning("remote_client: the server did not store an entry of the %s: %s",
+             qUtf8Printable(describe(failure.entry)), qUtf8Printable(failure.message));
+    // The user hears of it once a run: a server that refuses one entry
+    // usually refuses the next ones too, and a box each time would stop
+    // every window's failure path.
+    if (told_ || !context_.dialogs) return;
+    told_ = true;
+    context_.dialogs->warning(
+        QStringLiteral("The server did not store an entry of the %1.\n\n%2\n\nFurther entries "
+                       "it does not store are written to the program's error output only.")
+            .arg(describe(failure.entry), failure.message.trimmed()));
 }
 
 bool Logbook::write(const Log_Entry& entry) {

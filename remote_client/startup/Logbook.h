@@ -62,7 +62,8 @@ public:
 
     // Told of every entry the server refused, in the order they failed. An
     // exception it throws reaches the caller of the log call. When empty, the
-    // failure is written to the program's warning output (standard error).
+    // failure is written to the program's warning output (standard error)
+    // and the first of a run is also shown to the user as a warning.
     // Before the session has ever connected entries are dropped without a
     // word: start-up logs its early failures before there is a server.
     std::function<void(const Log_Failure&)> On_Failure;
@@ -72,4 +73,5 @@ private:
     void report(const Log_Failure& failure);
 
     AppContext& context_;
+    bool told_ = false;
 };

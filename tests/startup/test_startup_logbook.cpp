@@ -141,6 +141,34 @@ TEST(Logbook, EveryRefusedEntryIsReportedAndCanBeWrittenAgain) {
     EXPECT_EQ(t.text(0, 2), QStringLiteral("f"));
 }
 
+TEST(Logbook, WithoutAListenerTheUserHearsOfTheFirstRefusalOnce) {
+    ClientFixture f;
+    f.connect();
+    f.database.admin().exec(
+        QStringLiteral("REVOKE EXECUTE ON FUNCTION AuditTrails_Write(integer, integer, text, "
+                       "text) FROM %1")
+            .arg(f.database.server().workstationUser));
+    Logbook& log = f.context.logbook();
+    EXPECT_FALSE(log.Parse_AuditTrail_Table(0, 5,
+                                            QStringLiteral("ENTERED PASSWORD - Verified Level: 5"),
+                                            QStringLiteral("TfrmPassword.cmdOKClick")));
+    EXPECT_FALSE(log.Parse_AuditTrail_Table(0, 6,
+                                            QStringLiteral("ENTERED PASSWORD - Failed/Missing: 0"),
+                                            QStringLiteral("TfrmPassword.cmdOKClick")));
+    ASSERT_EQ(f.dialogs.shown().size(), 1);
+    EXPECT_EQ(f.dialogs.shown()[0].kind, DialogService::Kind::Warning);
+    const QString text = f.dialogs.shown()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("audit trail (5, TfrmPassword.cmdOKClick)")) &&
+                text.contains(QStringLiteral("permission denied")))
+        << text.toStdString();
+    // The exception trail still has both.
+    EXPECT_EQ(f.database.admin()
+                  .exec(QStringLiteral("SELECT count(*) FROM Exceptions WHERE ExceptionType = "
+                                       "'Parse_AuditTrail_Table SQL Query Failed'"))
+                  .toInt(0, 0),
+              2);
+}
+
 TEST(Logbook, AListenerThatThrowsStopsTheCaller) {
     ClientFixture f;
     f.connect();
