@@ -77,7 +77,6 @@ BEGIN
                    'Remote_SessionLog_Write(text, integer, text) TO %I', login);
     -- Logs (end)
 
-
     EXECUTE format('GRANT EXECUTE ON FUNCTION SecurityRole_Level(text) TO %I', login);
 END
 $$;
