@@ -16,8 +16,11 @@
 --   * inserts, changes and deletes in the tables its windows keep (the
 --     organisation, PINs, account codes, the call directory, budgets, the
 --     MyCalls and call-centre rows, the live-grid widths);
---   * the three logs append-only: insert and read, never change or delete,
---     so the audit trail cannot be rewritten from a workstation;
+--   * the three logs read only: entries are written through the server's
+--     log functions (Exceptions_Write, AuditTrails_Write,
+--     Remote_SessionLog_Write), which set the number, the time and Archived
+--     themselves, so no entry can be rewritten, deleted, forged or blocked
+--     from a workstation;
 --   * temporary tables for the reports' work tables;
 --   * the password check SecurityRole_Level, never the hashes themselves.
 -- TelephoneCalls is written by the rating program, SecurityRole, HelpInfo,
@@ -65,8 +68,34 @@ BEGIN
                    'AccountCode, PinNumbers, Destinations, Budgets, MyCallsDisplay, MyCalls_SQL, '
                    'MyCalls_CallCenter TO %I', login);
     EXECUTE format('GRANT SELECT, INSERT, UPDATE ON LiveDisplayWidths TO %I', login);
-    EXECUTE format('GRANT SELECT, INSERT ON AuditTrails, Exceptions, Remote_SessionLog TO %I', login);
+
+    -- Logs (begin)
+    -- Read by the trail windows; written only through the log functions.
+    EXECUTE format('GRANT SELECT ON AuditTrails, Exceptions, Remote_SessionLog TO %I', login);
+    EXECUTE format('GRANT EXECUTE ON FUNCTION Exceptions_Write(text, text, text), '
+                   'AuditTrails_Write(integer, integer, text, text), '
+                   'Remote_SessionLog_Write(text, integer, text) TO %I', login);
+    -- Logs (end)
 
     EXECUTE format('GRANT EXECUTE ON FUNCTION SecurityRole_Level(text) TO %I', login);
+END
+$$;
+
+-- The login is to reach this database only: say so where it may connect to
+-- another (as every role may to a database whose CONNECT right PUBLIC still
+-- has, e.g. postgres and template1 of a new cluster; see server/README.md).
+DO $$
+DECLARE
+    login text := current_setting('kalvo.login');
+    others text;
+BEGIN
+    SELECT string_agg(quote_ident(datname), ', ' ORDER BY datname) INTO others
+    FROM pg_database
+    WHERE datallowconn AND datname <> current_database()
+      AND has_database_privilege(login, oid, 'CONNECT');
+    IF others IS NOT NULL THEN
+        RAISE WARNING 'roles.sql: % may also connect to %; take the right away with '
+                      'REVOKE CONNECT ON DATABASE ... FROM PUBLIC', login, others;
+    END IF;
 END
 $$;

@@ -1,55 +1,107 @@
 #include "remote_client/startup/Logbook.h"
 
+#include <QtGlobal>
+
+#include "platform/widgets/dialog_service.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
-// Without a connection the entry is dropped, as any other failure of a log
-// call is.
+// Without a connection the entry is dropped: nothing has been connected yet.
 bool usable(db::Session& session) {
     return session.isOpen() || session.connectionLost();
 }
+
+QString describe(const Log_Entry& entry) {
+    struct {
+        QString operator()(const Exception_Entry& e) const {
+            return QStringLiteral("exception log (%1, %2): %3")
+                .arg(e.Source, e.ExceptionType, e.Message);
+        }
+        QString operator()(const Audit_Entry& a) const {
+            return QStringLiteral("audit trail (%1, %2): %3")
+                .arg(a.ItemID)
+                .arg(a.AuditSource, a.ItemName);
+        }
+        QString operator()(const Session_Entry& s) const {
+            return QStringLiteral("session log (%1): %2").arg(s.Connect_User, s.EventStr);
+        }
+    } text;
+    return std::visit(text, entry);
+}
 }  // namespace
 
-void Logbook::Log_Exception(const QString& Source, const QString& Message,
-                            const QString& ExceptionType) {
+void Logbook::Write(db::Session& session, const Log_Entry& entry) {
+    struct {
+        db::Session& session;
+        void operator()(const Exception_Entry& e) const {
+            session.exec(QStringLiteral("SELECT Exceptions_Write($1, $2, $3)"),
+                         {e.Source, e.Message, e.ExceptionType});
+        }
+        void operator()(const Audit_Entry& a) const {
+            session.exec(
+                QStringLiteral("SELECT AuditTrails_Write($1::integer, $2::integer, $3, $4)"),
+                {a.AuditType, a.ItemID, a.ItemName, a.AuditSource});
+        }
+        void operator()(const Session_Entry& s) const {
+            session.exec(QStringLiteral("SELECT Remote_SessionLog_Write($1, $2::integer, $3)"),
+                         {s.Connect_User, s.EventID, s.EventStr});
+        }
+    } write{session};
+    std::visit(write, entry);
+}
+
+void Logbook::report(const Log_Failure& failure) {
+    if (On_Failure) {
+        On_Failure(failure);
+        return;
+    }
+    qWarning("remote_client: the server did not store an entry of the %s: %s",
+             qUtf8Printable(describe(failure.entry)), qUtf8Printable(failure.message));
+    // The user hears of it once a run: a server that refuses one entry
+    // usually refuses the next ones too, and a box each time would stop
+    // every window's failure path.
+    if (told_ || !context_.dialogs) return;
+    told_ = true;
+    context_.dialogs->warning(
+        QStringLiteral("The server did not store an entry of the %1.\n\n%2\n\nFurther entries "
+                       "it does not store are written to the program's error output only.")
+            .arg(describe(failure.entry), failure.message.trimmed()));
+}
+
+bool Logbook::write(const Log_Entry& entry) {
     db::Session& session = context_.session();
-    if (!usable(session)) return;
+    if (!usable(session)) return false;
     try {
-        session.exec(
-            QStringLiteral(
-                "INSERT INTO Exceptions (Source, Message, ExceptionType) VALUES ($1, $2, $3)"),
-            {Source, Message, ExceptionType});
-    } catch (const db::Error&) {
-        // Nowhere left to report it.
+        Write(session, entry);
+        return true;
+    } catch (const db::Error& e) {
+        report(Log_Failure{entry, e.message()});
+        return false;
     }
 }
 
-void Logbook::Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
+bool Logbook::Log_Exception(const QString& Source, const QString& Message,
+                            const QString& ExceptionType) {
+    return write(Exception_Entry{Source, Message, ExceptionType});
+}
+
+bool Logbook::Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
                                      const QString& AuditSource) {
     db::Session& session = context_.session();
-    if (!usable(session)) return;
+    if (!usable(session)) return false;
+    const Audit_Entry entry{AuditType, ItemID, ItemName, AuditSource};
     try {
-        session.exec(
-            QStringLiteral("INSERT INTO AuditTrails (AuditType, ItemID, ItemName, AuditSource) "
-                           "VALUES ($1::integer, $2::integer, $3, $4)"),
-            {AuditType, ItemID, ItemName, AuditSource});
+        Write(session, entry);
+        return true;
     } catch (const db::Error& e) {
+        // The exception trail shows it; whoever listens hears of both.
         Log_Exception(QStringLiteral("frmMain"), e.message(),
                       QStringLiteral("Parse_AuditTrail_Table SQL Query Failed"));
+        report(Log_Failure{entry, e.message()});
+        return false;
     }
 }
 
-void Logbook::Log_Remote_Session(int EventID, const QString& EventStr) {
-    db::Session& session = context_.session();
-    if (!usable(session)) return;
-    try {
-        session.exec(
-            QStringLiteral(
-                "INSERT INTO Remote_SessionLog (Connect_User, Connect_DateTime, EventID, EventStr) "
-                "VALUES ($1, $2::timestamp, $3::integer, $4)"),
-            {context_.values.Connected_User,
-             context_.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), EventID, EventStr});
-    } catch (const db::Error&) {
-        // Session entries are informative only.
-    }
+bool Logbook::Log_Remote_Session(int EventID, const QString& EventStr) {
+    return write(Session_Entry{context_.values.Connected_User, EventID, EventStr});
 }

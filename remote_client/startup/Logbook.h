@@ -1,26 +1,77 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <variant>
 
 class AppContext;
+namespace db {
+class Session;
+}
 
-// The three server logs. None of these calls ever raises or shows a message:
-// they may be called from any failure path, even before the connection exists.
+// One entry of each log, as the workstation supplies it. The server adds the
+// number and the time (and, for the audit trail, Archived = false).
+struct Exception_Entry {
+    QString Source;
+    QString Message;
+    QString ExceptionType;
+};
+struct Audit_Entry {
+    int AuditType = 0;
+    int ItemID = 0;
+    QString ItemName;
+    QString AuditSource;
+};
+struct Session_Entry {
+    QString Connect_User;
+    int EventID = 0;
+    QString EventStr;
+};
+using Log_Entry = std::variant<Exception_Entry, Audit_Entry, Session_Entry>;
+
+// An entry the server did not store, and why.
+struct Log_Failure {
+    Log_Entry entry;
+    QString message;
+};
+
+// The three server logs, written through the server's log functions (the
+// workstation's login may not insert into the tables). None of the calls
+// raises or shows a message of its own, so they may be called from any
+// failure path; each answers whether the server stored the entry, and every
+// entry the server refused goes to On_Failure.
 class Logbook {
 public:
     explicit Logbook(AppContext& context) : context_(context) {}
 
-    // One Exceptions row; a failure of its own is dropped.
-    void Log_Exception(const QString& Source, const QString& Message, const QString& ExceptionType);
+    // One Exceptions row.
+    bool Log_Exception(const QString& Source, const QString& Message, const QString& ExceptionType);
 
-    // One AuditTrails row; a failure leaves one Exceptions row instead.
-    void Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
+    // One AuditTrails row; a failure also leaves one Exceptions row.
+    bool Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
                                 const QString& AuditSource);
 
-    // One Remote_SessionLog row with the connected user and the local time;
-    // a failure is dropped.
-    void Log_Remote_Session(int EventID, const QString& EventStr);
+    // One Remote_SessionLog row with the connected user; the server sets the
+    // time.
+    bool Log_Remote_Session(int EventID, const QString& EventStr);
+
+    // Writes one entry on `session`; throws db::Error when the server does
+    // not store it. For writing a refused entry again, e.g. on another
+    // connection.
+    static void Write(db::Session& session, const Log_Entry& entry);
+
+    // Told of every entry the server refused, in the order they failed. An
+    // exception it throws reaches the caller of the log call. When empty, the
+    // failure is written to the program's warning output (standard error)
+    // and the first of a run is also shown to the user as a warning.
+    // Before the session has ever connected entries are dropped without a
+    // word: start-up logs its early failures before there is a server.
+    std::function<void(const Log_Failure&)> On_Failure;
 
 private:
+    bool write(const Log_Entry& entry);
+    void report(const Log_Failure& failure);
+
     AppContext& context_;
+    bool told_ = false;
 };

@@ -238,6 +238,8 @@ TEST_F(AccessTest, FailingExceptionTrailLoadShowsAtTopNextTime) {
     a.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw-%1'").arg(role));
     a.exec(QStringLiteral("GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
     a.exec(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role));
+    a.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION Exceptions_Write(text, text, text) TO %1")
+               .arg(role));
     a.exec(QStringLiteral("REVOKE SELECT ON Exceptions FROM %1").arg(role));
     a.exec(QStringLiteral("GRANT SELECT (ExceptionID, Source, CreatedDateTime, ExceptionType) ON "
                           "Exceptions TO %1")

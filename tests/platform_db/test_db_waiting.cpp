@@ -448,7 +448,7 @@ TEST_F(SessionTimeZone, ServerFilledTimesAreWorkstationLocalTime) {
             << "the workstation's zone must be far from the server's";
 
         db::Session session;
-        session.open(database.options());
+        session.open(database.workstationOptions());
         EXPECT_EQ(
             session
                 .exec(QStringLiteral("SELECT reset_val FROM pg_settings WHERE name = 'TimeZone'"))
@@ -457,10 +457,8 @@ TEST_F(SessionTimeZone, ServerFilledTimesAreWorkstationLocalTime) {
             << "the server's own default is the far zone";
         EXPECT_EQ(session.exec(QStringLiteral("SELECT current_setting('TimeZone')")).text(0, 0),
                   QString::fromLatin1(c.sessionZone));
-        session.exec(
-            QStringLiteral(
-                "INSERT INTO Exceptions (Source, Message, ExceptionType) VALUES ($1, '', '')"),
-            {QString::fromLatin1(c.tz)});
+        session.exec(QStringLiteral("SELECT Exceptions_Write($1, '', '')"),
+                     {QString::fromLatin1(c.tz)});
         const QDateTime stored =
             session
                 .exec(QStringLiteral("SELECT CreatedDateTime FROM Exceptions WHERE Source = $1"),

@@ -145,6 +145,17 @@ if out=$(PGPASSFILE="$home/.pgpass" psql -X -h 127.0.0.1 -p "$port" -U admin -d 
   -c "UPDATE SecurityRole SET Description = ''" 2>&1); then
   fail "the demo's login may rewrite SecurityRole"
 fi
+# The login reaches the program's database only.
+(umask 077 && awk -F: -v OFS=: -v p="$port" '$2 == p && $3 == "Kalvo" && $4 == "admin" { $3 = "*"; print }' \
+  "$home/.pgpass" >"$tmp/any-database.pgpass")
+for other in postgres template1; do
+  if out=$(PGPASSFILE="$tmp/any-database.pgpass" psql -X -h 127.0.0.1 -p "$port" -U admin -d "$other" \
+    -c 'SELECT 1' 2>&1); then
+    fail "the demo's login may connect to $other"
+  elif ! grep -q 'permission denied for database' <<<"$out"; then
+    fail "connecting to $other as the demo's login failed for another reason: $out"
+  fi
+done
 if [ "$who" = user ] && [ "$(id -u)" -eq 0 ]; then
   # Another local user does not get in over the socket.
   if out=$(runuser -u daemon -- psql -X -h "$folder" -p "$port" -U postgres -d postgres -c 'SELECT 1' 2>&1); then

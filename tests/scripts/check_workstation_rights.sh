@@ -2,7 +2,8 @@
 # Connects as the workstation login (rights from server/roles.sql only) to a
 # fresh database of the test server and shows that the program's own work
 # succeeds while rewriting the password levels, reading their hashes, and
-# changing or deleting the logs are refused.
+# writing, changing or deleting log rows other than through the server's log
+# functions are refused, as are connections to the server's other databases.
 set -euo pipefail
 db="t_rights_$$_$RANDOM"
 ws=${KALVO_TEST_WORKSTATION_USER:?run the tests through scripts/test}
@@ -11,7 +12,8 @@ if [ "$ws" = "$KALVO_TEST_PGUSER" ]; then
   exit 1
 fi
 admin=(-X -q -v ON_ERROR_STOP=1 -h "$KALVO_TEST_PGHOST" -p "$KALVO_TEST_PGPORT" -U "$KALVO_TEST_PGUSER")
-login=(-X -q -v ON_ERROR_STOP=1 -h "$KALVO_TEST_PGHOST" -p "$KALVO_TEST_PGPORT" -U "$ws" -d "$db")
+ws_conn=(-X -q -v ON_ERROR_STOP=1 -h "$KALVO_TEST_PGHOST" -p "$KALVO_TEST_PGPORT" -U "$ws")
+login=("${ws_conn[@]}" -d "$db")
 psql "${admin[@]}" -d postgres -c "CREATE DATABASE $db TEMPLATE $KALVO_TEST_TEMPLATE"
 trap 'psql "${admin[@]}" -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1 || true' EXIT
 psql "${admin[@]}" -d "$db" <<'SQL'
@@ -29,12 +31,13 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Every one of these must be refused for want of a right.
+# Every one of these must be refused for want of a right (or, for a number of
+# the caller's own, because the server alone numbers the logs).
 while IFS= read -r statement; do
   [ -n "$statement" ] || continue
   if out=$(psql "${login[@]}" -c "$statement" 2>&1); then
     fail "the workstation login may: $statement"
-  elif ! grep -qE 'permission denied|must be owner' <<<"$out"; then
+  elif ! grep -qE 'permission denied|must be owner|identity column defined as GENERATED ALWAYS' <<<"$out"; then
     fail "refused for another reason than a right: $statement: $out"
   fi
 done <<'SQL'
@@ -51,6 +54,20 @@ DELETE FROM Exceptions
 UPDATE Exceptions SET Message = 'rewritten'
 DELETE FROM Remote_SessionLog
 UPDATE Remote_SessionLog SET EventStr = 'rewritten'
+INSERT INTO AuditTrails (AuditTrailID, ItemName) SELECT g, 'x' FROM generate_series((SELECT max(AuditTrailID) + 1 FROM AuditTrails), (SELECT max(AuditTrailID) + 1000 FROM AuditTrails)) g
+INSERT INTO AuditTrails (AuditTrailID, ItemName) OVERRIDING SYSTEM VALUE SELECT g, 'x' FROM generate_series((SELECT max(AuditTrailID) + 1 FROM AuditTrails), (SELECT max(AuditTrailID) + 1000 FROM AuditTrails)) g
+INSERT INTO Exceptions (ExceptionID, Message) SELECT g, 'x' FROM generate_series((SELECT max(ExceptionID) + 1 FROM Exceptions), (SELECT max(ExceptionID) + 1000 FROM Exceptions)) g
+INSERT INTO Remote_SessionLog (Remote_SessionLogID, EventStr) SELECT g, 'x' FROM generate_series((SELECT max(Remote_SessionLogID) + 1 FROM Remote_SessionLog), (SELECT max(Remote_SessionLogID) + 1000 FROM Remote_SessionLog)) g
+INSERT INTO AuditTrails (AuditType, ItemID, ItemName, AuditSource) VALUES (0, 5, 'a', 'b')
+INSERT INTO AuditTrails (ItemID, ItemName, AuditSource, AuditDateTime, Archived) VALUES (5, 'forged', 'TfrmPassword.cmdOKClick', '2001-01-01', true)
+INSERT INTO Exceptions (Source, Message, ExceptionType) VALUES ('frmMain', 'm', 't')
+INSERT INTO Exceptions (Source, Message, ExceptionType, CreatedDateTime) VALUES ('frmMain', 'm', 't', '2001-01-01')
+INSERT INTO Remote_SessionLog (Connect_User, EventID, EventStr) VALUES ('u, h', 1, 'Connect')
+INSERT INTO Remote_SessionLog (Connect_User, Connect_DateTime, EventID, EventStr) VALUES ('u, h', '2001-01-01', 1, 'Connect')
+SELECT setval(pg_get_serial_sequence('audittrails', 'audittrailid'), 1000000)
+SELECT nextval(pg_get_serial_sequence('exceptions', 'exceptionid'))
+ALTER FUNCTION AuditTrails_Write(integer, integer, text, text) SECURITY INVOKER
+CREATE OR REPLACE FUNCTION AuditTrails_Write(integer, integer, text, text) RETURNS integer LANGUAGE sql AS 'SELECT 1'
 INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension) VALUES (localtimestamp, 'O', '2001')
 UPDATE TelephoneCalls SET CallCost = 0
 DELETE FROM TelephoneCalls
@@ -86,10 +103,9 @@ SELECT * FROM MyCallsDisplay; SELECT * FROM MyCalls_SQL; SELECT * FROM MyCalls_C
 SELECT count(*) FROM TelephoneCalls;
 SELECT * FROM CallSummary_Extension LIMIT 1; SELECT * FROM CallSummary_Trunk LIMIT 1;
 SELECT * FROM CallSummary_Hour LIMIT 1; SELECT * FROM CallSummary_Code LIMIT 1;
-INSERT INTO Remote_SessionLog (Connect_User, Connect_DateTime, EventID, EventStr)
-VALUES ('tester, host', '2024-03-01 10:00:00'::timestamp, 1, 'Connect');
-INSERT INTO AuditTrails (AuditType, ItemID, ItemName, AuditSource) VALUES (0, 5, 'a', 'b');
-INSERT INTO Exceptions (Source, Message, ExceptionType) VALUES ('frmMain', 'm', 't');
+SELECT Remote_SessionLog_Write('tester, host', 1, 'Connect');
+SELECT AuditTrails_Write(0, 5, 'a', 'b');
+SELECT Exceptions_Write('frmMain', 'm', 't');
 SELECT * FROM AuditTrails ORDER BY AuditDateTime; SELECT * FROM Exceptions; SELECT * FROM Remote_SessionLog;
 -- the password window: the level, and the master password's hash check
 DO $$ BEGIN
@@ -161,6 +177,16 @@ SQL
 ); then
   fail "the program's own work was refused: $out"
 fi
+
+# Only the program's database: not the maintenance database, nor the one new
+# databases are copied from.
+for other in postgres template1; do
+  if out=$(psql "${ws_conn[@]}" -d "$other" -c 'SELECT 1' 2>&1); then
+    fail "the workstation login may connect to $other"
+  elif ! grep -q 'permission denied for database' <<<"$out"; then
+    fail "connecting to $other was refused for another reason than a right: $out"
+  fi
+done
 
 # The logs still hold what was written before.
 kept=$(psql "${admin[@]}" -d "$db" -At -c "SELECT (SELECT count(*) FROM AuditTrails WHERE ItemName = 'kept')
