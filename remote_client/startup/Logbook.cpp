@@ -24,10 +24,16 @@ void Logbook::Log_Exception(const QString& Source, const QString& Message,
     }
 }
 
-void Logbook::Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
+bool Logbook::Audit_Failed(const QString& reason) {
+    ++auditFailures_;
+    lastAuditFailure_ = reason;
+    return false;
+}
+
+bool Logbook::Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
                                      const QString& AuditSource) {
     db::Session& session = context_.session();
-    if (!usable(session)) return;
+    if (!usable(session)) return Audit_Failed(QStringLiteral("not connected to the server"));
     try {
         session.exec(
             QStringLiteral("INSERT INTO AuditTrails (AuditType, ItemID, ItemName, AuditSource) "
@@ -36,7 +42,9 @@ void Logbook::Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& I
     } catch (const db::Error& e) {
         Log_Exception(QStringLiteral("frmMain"), e.message(),
                       QStringLiteral("Parse_AuditTrail_Table SQL Query Failed"));
+        return Audit_Failed(e.message());
     }
+    return true;
 }
 
 void Logbook::Log_Remote_Session(int EventID, const QString& EventStr) {
