@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <shellapi.h>  // after windows.h
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -72,6 +74,18 @@ ProcessState processState(const ProcessStamp& stamp) {
     }
     CloseHandle(process);
     return state;
+}
+
+QStringList programArguments(int argc, char** argv) {
+    QStringList arguments;
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) arguments << QString::fromWCharArray(wide[i]);
+        LocalFree(wide);
+        return arguments;
+    }
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 void reportOversizeWrites() {}
@@ -196,6 +210,12 @@ ProcessState processState(const ProcessStamp& stamp) {
     if (stat->startTicks != ticks) return ProcessState::Gone;  // the id went to a later process
     if (stat->state == 'Z' || stat->state == 'X') return ProcessState::Gone;  // ended, not reaped
     return ProcessState::Running;
+}
+
+QStringList programArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 void reportOversizeWrites() {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The running process as other processes see it, and how it meets the
@@ -27,6 +28,10 @@ ProcessStamp currentProcess();
 // whose details are hidden); callers treat Unknown as Running.
 enum class ProcessState { Running, Gone, Unknown };
 ProcessState processState(const ProcessStamp& stamp);
+
+// The program's arguments after its name, as they were typed (on Windows
+// from the wide command line, so no character is lost to the code page).
+QStringList programArguments(int argc, char** argv);
 
 // From here on a write past the process's file-size limit fails with an
 // error of its own ("File too large") instead of ending the process (the
