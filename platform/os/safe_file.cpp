@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
+
+#include "platform/os/process.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,10 +36,53 @@ QString tooLarge(qint64 limit) {
                : QStringLiteral("It is larger than %1 KiB").arg(limit / 1024);
 }
 
-// A name beside the target that no other writer picks.
+// What every temporary name of a target begins with.
+QString temporaryPrefix(const QFileInfo& target) {
+    return QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp-");
+}
+
+// A name beside the target that no other writer picks, naming its writer:
+// ".NAME.tmp-<pid>-<start>-<random>", so that a temporary left behind by a
+// writer that was killed can be told from one still being written.
 QString temporaryName(const QFileInfo& target) {
-    return target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-           QStringLiteral(".tmp-") + QString::number(QRandomGenerator::global()->generate64(), 36);
+    const ProcessStamp writer = currentProcess();
+    return target.absolutePath() + QLatin1Char('/') + temporaryPrefix(target) +
+           QString::number(writer.pid) + QLatin1Char('-') +
+           (writer.start.isEmpty() ? QStringLiteral("0") : writer.start) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Removes `path` if it is a plain file (no link, no folder) of this user.
+bool removeOwnPlainFile(const QString& path);
+
+// The temporaries of this target whose writers provably no longer run
+// (killed, or the machine stopped while they wrote): plain files of this
+// user named by this writer's scheme. Anything else is left alone: the
+// temporaries of running writers, names of another form, links, folders.
+void removeLeftovers(const QFileInfo& target) {
+    static const QRegularExpression stamped(
+        QStringLiteral("^([0-9]{1,18})-([0-9A-Za-z_]+)-[0-9a-z]+$"));
+    const QString prefix = temporaryPrefix(target);
+    const QDir folder(target.absolutePath());
+    const QStringList names =
+        folder.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix)) continue;
+        const QRegularExpressionMatch m = stamped.match(QStringView(name).mid(prefix.size()));
+        if (!m.hasMatch()) continue;
+        const ProcessStamp writer{m.captured(1).toLongLong(), m.captured(2)};
+        if (processState(writer) == ProcessState::Gone) removeOwnPlainFile(folder.filePath(name));
+    }
+}
+
+// The file a write to `path` replaces: links followed, "." and ".." gone.
+QString resolvedTarget(const QString& path) {
+    const QFileInfo file(path);
+    if (file.exists()) return file.canonicalFilePath();
+    // A link to nothing names the file it would make.
+    const QFileInfo named(file.isSymLink() ? file.symLinkTarget() : file.absoluteFilePath());
+    const QString folder = QFileInfo(named.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? named.absolutePath() : folder) + QLatin1Char('/') + named.fileName();
 }
 
 }  // namespace
@@ -94,6 +140,24 @@ bool isDiskFile(HANDLE handle) {
 
 }  // namespace
 
+namespace {
+
+bool removeOwnPlainFile(const QString& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    return DeleteFileW(wide(path).c_str()) != 0;
+}
+
+}  // namespace
+
+bool sameTarget(const QString& a, const QString& b) {
+    // The system's file names do not tell case apart.
+    return resolvedTarget(a).compare(resolvedTarget(b), Qt::CaseInsensitive) == 0;
+}
+
 void SafeFile::closeHandle() {
     if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
@@ -136,6 +200,7 @@ bool SafeFile::create(bool keepOpen) {
     }
 
     const QFileInfo target(target_);
+    removeLeftovers(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath_ = temporaryName(target);
         const HANDLE handle = CreateFileW(wide(tempPath_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
@@ -300,7 +365,19 @@ QString reasonOf(int error) {
     return qt_error_string(error);
 }
 
+bool removeOwnPlainFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return ::unlink(native.constData()) == 0;
+}
+
 }  // namespace
+
+bool sameTarget(const QString& a, const QString& b) {
+    return resolvedTarget(a) == resolvedTarget(b);
+}
 
 void SafeFile::closeHandle() {
     if (fd_ >= 0) ::close(fd_);
@@ -340,6 +417,7 @@ bool SafeFile::create(bool keepOpen) {
     }
 
     const QFileInfo target(target_);
+    removeLeftovers(target);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         tempPath_ = temporaryName(target);
         // Private while it is written; a new file gets the usual mode (the

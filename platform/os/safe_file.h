@@ -13,6 +13,11 @@ namespace os {
 // old file stays as it was; on any failure the temporary file is removed and
 // reason() tells why (the system's own words: "No space left on device").
 //
+// The temporary's name carries the writer's process stamp. A writer that
+// never got to remove its temporary (killed, or the machine stopped) is
+// cleaned up after by the next one of the same target: a temporary of it
+// whose writer provably no longer runs, a plain file of this user, goes.
+//
 // A target that exists and is not a regular file (a device, a pipe, a
 // folder, a link to nothing) is refused. A symbolic link to a regular file is
 // followed: the file it names is replaced and the link stays. A replaced
@@ -78,6 +83,11 @@ private:
     long long ownerOfTarget_ = -1, groupOfTarget_ = -1;
 #endif
 };
+
+// True when writes to the two paths would replace the same file: links
+// followed, "." and ".." resolved, and without regard to case where the
+// system's file names do not tell it apart (Windows).
+bool sameTarget(const QString& a, const QString& b);
 
 // What readFile found.
 struct FileContent {

@@ -93,20 +93,30 @@ Report_Call_Options::Report_Call_Options(QWidget* parent)
     grid->addWidget(rdoOR, 3, 2);
 }
 
-db::Money Report_Call_Options::Cost() const {
-    QString text = edtCallCost->text().trimmed();
+std::optional<db::Money> Cost_Greater_Amount(const QString& typed) {
+    QString text = typed.trimmed();
     // The edit shows the amount as "R 0.00"; the symbol is not part of it.
     while (!text.isEmpty() && !text.front().isDigit() && text.front() != u'-' &&
            text.front() != u'.' && text.front() != u'+')
         text.remove(0, 1);
-    return db::Money::fromText(text);
+    return db::Money::parse(text);
+}
+
+std::optional<int> Duration_Field_Value(const QString& typed) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty() || text.size() > 2) return std::nullopt;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    return text.toInt();
+}
+
+db::Money Report_Call_Options::Cost() const {
+    return Cost_Greater_Amount(edtCallCost->text()).value_or(db::Money());
 }
 
 qint64 Report_Call_Options::Seconds() const {
     const auto whole = [](const QLineEdit* e) {
-        bool ok = false;
-        const int v = e->text().trimmed().toInt(&ok);
-        return ok ? qint64(v) : 0;
+        return qint64(Duration_Field_Value(e->text()).value_or(0));
     };
     return whole(ovcHours) * 3600 + whole(ovcMinutes) * 60 + whole(ovcSeconds);
 }

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "platform/db/money.h"
 #include "platform/db/session.h"
@@ -38,16 +39,26 @@ public:
     QCheckBox* chkUn = nullptr;
 };
 
+// The amount typed in "Cost Greater:" ("R 5.00", "5", "4.995"): the
+// currency symbol before it left out, two decimals; nullopt when the text
+// is no amount (exponents, "NaN", "inf", grouping marks, nothing), which
+// the window takes as 0. One rule for the window and the report runner.
+std::optional<db::Money> Cost_Greater_Amount(const QString& text);
+// One field of "Duration Greater:" as typed: a whole number of one or two
+// digits (blanks around allowed); nullopt for anything else, which the
+// window takes as 0.
+std::optional<int> Duration_Field_Value(const QString& text);
+
 // "Cost Greater:" and "Duration Greater:" with the AND/OR choice.
 class Report_Call_Options : public QGroupBox {
     Q_OBJECT
 public:
     explicit Report_Call_Options(QWidget* parent = nullptr);
 
-    // The amount typed ("R 5.00", "5", "5.5"); 0 when it does not read.
+    // Cost_Greater_Amount of the edit; 0 when it does not read.
     db::Money Cost() const;
     // hours × 3600 + minutes × 60 + seconds, a field that is not a whole
-    // number counting 0.
+    // number (Duration_Field_Value) counting 0.
     qint64 Seconds() const;
     // " AND (CallCost >= $a AND|OR Duration >= $b)".
     QString Condition(db::Params& params) const;

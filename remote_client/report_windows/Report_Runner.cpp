@@ -9,13 +9,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "platform/os/process.h"
+#include "platform/os/safe_file.h"
 #include "platform/os/system_info.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/report.h"
@@ -31,6 +32,7 @@
 #include "remote_client/report_windows/Report_Department.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
 #include "remote_client/report_windows/Report_Extension.h"
+#include "remote_client/report_windows/Report_Filters.h"
 #include "remote_client/report_windows/Report_PinNumber.h"
 #include "remote_client/report_windows/Report_Trunk.h"
 #include "remote_client/startup/AppContext.h"
@@ -171,26 +173,28 @@ const QList<Option_Spec>& All_Options() {
         {QStringLiteral("cost-greater"), QStringLiteral("AMOUNT"), QStringLiteral("edtCallCost"),
          QStringLiteral("Cost Greater: (e.g. 5.00)"),
          [](TReport_Window& w, const QString& v) {
-             bool ok = false;
-             const double amount = v.trimmed().toDouble(&ok);
-             if (!ok || amount < 0)
+             // What the window's edit takes: as many characters as it
+             // holds, read by the window's own rule.
+             auto* edit = Control<QLineEdit>(w, "edtCallCost");
+             if (v.trimmed().size() > edit->maxLength() || !Cost_Greater_Amount(v))
                  throw Runner_Error{
                      QStringLiteral("--cost-greater takes an amount such as 5.00, not \"%1\"")
                          .arg(v)};
-             Control<QLineEdit>(w, "edtCallCost")->setText(v.trimmed());
+             edit->setText(v.trimmed());
          }},
         {QStringLiteral("duration-greater"), QStringLiteral("hh:mm:ss"),
          QStringLiteral("ovcHours ovcMinutes ovcSeconds"), QStringLiteral("Duration Greater:"),
          [](TReport_Window& w, const QString& v) {
-             static const QRegularExpression form(
-                 QStringLiteral("^(\\d{1,2}):([0-5]?\\d):([0-5]?\\d)$"));
-             const QRegularExpressionMatch m = form.match(v.trimmed());
-             if (!m.hasMatch())
+             // Each part what its field of the window takes.
+             const QStringList parts = v.trimmed().split(QLatin1Char(':'));
+             if (parts.size() != 3 || std::any_of(parts.begin(), parts.end(), [](const QString& p) {
+                     return !Duration_Field_Value(p);
+                 }))
                  throw Runner_Error{
                      QStringLiteral("--duration-greater takes hh:mm:ss, not \"%1\"").arg(v)};
-             Control<QLineEdit>(w, "ovcHours")->setText(m.captured(1));
-             Control<QLineEdit>(w, "ovcMinutes")->setText(m.captured(2));
-             Control<QLineEdit>(w, "ovcSeconds")->setText(m.captured(3));
+             Control<QLineEdit>(w, "ovcHours")->setText(parts[0].trimmed());
+             Control<QLineEdit>(w, "ovcMinutes")->setText(parts[1].trimmed());
+             Control<QLineEdit>(w, "ovcSeconds")->setText(parts[2].trimmed());
          }},
         {QStringLiteral("or"),
          {},
@@ -324,6 +328,10 @@ Command Parse(const QStringList& arguments) {
         QStringLiteral("report"), QStringLiteral("range"), QStringLiteral("from"),
         QStringLiteral("to"),     QStringLiteral("level"), QStringLiteral("password-file"),
         QStringLiteral("pdf"),    QStringLiteral("xlsx"),  QStringLiteral("csv")};
+    // The outputs may be given as often as wanted; any other value once.
+    static const QStringList many = {QStringLiteral("pdf"), QStringLiteral("xlsx"),
+                                     QStringLiteral("csv")};
+    QStringList given;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -348,6 +356,12 @@ Command Parse(const QStringList& arguments) {
             if (i + 1 >= arguments.size())
                 throw Runner_Error{QStringLiteral("--%1 needs a value").arg(name)};
             value = arguments[++i];
+        }
+        if (!isSwitch && !many.contains(name)) {
+            if (given.contains(name))
+                throw Runner_Error{
+                    QStringLiteral("--%1 is given twice: it takes one value").arg(name)};
+            given << name;
         }
         const QString v = value.value_or(QString());
         if (name == QLatin1String("report")) {
@@ -390,8 +404,8 @@ QString Help(const Report_Entry* only) {
             "                     [--level N [--password-file FILE]] [report options]\n"
             "                     (--pdf FILE | --xlsx FILE | --csv FILE)...\n\n"
             "Runs one report as its window runs it and writes it to files, without a window on "
-            "screen.\nExits 0 when every file is written, 1 with one line on standard error "
-            "otherwise.\n\n"
+            "screen.\nExits 0 when every file and the run's audit entry are written, 1 with one "
+            "line on standard error otherwise.\nEach option but the outputs is given once.\n\n"
             "  --range RANGE        ");
         h += Range_Help_Names().join(QStringLiteral(", "));
         h += QStringLiteral(
@@ -462,6 +476,7 @@ public:
         const QString runner = QString::fromLatin1(Runner_Source);
         run.okSource = runner + QStringLiteral(": ") + run.okSource;
         run.failSource = runner + QStringLiteral(": ") + run.failSource;
+        this->run = run;
     }
 
     void Deliver(report::Report& rpt) override {
@@ -474,6 +489,9 @@ public:
             Export(*doc, pdf, path);
         }
         for (const QString& path : command_.xlsx) {
+            // The spreadsheet library prints its own "[ERROR]" lines; the
+            // failure is the runner's one line.
+            const os::QuietStandardError quiet;
             report::XlsxExporter xlsx;
             Export(*doc, xlsx, path);
         }
@@ -488,6 +506,7 @@ public:
     void Run_Failed(const QString& message) override { failure = message; }
 
     QString templatePath;
+    Report_Window_Info run;  // the run's template and audit texts
     bool delivered = false;
     std::optional<QString> failure;
 
@@ -542,7 +561,8 @@ Report_Date_Range Chosen_Range(const Command& c, const QDate& today) {
     if (!to.isValid())
         throw Runner_Error{
             QStringLiteral("--to \"%1\" is not a time of the form YYYY-MM-DD hh:mm").arg(c.to)};
-    if (from > to) throw Runner_Error{QStringLiteral("--from is after --to")};
+    // As in the window: a From after the To is taken as it is, and the
+    // report has no call rows.
     return {from.toString(format), to.toString(format)};
 }
 
@@ -564,26 +584,48 @@ void Check_Targets(const Command& c) {
             throw Runner_Error{QStringLiteral("cannot write %1: permission denied")
                                    .arg(QDir::toNativeSeparators(path))};
     }
+    // One file takes one output: the last written would replace the others.
+    QList<std::pair<QString, QString>> outputs;
+    for (const QString& p : c.pdf) outputs.append({QStringLiteral("--pdf"), p});
+    for (const QString& p : c.xlsx) outputs.append({QStringLiteral("--xlsx"), p});
+    for (const QString& p : c.csv) outputs.append({QStringLiteral("--csv"), p});
+    for (qsizetype i = 0; i < outputs.size(); ++i)
+        for (qsizetype j = i + 1; j < outputs.size(); ++j)
+            if (os::sameTarget(outputs[i].second, outputs[j].second))
+                throw Runner_Error{
+                    QStringLiteral("%1 %2 and %3 %4 are the same file: give each output its own")
+                        .arg(outputs[i].first, QDir::toNativeSeparators(outputs[i].second),
+                             outputs[j].first, QDir::toNativeSeparators(outputs[j].second))};
 }
 
-// A level above 0 is the level of a password, checked by the server as the
-// password window checks it; the audit trail records it the same way.
-int Checked_Level(AppContext& context, const Command& c) {
+// The password of a level above 0: the first line of the password file,
+// read as templates are read (a pipe or a device in its place is refused at
+// once, not waited on); empty at level 0.
+QString Level_Password(const Command& c) {
     const int level = c.level.value_or(0);
-    if (level == 0) return 0;
+    if (level == 0) return {};
     if (c.passwordFile.isEmpty())
         throw Runner_Error{
             QStringLiteral("--level %1 needs the level's password: give --password-file FILE")
                 .arg(level)};
-    QFile file(c.passwordFile);
     if (os::readableByOthers(c.passwordFile))
         throw Runner_Error{QStringLiteral("the password file %1 may be read by others: make it "
                                           "readable by its owner only (chmod 600)")
                                .arg(QDir::toNativeSeparators(c.passwordFile))};
-    if (!file.open(QIODevice::ReadOnly))
+    constexpr qint64 Password_Line_Limit = 4096;
+    const os::FileContent file =
+        os::readFile(c.passwordFile, Password_Line_Limit, os::Oversize::KeepHead);
+    if (!file.ok)
         throw Runner_Error{QStringLiteral("cannot read the password file %1: %2")
-                               .arg(QDir::toNativeSeparators(c.passwordFile), file.errorString())};
-    const QString password = QString::fromUtf8(file.readLine(4096)).trimmed();
+                               .arg(QDir::toNativeSeparators(c.passwordFile), file.reason)};
+    return QString::fromUtf8(file.data.split('\n').value(0)).trimmed();
+}
+
+// A level above 0 is the level of a password, checked by the server as the
+// password window checks it; the audit trail records it the same way.
+int Checked_Level(AppContext& context, const Command& c, const QString& password) {
+    const int level = c.level.value_or(0);
+    if (level == 0) return 0;
     const QString source = QString::fromLatin1(Runner_Source);
     const db::Result role = context.session().exec(
         QStringLiteral("SELECT Level FROM SecurityRole_Level($1) AS Level"), {password});
@@ -620,6 +662,7 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
                     .arg(entry->name, name)};
     const Report_Date_Range range = Chosen_Range(c, context.now().date());
     Check_Targets(c);
+    const QString password = Level_Password(c);
 
     Runner_Dialogs dialogs;
     Runner_Services services(streams);
@@ -630,15 +673,28 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
         DialogService* dialogs = context.dialogs;
         MainServices* services = context.services;
         std::function<int(QDialog&)> modal = context.Show_Modal;
+        std::function<void(const QString&, const QString&)> replicaWarning =
+            context.Report_Server_Warning;
         ~Restore() {
             context.dialogs = dialogs;
             context.services = services;
             context.Show_Modal = modal;
+            context.Report_Server_Warning = replicaWarning;
         }
     } restore{context};
     context.dialogs = &dialogs;
     context.services = &services;
     context.Show_Modal = [](QDialog&) { return int(QDialog::Rejected); };
+    // A replica that does not answer is worth a line, not a failure: the
+    // report is read from the server instead.
+    context.Report_Server_Warning = [&context, &streams](const QString& server,
+                                                         const QString& reason) {
+        streams.err(QStringLiteral("%1: warning: the reporting server %2 cannot be reached (%3); "
+                                   "the report is read from the main server")
+                        .arg(Program, server, One_Line(reason)));
+        context.logbook().Log_Exception(QString::fromLatin1(Runner_Source), reason,
+                                        QStringLiteral("Reporting server unreachable"));
+    };
 
     Session_Values& v = context.values;
     v.Connect_Failed = false;
@@ -661,7 +717,7 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
         ~Disconnect() { context.logbook().Log_Remote_Session(2, QStringLiteral("Disconnect")); }
     } disconnect{context};
 
-    v.Password_Level = Checked_Level(context, c);
+    v.Password_Level = Checked_Level(context, c, password);
 
     Runner_Output output(context, c, streams);
     std::unique_ptr<TReport_Window> window = entry->make(context);
@@ -673,8 +729,25 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
     if (window->rangeBox()) window->rangeBox()->setValue(window->info().rangeDefault);
     for (const auto& [name, value] : c.options) Option(name).set(*window, value);
 
+    const int auditFailures = context.logbook().Audit_Failures();
     window->btnRunClick();
-    if (output.delivered) return 0;
+    if (output.delivered) {
+        if (context.logbook().Audit_Failures() == auditFailures) return 0;
+        // An unaudited run is no success: its entry once more, on a fresh
+        // connection (the last may have died under it).
+        const Report_Window_Info& run = output.run;
+        context.session().close();
+        dataModule.DataModuleCreate();
+        if (!v.Connect_Failed &&
+            context.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource))
+            return 0;
+        throw Runner_Error{
+            QStringLiteral("the files are written, but the audit entry \"%1\" could not be "
+                           "written: %2")
+                .arg(run.okItemName.trimmed(),
+                     One_Line(v.Connect_Failed ? dialogs.last
+                                               : context.logbook().Last_Audit_Failure()))};
+    }
     if (output.failure)
         throw Runner_Error{QStringLiteral("the report failed: ") + One_Line(*output.failure)};
     if (!output.templatePath.isEmpty() && !QFileInfo::exists(output.templatePath))
@@ -691,16 +764,15 @@ QStringList Runner_Report_Names() {
     return names;
 }
 
-bool Is_Report_Command(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--report" || arg.startsWith("--report=") || arg == "--help") return true;
-    }
-    return false;
+bool Is_Report_Command(int argc, char**) {
+    return argc > 1;
 }
 
 int Run_Report_Command(AppContext& context, const QStringList& arguments,
                        const Runner_Streams& streams) {
+    // A file-size limit fails the write that passes it, which the run then
+    // reports, instead of ending the process with nothing said.
+    os::reportOversizeWrites();
     try {
         return Run(context, arguments, streams);
     } catch (const Runner_Error& e) {
@@ -721,12 +793,14 @@ int Report_Runner_Main(int argc, char** argv) {
     // the toolkit's notes (no runtime folder, fonts) would bury it in cron mail.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+            os::writeStandardError((text + QLatin1Char('\n')).toLocal8Bit());
     });
-    QApplication app(argc, argv);
+    // The arguments are the runner's alone: the toolkit sees none of them,
+    // so none ("-platform xcb") can ask it for a display.
+    const QStringList arguments = os::programArguments(argc, argv);
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
     Init_Application();
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
 
     AppContext context;
     const Program_Folders folders = Find_Program_Folders();
@@ -742,8 +816,7 @@ int Report_Runner_Main(int argc, char** argv) {
         std::fflush(stdout);
     };
     streams.err = [](const QString& line) {
-        std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
+        os::writeStandardError((line + QLatin1Char('\n')).toLocal8Bit());
     };
     streams.progress = os::standardErrorIsTerminal();
     return Run_Report_Command(context, arguments, streams);

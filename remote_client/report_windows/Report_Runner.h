@@ -22,7 +22,9 @@ struct Runner_Streams {
 // The runner's source in the audit trail and the exception log.
 inline constexpr const char* Runner_Source = "Report_Runner";
 
-// True when the command line asks for the runner (or its help).
+// True when the command line holds anything at all: the window program
+// takes no arguments, so whatever is given is the runner's to run, to
+// answer (--help) or to refuse in one line, none of it needing a display.
 bool Is_Report_Command(int argc, char** argv);
 
 // The whole process: the application without a display, the settings

@@ -44,9 +44,12 @@ void AppContext::Set_Report_Server(const db::ConnectOptions& options) {
     reportState_ = Report_Server::Configured;
 }
 
-void AppContext::Report_Server_Unreachable() {
+void AppContext::Report_Server_Unreachable(const QString& reason) {
     reportState_ = Report_Server::Unreachable;
-    if (dialogs)
+    if (Report_Server_Warning)
+        Report_Server_Warning(
+            QStringLiteral("%1:%2").arg(reportOptions_.host).arg(reportOptions_.port), reason);
+    else if (dialogs)
         dialogs->warning(QStringLiteral("The reporting server %1:%2 cannot be reached.\r\rReports "
                                         "and dashboards read from the main server until the "
                                         "program is restarted.")
@@ -59,7 +62,7 @@ db::Session& AppContext::reportSession() {
         if (!reportSession_->connectionLost()) return *reportSession_;
         // The replica went away after it answered: said once, as when it
         // never answered, and the main server reads from here on.
-        Report_Server_Unreachable();
+        Report_Server_Unreachable(QStringLiteral("the connection was lost"));
         return *session_;
     }
     // A read that comes while the replica connects (a timer's) goes to the
@@ -70,8 +73,8 @@ db::Session& AppContext::reportSession() {
     Show_Waits(*replica);
     try {
         replica->open(reportOptions_);
-    } catch (const db::Error&) {
-        Report_Server_Unreachable();
+    } catch (const db::Error& e) {
+        Report_Server_Unreachable(e.message());
         return *session_;
     }
     reportSession_ = std::move(replica);

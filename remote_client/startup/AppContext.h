@@ -86,6 +86,9 @@ public:
     db::Session& reportSession();
     // reportSession() is the replica's: no temporary table can be made there.
     bool reportOnReplica() const { return reportState_ == Report_Server::Connected; }
+    // How an unreachable replica is said: with its "host:port" and the
+    // reason. Unset: the warning box through `dialogs`.
+    std::function<void(const QString& server, const QString& reason)> Report_Server_Warning;
 
     // Exception log, audit trail and session log.
     Logbook& logbook() { return logbook_; }
@@ -112,7 +115,7 @@ public:
 
 private:
     enum class Report_Server { None, Configured, Connecting, Connected, Unreachable };
-    void Report_Server_Unreachable();
+    void Report_Server_Unreachable(const QString& reason);
 
     std::unique_ptr<db::Session> session_;
     std::unique_ptr<db::Session> reportSession_;

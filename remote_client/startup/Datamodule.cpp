@@ -18,7 +18,9 @@ constexpr int Connect_Timeout_Seconds = 60;
 constexpr int Request_Timeout_Ms = 60000;
 constexpr int Heartbeat_Interval_Ms = 25000;
 constexpr int Lost_Connection_Timeout_Ms = 60000;
-constexpr int Replica_Connect_Timeout_Seconds = 10;
+// A replica answers within a moment or not at all; a host that never
+// answers costs a report run (and a scheduled run each time) no more.
+constexpr int Replica_Connect_Timeout_Seconds = 3;
 
 struct StageFailure {
     char stage;

@@ -85,10 +85,16 @@ bool Logbook::Log_Exception(const QString& Source, const QString& Message,
     return write(Exception_Entry{Source, Message, ExceptionType});
 }
 
+bool Logbook::Audit_Failed(const QString& reason) {
+    ++auditFailures_;
+    lastAuditFailure_ = reason;
+    return false;
+}
+
 bool Logbook::Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
                                      const QString& AuditSource) {
     db::Session& session = context_.session();
-    if (!usable(session)) return false;
+    if (!usable(session)) return Audit_Failed(QStringLiteral("not connected to the server"));
     const Audit_Entry entry{AuditType, ItemID, ItemName, AuditSource};
     try {
         Write(session, entry);
@@ -98,7 +104,7 @@ bool Logbook::Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& I
         Log_Exception(QStringLiteral("frmMain"), e.message(),
                       QStringLiteral("Parse_AuditTrail_Table SQL Query Failed"));
         report(Log_Failure{entry, e.message()});
-        return false;
+        return Audit_Failed(e.message());
     }
 }
 

@@ -48,8 +48,12 @@ public:
     bool Log_Exception(const QString& Source, const QString& Message, const QString& ExceptionType);
 
     // One AuditTrails row; a failure also leaves one Exceptions row.
+    // False when the row was not written.
     bool Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
                                 const QString& AuditSource);
+    // How many audit rows could not be written so far, and why the last did not.
+    int Audit_Failures() const { return auditFailures_; }
+    QString Last_Audit_Failure() const { return lastAuditFailure_; }
 
     // One Remote_SessionLog row with the connected user; the server sets the
     // time.
@@ -71,7 +75,10 @@ public:
 private:
     bool write(const Log_Entry& entry);
     void report(const Log_Failure& failure);
+    bool Audit_Failed(const QString& reason);
 
     AppContext& context_;
     bool told_ = false;
+    int auditFailures_ = 0;
+    QString lastAuditFailure_;
 };

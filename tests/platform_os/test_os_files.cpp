@@ -1,17 +1,24 @@
 // The checked writer and the bounded reader every settings file and export
 // goes through: a full disk leaves the old file whole, things that are not
-// regular files are refused at once, and a huge file is never read in.
+// regular files are refused at once, a huge file is never read in, and the
+// temporaries of killed writers do not stay for ever.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/os/process.h"
 #include "platform/os/safe_file.h"
 #include "tests/platform_os/file_size_limit.h"
 
@@ -177,6 +184,170 @@ TEST_F(SafeFileTest, ReadsWithinTheLimit) {
     const os::FileContent missing = os::readFile(path("nothing.kvx"), 100);
     EXPECT_FALSE(missing.ok);
     EXPECT_TRUE(missing.missing);
+}
+
+// Two spellings of one file are one target; links lead to the file they name.
+TEST_F(SafeFileTest, SameTargetSeesThroughSpellingsAndLinks) {
+    put(path("x.pdf"), "x");
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_EQ(::symlink("x.pdf", QFile::encodeName(path("link.pdf")).constData()), 0);
+    ASSERT_EQ(::symlink("new.pdf", QFile::encodeName(path("dangling.pdf")).constData()), 0);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"x.pdf", "./x.pdf", true},        {"x.pdf", "sub/../x.pdf", true},
+        {"link.pdf", "x.pdf", true},       {"new.csv", "./new.csv", true},  // neither exists yet
+        {"dangling.pdf", "new.pdf", true}, {"x.pdf", "y.pdf", false},
+        {"x.pdf", "X.pdf", false},         {"sub/x.pdf", "x.pdf", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(os::sameTarget(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.same)
+            << c.a << " / " << c.b;
+    EXPECT_TRUE(os::sameTarget(QStringLiteral("x.pdf"), path("x.pdf")));
+    QDir::setCurrent(before);
+}
+
+// A writer killed in the middle (kill -9) leaves its temporary beside the
+// target. The next write of the same target removes it, and nothing else:
+// not the temporaries of running writers or of other targets, not names of
+// another form, links, folders or another user's files.
+TEST_F(SafeFileTest, TheNextWriterRemovesTheTemporariesOfKilledWriters) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from the start: it writes in this folder.
+    const char* const folderVariable = "KALVO_TEST_KILLED_WRITER_FOLDER";
+    if (!qEnvironmentVariableIsSet(folderVariable))
+        qputenv(folderVariable, QFile::encodeName(folder.path()));
+    const QString target =
+        QDir(QFile::decodeName(qgetenv(folderVariable))).filePath(QStringLiteral("report.pdf"));
+    EXPECT_EXIT(
+        {
+            os::SafeFile file(target);
+            if (!file.open()) std::_Exit(2);
+            file.write(QByteArray(200000, 'x'));  // past the buffer: on the disk
+            ::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    qunsetenv(folderVariable);
+
+    const QString prefix = QStringLiteral(".report.pdf.tmp-");
+    const QStringList left = entries().filter(prefix);
+    ASSERT_EQ(left.size(), 1) << entries().join(u' ').toStdString();
+    EXPECT_EQ(QFileInfo(path(left[0].toLatin1().constData())).size(), 200000);
+    const QStringList parts = left[0].mid(prefix.size()).split(u'-');
+    ASSERT_EQ(parts.size(), 3) << left[0].toStdString();
+    const os::ProcessStamp killed{parts[0].toLongLong(), parts[1]};
+    EXPECT_EQ(os::processState(killed), os::ProcessState::Gone);
+    const os::ProcessStamp self = os::currentProcess();
+    EXPECT_EQ(os::processState(self), os::ProcessState::Running);
+    ASSERT_NE(self.start.indexOf(u'_'), -1) << self.start.toStdString();
+
+    const auto name = [](const QString& first, const os::ProcessStamp& writer, const char* tail) {
+        return first + QString::number(writer.pid) + u'-' + writer.start + u'-' +
+               QLatin1String(tail);
+    };
+    // This process's id with another start (the id given to a later
+    // process), and with another boot.
+    os::ProcessStamp reused = self, otherBoot = self;
+    reused.start = self.start.section(u'_', 0, 0) + QStringLiteral("_1");
+    otherBoot.start =
+        (self.start.startsWith(QLatin1String("00000000")) ? QStringLiteral("11111111")
+                                                          : QStringLiteral("00000000")) +
+        self.start.mid(8);
+    const QString running = name(prefix, self, "a1");
+    const QString unstamped = prefix + QStringLiteral("1kz9q3");
+    const QString otherTarget = name(QStringLiteral(".other.pdf.tmp-"), killed, "b2");
+    const QString link = name(prefix, killed, "c3");
+    const QString subfolder = name(prefix, killed, "d4");
+    const QString foreign = name(prefix, killed, "e5");
+    for (const QString& file : {running, unstamped, otherTarget, name(prefix, reused, "f6"),
+                                name(prefix, otherBoot, "g7"), foreign})
+        put(path(file.toLatin1().constData()), "left");
+    put(path("outside.txt"), "linked");
+    ASSERT_EQ(::symlink("outside.txt", QFile::encodeName(path(link.toLatin1().constData()))), 0);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(subfolder));
+    const bool otherUser =
+        ::geteuid() == 0 &&
+        ::chown(QFile::encodeName(path(foreign.toLatin1().constData())), 65534, 65534) == 0;
+    if (!otherUser) QFile::remove(path(foreign.toLatin1().constData()));
+
+    os::SafeFile next(path("report.pdf"));
+    ASSERT_TRUE(next.open()) << next.reason().toStdString();
+    next.write("new");
+    ASSERT_TRUE(next.commit()) << next.reason().toStdString();
+
+    QStringList kept = {QStringLiteral("report.pdf"),
+                        QStringLiteral("outside.txt"),
+                        running,
+                        unstamped,
+                        otherTarget,
+                        link,
+                        subfolder};
+    if (otherUser) kept << foreign;
+    kept.sort();
+    QStringList now = entries();
+    now.sort();
+    EXPECT_EQ(now.join(u' ').toStdString(), kept.join(u' ').toStdString());
+    EXPECT_EQ(bytes(path("outside.txt")), QByteArray("linked"));
+}
+
+// Past the file-size limit a write fails and says why, instead of the
+// signal ending the process with nothing said.
+TEST(OversizeWrites, FailWithTheirReasonInsteadOfEndingTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString target = QDir::temp().filePath(
+        QStringLiteral("kalvo-oversize-%1.kvx").arg(QCoreApplication::applicationPid()));
+    const auto writePastTheLimit = [&](bool reported) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (reported) os::reportOversizeWrites();
+        os::SafeFile file(target);
+        if (!file.open()) std::_Exit(2);
+        file.write(QByteArray(100000, 'x'));
+        const bool written = file.commit();
+        std::_Exit(!written && file.reason() == QLatin1String("File too large") ? 0 : 3);
+    };
+    EXPECT_EXIT(writePastTheLimit(true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(writePastTheLimit(false), ::testing::KilledBySignal(SIGXFSZ), "");
+    QFile::remove(target);
+}
+
+// A library's own lines on standard error are kept off it while the
+// program's own still get through, in their order.
+TEST(QuietStandardError, KeepsOtherLinesOffAndTheProgramsOn) {
+    QTemporaryDir dir;
+    const QString captured = dir.filePath(QStringLiteral("stderr.txt"));
+    const int into = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(into, 0);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(into, STDERR_FILENO);
+    ::close(into);
+    std::fputs("before\n", stderr);
+    {
+        os::QuietStandardError quiet;
+        std::fputs("[ERROR] from a library\n", stderr);
+        {
+            os::QuietStandardError nested;
+            std::fputs("[ERROR] nested\n", stderr);
+        }
+        std::fputs("[ERROR] after the nested one\n", stderr);
+        os::writeStandardError("the program's line\n");
+    }
+    std::fputs("after\n", stderr);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QFile f(captured);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("before\nthe program's line\nafter\n"));
 }
 
 }  // namespace

@@ -3,17 +3,25 @@
 // drives the window itself), its failures one line and exit status 1, its
 // masking the level's, granted only by the level's password.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/report/preview_services.h"
 #include "platform/widgets/placement_store.h"
@@ -22,9 +30,11 @@
 #include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_Department.h"
 #include "remote_client/report_windows/Report_Extension.h"
+#include "remote_client/report_windows/Report_Filters.h"
 #include "remote_client/report_windows/Report_PinNumber.h"
 #include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/report_windows/Report_Trunk.h"
+#include "tests/platform_os/file_size_limit.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 
@@ -234,13 +244,20 @@ TEST_F(RunnerTest, FailuresGiveOneLineAndStatusOne) {
     probe.close();
     const QString pdf = file(QStringLiteral("r.pdf"));
     const QStringList range = {"--from", From, "--to", To};
+    const QStringList detail = QStringList{"--report", "extension-detail", "--pdf", pdf} + range;
+    const QStringList top = QStringList{"--report", "company-top", "--pdf", pdf} + range;
+    const QString fifo = file(QStringLiteral("password.fifo"));
+    const QString link = file(QStringLiteral("link.csv"));
     struct Case {
         const char* what;
         QStringList args;
-        const char* message;
+        QString message;
         std::function<void()> arrange = [] {};
     };
-    const Case cases[] = {
+    const QString same = QStringLiteral(
+        "remote_client: --pdf %1 and %2 are the same file: give "
+        "each output its own");
+    std::vector<Case> cases = {
         {"unknown report",
          QStringList{"--report", "extension-everything", "--range", "Today", "--pdf", pdf},
          "remote_client: unknown report \"extension-everything\" (one of extension-overview,"},
@@ -251,9 +268,6 @@ TEST_F(RunnerTest, FailuresGiveOneLineAndStatusOne) {
          QStringList{"--report", "extension-overview", "--from", "2026-11-31 00:00", "--to", To,
                      "--pdf", pdf},
          "remote_client: --from \"2026-11-31 00:00\" is not a time of the form YYYY-MM-DD hh:mm"},
-        {"range backwards",
-         QStringList{"--report", "extension-overview", "--from", To, "--to", From, "--pdf", pdf},
-         "remote_client: --from is after --to"},
         {"no range", QStringList{"--report", "extension-overview", "--pdf", pdf},
          "remote_client: no date range: give --range RANGE or --from and --to"},
         {"option of another report",
@@ -278,16 +292,278 @@ TEST_F(RunnerTest, FailuresGiveOneLineAndStatusOne) {
         {"level without its password",
          QStringList{"--report", "pin-detail", "--level", "9", "--pdf", pdf} + range,
          "remote_client: --level 9 needs the level's password: give --password-file FILE"},
+        {"a pipe as the password file",
+         QStringList{"--report", "pin-detail", "--level", "9", "--password-file", fifo, "--pdf",
+                     pdf} +
+             range,
+         "remote_client: cannot read the password file ",
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0); }},
+        {"a range given twice",
+         QStringList{"--report", "extension-overview", "--range", "Today", "--range", "All",
+                     "--pdf", pdf},
+         "remote_client: --range is given twice: it takes one value"},
+        {"a report's option given twice", top + QStringList{"--top", "5", "--top=6"},
+         "remote_client: --top is given twice: it takes one value"},
+        {"one file for two outputs", detail + QStringList{"--csv", pdf},
+         same.arg(pdf, QStringLiteral("--csv ") + pdf)},
+        {"one file spelt two ways", detail + QStringList{"--xlsx", file("sub/.././r.pdf")},
+         same.arg(pdf, QStringLiteral("--xlsx ") + file("sub/.././r.pdf"))},
+        {"one file through a link", detail + QStringList{"--csv", link},
+         same.arg(pdf, QStringLiteral("--csv ") + link),
+         [&] { ASSERT_EQ(::symlink("r.pdf", QFile::encodeName(link).constData()), 0); }},
     };
+    ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("sub")));
+    // Amounts and lengths the window's fields would not take.
+    for (const char* cost :
+         {"1e3", "1e20", "NaN", "inf", "-inf", "1,000", "", "R", "0x10", "0000000000005.00"})
+        cases.push_back({"cost", detail + QStringList{"--cost-greater", cost},
+                         "remote_client: --cost-greater takes an amount such as 5.00, not"});
+    for (const char* duration :
+         {"00:00:1e1", "100:00:00", "-1:00:00", "00:00", "1:2:3:4", "00:+5:00", "inf:00:00"})
+        cases.push_back({"duration", detail + QStringList{"--duration-greater", duration},
+                         "remote_client: --duration-greater takes hh:mm:ss, not"});
+    for (const char* n : {"1e3", "inf", "-1", "100001", "+5", "5.0"})
+        cases.push_back({"top", top + QStringList{"--top", n},
+                         "remote_client: --top takes a whole number from 0 to 100000, not"});
     const quint16 port = f.context.values.Server_Port;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.what + std::string(" ") + c.args.join(u' ').toStdString());
         c.arrange();
         EXPECT_EQ(runner(c.args), 1);
         ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-        EXPECT_TRUE(errors[0].startsWith(QLatin1String(c.message))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].startsWith(c.message)) << errors[0].toStdString();
         EXPECT_FALSE(QFile::exists(pdf));
         f.context.values.Server_Port = port;
+        f.context.session().close();
+    }
+}
+
+// The window's "Cost Greater:" and "Duration Greater:" fields read an amount
+// and whole numbers; the runner takes what they take, as they read it.
+TEST_F(RunnerTest, CostAndDurationAreReadAsTheWindowReadsThem) {
+    const QString csv = file(QStringLiteral("calls.csv"));
+    struct Case {
+        const char* cost;
+        const char* duration;
+        std::optional<qint64> cents;  // as the window reads the cost
+        QList<QByteArray> numbers;    // the calls reported
+    };
+    const Case cases[] = {
+        {"5", "00:00:00", 500, {"0115550199"}},
+        {"R 3.40", "00:00:00", 340, {"0215550101", "0115550199"}},
+        {" 9.054 ", "00:00:00", 905, {"0115550199"}},
+        {"9.055", "00:00:00", 906, {}},
+        {"-1.50", "00:00:00", -150, {"0215550101", "0115550199"}},
+        {"0", "00:10:11", 0, {}},
+        {"0", "00:10:10", 0, {"0115550199"}},
+        {"0", "0:2:5", 0, {"0215550101", "0115550199"}},
+        {"0", "00:99:00", 0, {}},  // as many minutes as the field holds
+    };
+    TfrmReport_ExtDetail window(f.context);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cost) + " " + c.duration);
+        std::optional<db::Money> read = Cost_Greater_Amount(QString::fromLatin1(c.cost));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->cents(), *c.cents);
+        window.callOptions()->edtCallCost->setText(QString::fromLatin1(c.cost));
+        EXPECT_EQ(window.callOptions()->Cost().cents(), *c.cents);
+
+        ASSERT_EQ(
+            runner({"--report", "extension-detail", "--from", From, "--to", To, "--call-types", "O",
+                    "--cost-greater", c.cost, "--duration-greater", c.duration, "--csv", csv}),
+            0)
+            << errors.join(u'\n').toStdString();
+        const QByteArray rows = Read(csv);
+        for (const QByteArray& number : {QByteArray("0215550101"), QByteArray("0115550199")})
+            EXPECT_EQ(rows.contains(number), c.numbers.contains(number)) << number.constData();
+        f.context.session().close();
+    }
+    // What the runner refuses, the window reads as 0 (every call).
+    for (const char* text : {"1e3", "NaN", "inf", "1,000"}) {
+        EXPECT_FALSE(Cost_Greater_Amount(QString::fromLatin1(text))) << text;
+        window.callOptions()->edtCallCost->setText(QString::fromLatin1(text));
+        EXPECT_EQ(window.callOptions()->Cost().cents(), 0) << text;
+    }
+    for (const char* field : {"-1", "+5", "1e", "5.0"}) {
+        EXPECT_FALSE(Duration_Field_Value(QString::fromLatin1(field))) << field;
+        window.callOptions()->ovcMinutes->setText(QString::fromLatin1(field));
+        EXPECT_EQ(window.callOptions()->Seconds(), 0) << field;
+    }
+}
+
+// A From after the To is taken as the window takes it: the report runs and
+// has no call rows, and the run is audited as any other.
+TEST_F(RunnerTest, AFromAfterTheToGivesAReportWithoutCallRows) {
+    const QString csv = file(QStringLiteral("backwards.csv"));
+    const QString pdf = file(QStringLiteral("backwards.pdf"));
+    ASSERT_EQ(runner({"--report", "extension-detail", "--from", To, "--to", From, "--csv", csv,
+                      "--pdf", pdf}),
+              0)
+        << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty());
+    const QByteArray rows = Read(csv);
+    EXPECT_EQ(rows.count('\n'), 1) << "the heading only: " << rows.constData();
+    EXPECT_TRUE(
+        Pdf_Text(pdf).contains(QStringLiteral("Date Range Between ") + To + " and " + From));
+    EXPECT_EQ(f.auditRows().last().section(u'|', 1, 1),
+              QStringLiteral("Report: Extension Detail report Generated OK. "));
+}
+
+// The run's audit entry is part of the run. Lost once with its connection,
+// it is written again on a fresh one; refused again, the run fails.
+TEST_F(RunnerTest, AnUnauditedRunIsNoSuccess) {
+    struct Case {
+        const char* what;
+        int refusals;        // of the report's entry, before it is taken
+        const char* action;  // what the server does instead
+        int status;
+    };
+    const Case cases[] = {
+        {"the connection dies under it once", 1, "PERFORM pg_terminate_backend(pg_backend_pid())",
+         0},
+        {"the server refuses it every time", 1000, "RAISE EXCEPTION 'the audit trail is full'", 1},
+    };
+    const QString csv = file(QStringLiteral("audited.csv"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.database.admin().execScript(
+            QStringLiteral(
+                "DROP TRIGGER IF EXISTS refuse_report_entry ON AuditTrails;"
+                "DROP SEQUENCE IF EXISTS report_entry_refusals; "
+                "CREATE SEQUENCE report_entry_refusals; "
+                "CREATE OR REPLACE FUNCTION refuse_report_entry() RETURNS trigger "
+                "LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN "
+                "IF NEW.ItemName LIKE 'Report:%' AND nextval('report_entry_refusals') <= %1 THEN "
+                "%2; END IF; RETURN NEW; END $$; "
+                "CREATE TRIGGER refuse_report_entry BEFORE INSERT ON AuditTrails "
+                "FOR EACH ROW EXECUTE FUNCTION refuse_report_entry();")
+                .arg(c.refusals)
+                .arg(QLatin1String(c.action)));
+        QFile::remove(csv);
+        const qsizetype before = f.auditRows().size();
+        EXPECT_EQ(
+            runner({"--report", "extension-detail", "--from", From, "--to", To, "--csv", csv}),
+            c.status);
+        const QStringList entries =
+            f.auditRows().mid(before).filter(QStringLiteral("Report: Extension Detail"));
+        EXPECT_TRUE(QFile::exists(csv));
+        if (c.status == 0) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+            EXPECT_EQ(entries, QStringList{QStringLiteral(
+                                   "802|Report: Extension Detail report Generated OK. "
+                                   "|Report_Runner: "
+                                   "frmReport_ExtDetail.ReportRun(...)")});
+        } else {
+            ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+            EXPECT_TRUE(errors[0].startsWith(
+                QStringLiteral("remote_client: the files are written, but the audit entry "
+                               "\"Report: Extension Detail report Generated OK.\" could not be "
+                               "written: ")))
+                << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].contains(QLatin1String("the audit trail is full")))
+                << errors[0].toStdString();
+            EXPECT_TRUE(entries.isEmpty()) << entries.join(u'\n').toStdString();
+        }
+        f.context.session().close();
+    }
+}
+
+// A reporting replica that never answers costs one warning line and one
+// exception row; the report is read from the server and the run succeeds.
+TEST_F(RunnerTest, AnUnreachableReplicaIsOneWarningLine) {
+    QTcpServer silent;  // takes connections and never says a word
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    f.writeFile(QStringLiteral("workstation.kvx"),
+                QStringLiteral("[Session]\nUser_Name=%1\n[Reports]\nHost=127.0.0.1\nPort=%2\n")
+                    .arg(f.database.server().workstationUser)
+                    .arg(silent.serverPort())
+                    .toUtf8());
+    const QString csv = file(QStringLiteral("replica.csv"));
+    ASSERT_EQ(runner({"--report", "extension-detail", "--from", From, "--to", To, "--csv", csv}), 0)
+        << errors.join(u'\n').toStdString();
+    ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith(
+        QStringLiteral("remote_client: warning: the reporting server 127.0.0.1:%1 cannot be "
+                       "reached (")
+            .arg(silent.serverPort())))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(QLatin1String("); the report is read from the main server")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(Read(csv).contains("0115550199"));
+    const db::Result logged = f.database.admin().exec(
+        QStringLiteral("SELECT count(*) FROM Exceptions WHERE Source = 'Report_Runner' "
+                       "AND ExceptionType = 'Reporting server unreachable'"));
+    EXPECT_EQ(logged.toInt(0, 0), 1);
+}
+
+// What this process writes to its standard error while one lives, through
+// a pipe (which no file-size limit applies to).
+class Captured_Standard_Error {
+public:
+    Captured_Standard_Error() {
+        std::fflush(stderr);
+        if (::pipe(pipe_) != 0) return;
+        ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(pipe_[1], STDERR_FILENO);
+        ::close(pipe_[1]);
+    }
+    ~Captured_Standard_Error() {
+        restore();
+        if (pipe_[0] >= 0) ::close(pipe_[0]);
+    }
+    QByteArray text() {
+        restore();
+        QByteArray all;
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(pipe_[0], chunk, sizeof chunk)) > 0;)
+            all.append(chunk, got);
+        return all;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    int pipe_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+// Past a file-size limit (ulimit -f, prlimit --fsize) the write fails: one
+// line says which file, the spreadsheet library's own lines stay off
+// standard error, and no temporary stays behind. Without the runner's own
+// care the limit's signal would end this test's process.
+TEST_F(RunnerTest, AFileSizeLimitIsOneLine) {
+    // The laid-out pages take a few KiB of the temporary folder before the
+    // file is written; the file itself takes more. (The CSV file, smaller
+    // than the pages, goes through the same writer as the PDF file.)
+    for (const char* kind : {"--xlsx", "--pdf"}) {
+        SCOPED_TRACE(kind);
+        const QString target = file(QStringLiteral("big.out"));
+        QByteArray said;
+        int status = -1;
+        {
+            Captured_Standard_Error captured;
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.active());
+            std::signal(SIGXFSZ, SIG_DFL);  // as a process starts
+            status =
+                runner({"--report", "extension-detail", "--from", From, "--to", To, kind, target});
+            said = captured.text();
+        }
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("remote_client: the report failed: "
+                                                        "cannot write ") +
+                                         target + QStringLiteral(": ")))
+            << errors[0].toStdString();
+        EXPECT_EQ(said.toStdString(), "");
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
+            << "neither the file nor a temporary";
         f.context.session().close();
     }
 }
@@ -342,31 +618,59 @@ TEST_F(RunnerTest, MaskingFollowsTheCheckedLevel) {
 }
 
 // The program itself: the runner needs no display and says what it knows.
-TEST(RunnerProgram, HelpAndFailureWithoutADisplay) {
+// Whatever is given on the command line is the runner's, so options without
+// a report are refused in one line too, never opening the window.
+TEST(RunnerProgram, HelpAndRefusalsWithoutADisplay) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KALVO_REMOTE_CLIENT), {QStringLiteral("--help")});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    const auto run = [&p](const QStringList& args) {
+        p.start(QStringLiteral(KALVO_REMOTE_CLIENT), args);
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "still running (a window?): " << args.join(u' ').toStdString();
+        }
+    };
+    run({QStringLiteral("--help")});
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
     for (const QString& name : Runner_Report_Names())
         EXPECT_TRUE(help.contains(QStringLiteral("  ") + name + QStringLiteral(" (")))
             << name.toStdString();
     EXPECT_TRUE(help.contains(QLatin1String("--extensions LIST")));
+    EXPECT_TRUE(p.readAllStandardError().isEmpty());
 
-    p.start(QStringLiteral(KALVO_REMOTE_CLIENT),
-            {QStringLiteral("--report"), QStringLiteral("pin-detail"), QStringLiteral("--range"),
-             QStringLiteral("Last-Month"), QStringLiteral("--csv"),
-             QStringLiteral("/nonexistent-folder/x.csv")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
-              QStringLiteral("remote_client: cannot write /nonexistent-folder/x.csv: the folder "
-                             "/nonexistent-folder does not exist\n"));
+    struct Case {
+        QStringList args;
+        QString line;
+    };
+    const QString noReport = QStringLiteral("no report named: give --report NAME");
+    const Case cases[] = {
+        {{"--range", "Today"}, noReport},
+        {{"--pdf", "/tmp/x.pdf", "--cost-greater", "5"}, noReport},
+        {{"--frobnicate"}, QStringLiteral("unknown option --frobnicate (see --help)")},
+        {{"stray"}, QStringLiteral("unexpected argument \"stray\" (see --help)")},
+        // The toolkit's own options are not the toolkit's here: none asks for a display.
+        {{"-platform", "xcb"}, QStringLiteral("unexpected argument \"-platform\" (see --help)")},
+        {{"--report", "pin-detail", "--range", "Today", "--range", "All"},
+         QStringLiteral("--range is given twice: it takes one value")},
+        {{"--report", "pin-detail", "--range", "Last-Month", "--csv", "/nonexistent-folder/x.csv"},
+         QStringLiteral("cannot write /nonexistent-folder/x.csv: the folder /nonexistent-folder "
+                        "does not exist")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        run(c.args);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+                  QStringLiteral("remote_client: ") + c.line + u'\n');
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
 }
 
 }  // namespace
