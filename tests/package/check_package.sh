@@ -36,6 +36,15 @@ for f in "${expected[@]}"; do
   grep -qxF "$f" <<<"$contents" || fail "$f is not in the package"
 done
 grep -q ' Depends: .*libpq5' < <(dpkg-deb -I "$deb") || fail "the package does not depend on libpq5"
+# The description: a summary line, then the long text in lines of at most 80
+# columns, nothing of the build's own notation (a ";" where a CMake list was
+# joined) in it.
+description=$(dpkg-deb -f "$deb" Description)
+long=$(tail -n +2 <<<"$description")
+[ -n "$(head -n 1 <<<"$description")" ] || fail "the package's description has no summary"
+[ "$(wc -l <<<"$long")" -ge 2 ] || fail "the package's long description is missing: $description"
+! grep -q ';' <<<"$description" || fail "the package's description holds a \";\": $description"
+! grep -q '.\{81\}' <<<"$long" || fail "the package's description has lines over 80 columns: $description"
 
 tmp=$(mktemp -d "${KALVO_TEST_WORKDIR:-/tmp}/package.XXXXXX")
 export PGHOST=$KALVO_TEST_PGHOST PGPORT=$KALVO_TEST_PGPORT PGUSER=$KALVO_TEST_PGUSER
