@@ -2,12 +2,47 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <cstdio>
+#include <string_view>
 
 #include "address_tool/Main.h"
 #include "platform/os/system_info.h"
 #include "platform/widgets/message_dialogs.h"
 
+namespace {
+
+const char Usage[] =
+    "Usage: address_tool\n"
+    "Shows a window that sets the address of the server Kalvo Remote connects to\n"
+    "(server_info.kvx, beside the programs or in the user's configuration folder).\n"
+    "It needs a display.\n"
+    "\n"
+    "  -h, --help   this text\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so without a display too: --help with the
+    // usage on standard output; a bad argument, and a start with no display
+    // to show the window on, in one line on standard error each (not Qt's
+    // abort).
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "address_tool: unknown argument \"%s\" (see address_tool --help)\n",
+                     argv[i]);
+        return 1;
+    }
+    if (!os::displayAvailable()) {
+        std::fputs(
+            "address_tool: no display to show the window on; start it on a desktop or with DISPLAY "
+            "set\n",
+            stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     // Same configuration folder as the workstation program: the window's
     // placement file sits beside the workstation's own.

@@ -57,6 +57,10 @@ QString computerName() {
 
 void keepLocalTimeZone() {}
 
+bool displayAvailable() {
+    return true;
+}
+
 #else
 
 std::optional<std::uint32_t> volumeSerial(const QString& rootPath) {
@@ -100,6 +104,25 @@ void keepLocalTimeZone() {
     if (qEnvironmentVariableIsSet("TZ")) return;
     qputenv("TZ", ":/etc/localtime");
     tzset();
+}
+
+bool displayAvailable() {
+    const bool x = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (chosen.isEmpty()) return x || wayland;
+    // A list ("wayland;xcb") is tried in turn: one that can start is enough.
+    for (const QString& platform : chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = platform.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (name == QLatin1String("xcb")) {
+            if (x) return true;
+        } else if (name.startsWith(QLatin1String("wayland"))) {
+            if (wayland) return true;
+        } else {
+            return true;  // offscreen, vnc, eglfs …: no display server needed
+        }
+    }
+    return false;
 }
 
 #endif

@@ -55,4 +55,11 @@ ProgramFolders programFolders(const QString& programFolder, const QString& dataN
 // next start, as the server session's zone already is.
 void keepLocalTimeZone();
 
+// True when the process may show a window: always on Windows; elsewhere when
+// a display is named for the platform Qt will use (DISPLAY for X,
+// WAYLAND_DISPLAY for Wayland, either when QT_QPA_PLATFORM is unset) or Qt
+// is set to one that needs no display server (offscreen, vnc …). Without one
+// Qt's start aborts the process, so a program asks first.
+bool displayAvailable();
+
 }  // namespace os

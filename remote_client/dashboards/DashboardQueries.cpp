@@ -11,7 +11,8 @@ const QString Un = QStringLiteral("COUNT(*) FILTER (WHERE CallType = 'U')");
 QList<Chart_Description> makeCharts() {
     QList<Chart_Description> c;
     {
-        Chart_Description d{Chart_Kind::ExtUsage};
+        Chart_Description d;
+        d.kind = Chart_Kind::ExtUsage;
         d.objectName = QStringLiteral("DBAdvGDIPChartView_ExtUsage");
         d.xField = QStringLiteral("Extension");
         d.nameField = QStringLiteral("ExtensionName");
@@ -38,7 +39,8 @@ QList<Chart_Description> makeCharts() {
         c << d;
     }
     {
-        Chart_Description d{Chart_Kind::ExtCosts};
+        Chart_Description d;
+        d.kind = Chart_Kind::ExtCosts;
         d.objectName = QStringLiteral("DBAdvGDIPChartView_ExtCostBar");
         d.xField = QStringLiteral("Extension");
         d.nameField = QStringLiteral("ExtensionName");
@@ -57,7 +59,8 @@ QList<Chart_Description> makeCharts() {
         c << d;
     }
     {
-        Chart_Description d{Chart_Kind::LineInUse};
+        Chart_Description d;
+        d.kind = Chart_Kind::LineInUse;
         d.objectName = QStringLiteral("DBAdvGDIPChartView_LineInUse");
         d.stacked = false;
         d.xField = QStringLiteral("TrunkNumber");
@@ -78,7 +81,8 @@ QList<Chart_Description> makeCharts() {
         c << d;
     }
     {
-        Chart_Description d{Chart_Kind::LineByType};
+        Chart_Description d;
+        d.kind = Chart_Kind::LineByType;
         d.objectName = QStringLiteral("DBAdvGDIPChartView_LineType");
         d.xField = QStringLiteral("TrunkNumber");
         d.nameField = QStringLiteral("TrunkName");
@@ -101,7 +105,8 @@ QList<Chart_Description> makeCharts() {
         c << d;
     }
     {
-        Chart_Description d{Chart_Kind::LineByRoute};
+        Chart_Description d;
+        d.kind = Chart_Kind::LineByRoute;
         d.objectName = QStringLiteral("DBAdvGDIPChartView_RouteType");
         d.xField = QStringLiteral("TrunkNumber");
         d.nameField = QStringLiteral("TrunkName");

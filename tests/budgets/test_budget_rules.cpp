@@ -150,7 +150,9 @@ TEST(BudgetRules, AmountBoxReadsWhatWasTypedAndNothingElse) {
     for (const Case& c : cases) {
         const auto amount = Parse_Amount_Field(QString::fromLatin1(c.text), R);
         ASSERT_EQ(amount.has_value(), c.cents.has_value()) << c.text;
-        if (amount) EXPECT_EQ(amount->cents(), *c.cents) << c.text;
+        if (amount) {
+            EXPECT_EQ(amount->cents(), *c.cents) << c.text;
+        }
     }
 }
 

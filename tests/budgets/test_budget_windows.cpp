@@ -337,7 +337,9 @@ TEST_F(BudgetWindowsTest, ClearKeepsBalanceEqualToBudgetMinusUsed) {
             EXPECT_EQ(text(d, "lblUsed"),
                       c.yes ? QStringLiteral("R0.00") : QStringLiteral("R30.25"));
             EXPECT_EQ(text(d, "lblBalance"), c.balance);
-            if (c.yes) EXPECT_EQ(colour(d, "lblBalance"), QColor(Qt::blue));
+            if (c.yes) {
+                EXPECT_EQ(colour(d, "lblBalance"), QColor(Qt::blue));
+            }
             auto* ok = child<QPushButton>(d, "cmdOK");
             EXPECT_EQ(ok->isVisible(), c.yes || c.assignFirst);
             (ok->isVisible() ? ok : child<QPushButton>(d, "cmdClose"))->click();

@@ -23,6 +23,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Fonts: a fontconfig configuration of this run's own, naming only the fonts
+# scripts/install-deps brings (the machine's aliases kept), with its cache in
+# this run's folder. The window manager and the programs then never wait for
+# a scan of whatever else the machine has, which a missing or stale system
+# cache (fonts that came as recommended extras) makes in every fresh home.
+mkdir -p "$work/fontcache"
+cat >"$work/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/liberation2</dir>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$work/fontcache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+CONF
+export FONTCONFIG_FILE="$work/fonts.conf"
+
 # -displayfd: the server picks a free display and writes its number once it
 # accepts clients.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &

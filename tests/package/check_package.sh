@@ -3,11 +3,13 @@
 # report runner of an unpacked copy (the installed layout: templates in
 # usr/share/kalvo-remote, settings in the user's configuration folder) run
 # against the test server, without a display.
-#   check_package.sh PACKAGE_FOLDER SOURCE_DIR PORT_REDIRECT_LIBRARY
+# The README's cron lines run the same way, the build's with the built program.
+#   check_package.sh PACKAGE_FOLDER SOURCE_DIR PORT_REDIRECT_LIBRARY BUILT_REMOTE_CLIENT
 set -euo pipefail
 folder=$1
 source_dir=$2
 shim=$3
+built_program=$4
 fail() {
   echo "package_check: $*" >&2
   exit 1
@@ -37,6 +39,15 @@ for f in "${expected[@]}"; do
   grep -qxF "$f" <<<"$contents" || fail "$f is not in the package"
 done
 grep -q ' Depends: .*libpq5' < <(dpkg-deb -I "$deb") || fail "the package does not depend on libpq5"
+# The description: a summary line, then the long text in lines of at most 80
+# columns, nothing of the build's own notation (a ";" where a CMake list was
+# joined) in it.
+description=$(dpkg-deb -f "$deb" Description)
+long=$(tail -n +2 <<<"$description")
+[ -n "$(head -n 1 <<<"$description")" ] || fail "the package's description has no summary"
+[ "$(wc -l <<<"$long")" -ge 2 ] || fail "the package's long description is missing: $description"
+! grep -q ';' <<<"$description" || fail "the package's description holds a \";\": $description"
+! grep -q '.\{81\}' <<<"$long" || fail "the package's description has lines over 80 columns: $description"
 
 tmp=$(mktemp -d "${KALVO_TEST_WORKDIR:-/tmp}/package.XXXXXX")
 export PGHOST=$KALVO_TEST_PGHOST PGPORT=$KALVO_TEST_PGPORT PGUSER=$KALVO_TEST_PGUSER
@@ -102,4 +113,33 @@ grep -qF "Stores" "$tmp/out/dep.csv" || fail "the CSV lacks the department Store
 source=$(psql -X -At -d Kalvo -c "SELECT AuditSource FROM AuditTrails WHERE ItemID = 819")
 [ "$source" = "Report_Runner: frmReport_DepSummary.ReportRun(...)" ] ||
   fail "the audit trail says \"$source\" of the run"
-echo "package_check: $(basename "$deb") holds ${#expected[@]} checked files; its runner wrote the report"
+# The README's cron lines, run as cron runs them: the command after the five
+# time fields, "\%" read as "%", through /bin/sh with cron's environment
+# (HOME, LOGNAME, SHELL, PATH=/usr/bin:/bin). The package's line finds
+# remote_client on that PATH, here the unpacked /usr/bin put in front; the
+# build's line names the program in ~/kalvo/build/bin, here a copy of the
+# build's with the settings files and templates the demo puts beside it.
+mapfile -t cron_lines < <(grep -E '^30 6 1 \* \*  ' "$source_dir/README.md")
+[ "${#cron_lines[@]}" -eq 2 ] || fail "the README has ${#cron_lines[@]} cron lines, not the package's and the build's"
+clone_bin="$home/kalvo/build/bin"
+mkdir -p "$clone_bin"
+cp "$built_program" "$clone_bin/remote_client"
+cp -r "$source_dir/reports" "$clone_bin/reports"
+cp "$settings/server_info.kvx" "$settings/workstation.kvx" "$settings/mylocal.kvx" "$clone_bin/"
+month=$(date -d 'last month' +%Y-%m)
+for line in "${cron_lines[@]}"; do
+  command=$(sed -E 's/^([^ ]+ +){5}//; s/\\%/%/g' <<<"$line")
+  path=/usr/bin:/bin
+  grep -q '/kalvo/build/bin/remote_client' <<<"$command" || path="$tmp/root/usr/bin:$path"
+  rm -rf "$home/reports"
+  status=0
+  env -i HOME="$home" LOGNAME="$(id -un)" SHELL=/bin/sh PATH="$path" LANG=C.UTF-8 \
+    LD_PRELOAD="$shim" KALVO_REDIRECT_FROM=16010 KALVO_REDIRECT_TO="$KALVO_TEST_PGPORT" \
+    /bin/sh -c "$command" >"$tmp/cron.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "the README's cron line failed ($status): $line: $(cat "$tmp/cron.out")"
+  pdf="$home/reports/departments-$month.pdf"
+  [ -s "$pdf" ] || fail "the README's cron line wrote no $pdf: $line"
+  pdftotext "$pdf" - | grep -qF "Department Summary Report" || fail "$pdf is not the department summary"
+done
+
+echo "package_check: $(basename "$deb") holds ${#expected[@]} checked files; its runner and the README's cron lines wrote the report"

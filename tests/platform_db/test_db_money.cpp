@@ -39,7 +39,9 @@ TEST(Money, ParsesTheServersTextsAndRefusesTheRest) {
     for (const auto& c : cases) {
         const auto got = Money::parse(QString::fromUtf8(c.text));
         ASSERT_EQ(got.has_value(), c.cents.has_value()) << c.text;
-        if (got) EXPECT_EQ(got->cents(), *c.cents) << c.text;
+        if (got) {
+            EXPECT_EQ(got->cents(), *c.cents) << c.text;
+        }
     }
 }
 

@@ -213,7 +213,9 @@ TEST_F(TimestampText, WallClockKeepsTheDateAndTimeOfDayAsWritten) {
         EXPECT_EQ(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
                   QString::fromLatin1(c.wallClock))
             << c.text;
-        if (t.isValid()) EXPECT_EQ(t.timeSpec(), Qt::UTC) << c.text;
+        if (t.isValid()) {
+            EXPECT_EQ(t.timeSpec(), Qt::UTC) << c.text;
+        }
     }
 
     TestDatabase database;

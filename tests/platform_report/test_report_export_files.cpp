@@ -102,9 +102,10 @@ TEST_F(ExportFilesTest, FullDiskKeepsTheEarlierExportAndSaysWhy) {
         }
         EXPECT_EQ(result, ExportResult::Failed) << f.name;
         EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
-        if (QLatin1String(f.name) != QLatin1String("xlsx"))  // the library gives its own words
+        if (QLatin1String(f.name) != QLatin1String("xlsx")) {  // the library gives its own words
             EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
                 << error.toStdString();
+        }
         EXPECT_EQ(bytes(path), old) << f.name;
 
         // With room again the same export replaces the file.

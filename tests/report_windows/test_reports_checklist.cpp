@@ -15,10 +15,14 @@ using testing_support::ClientFixture;
 namespace {
 
 Report_Check_List::Source extensions() {
-    return {QStringLiteral("SELECT Number || ' - ' || FirstName || ' ' || LastName, Number FROM "
-                           "Extensions ORDER BY Number"),
-            true, QStringLiteral("frmReport_ExtDetail"),
-            QStringLiteral("Populate_ExtensionList()")};
+    Report_Check_List::Source s;
+    s.sql = QStringLiteral(
+        "SELECT Number || ' - ' || FirstName || ' ' || LastName, Number FROM "
+        "Extensions ORDER BY Number");
+    s.keyBeforeDash = true;
+    s.logSource = QStringLiteral("frmReport_ExtDetail");
+    s.routine = QStringLiteral("Populate_ExtensionList()");
+    return s;
 }
 
 TEST(ReportCheckList, FillTickAndKeys) {

@@ -113,6 +113,8 @@ if [ "$who" = root ]; then
 fi
 [ "$(stat -c %a "$folder" 2>/dev/null)" = 700 ] || fail "the server's folder $folder is not 0700"
 [ "$(stat -c %a "$home/.pgpass")" = 600 ] || fail "the password file is not 0600"
+# The master password's hash is kept as closed as the password file.
+[ "$(stat -c %a "$clone/build/bin/workstation.kvx")" = 600 ] || fail "workstation.kvx is not 0600"
 grep -Eqs '^[^#]*[[:space:]]trust([[:space:]]|$)' "$folder/data/pg_hba.conf" && fail "pg_hba.conf trusts a login"
 
 # 2: the second run reuses it.
@@ -133,11 +135,14 @@ grep -q 'stopped' <<<"$out" && fail "a second stop claims to have stopped someth
 # name the password file this run keeps, not one an earlier run named.
 kvx="$clone/build/bin/workstation.kvx"
 "${run_as[@]}" sed -i 's/^\(User_Name=.*\)$/\1\nPassFile=\/nowhere\/pgpass\r/' "$kvx"
+# (and left readable by others, as an earlier release wrote it)
+"${run_as[@]}" chmod 644 "$kvx"
 demo_args=(--server-only)
 demo || fail "the run after stop failed: $out"
 grep -q '^PassFile=' "$kvx" && fail "the settings still name another password file: $(grep '^PassFile=' "$kvx")"
 grep -q '^User_Name=admin' "$kvx" || fail "the settings lost their login"
 grep -q '^Master_Password_Hash=' "$kvx" || fail "the settings lost the master password"
+[ "$(stat -c %a "$kvx")" = 600 ] || fail "the run after stop left workstation.kvx readable by others"
 grep -q '^Creating' <<<"$out" && fail "the run after stop made a new server: $out"
 listening yes || fail "no server listens after the run after stop"
 [ "$(calls)" = 2000 ] || fail "the workstation login does not see the 2000 demo calls"
@@ -176,7 +181,31 @@ demo_args=(--no-feed)
 demo KALVO_DEMO_PROGRAM='sleep 3' KALVO_DEMO_FEED_SECONDS=1 DISPLAY=:0 || fail "the run without the feed failed: $out"
 [ "$(calls)" = "$after" ] || fail "--no-feed still fed calls"
 
+# 6: "scripts/demo stop" while the program is open: the feed ends with one
+# line in its log instead of writing an error there every few seconds.
+feed_log="$clone/build/demo-feed.log"
+"${run_as[@]}" rm -f "$feed_log"
+"${run_as[@]}" "${demo_env[@]}" KALVO_DEMO_PROGRAM='sleep 12' KALVO_DEMO_FEED_SECONDS=1 DISPLAY=:0 \
+  bash "$clone/scripts/demo" >"$tmp/open.out" 2>&1 &
+open_pid=$!
+for _ in $(seq 1 40); do
+  [ "$(calls)" -gt "$after" ] && break
+  sleep 0.25
+done
+[ "$(calls)" -gt "$after" ] || fail "the feed wrote nothing while the program was open: $(cat "$tmp/open.out")"
+demo_args=(stop)
+demo || fail "stop while the program is open failed: $out"
+grep -qx 'Demo server stopped.' <<<"$out" || fail "stop while the program is open said: $out"
+sleep 4
+lines=$(wc -l <"$feed_log" 2>/dev/null || echo 0)
+sleep 3
+[ "$(wc -l <"$feed_log" 2>/dev/null || echo 0)" = "$lines" ] ||
+  fail "the feed goes on writing to its log after the server stopped: $(tail -n 3 "$feed_log")"
+grep -q 'the demo server is stopped; the feed ends$' "$feed_log" 2>/dev/null ||
+  fail "the feed's log does not say it ended: $(cat "$feed_log" 2>/dev/null)"
+wait "$open_pid" || fail "the run with the program open ended with a failure: $(cat "$tmp/open.out")"
+
 demo_args=(stop)
 demo || true
 [ "$failures" -eq 0 ] || exit 1
-echo "scripts/demo as $account: demo, demo, stop, demo, program with feed: one server in $folder"
+echo "scripts/demo as $account: demo, demo, stop, demo, program with feed, stop while open: one server in $folder"

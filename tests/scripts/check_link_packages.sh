@@ -8,32 +8,8 @@ set -euo pipefail
 build=$1
 source_dir=$2
 
-mapfile -t wanted < <("$source_dir/scripts/install-deps" --list)
-
-# The installed packages reachable from install-deps' list through Depends and
-# Pre-Depends (every installed alternative, and the packages that provide a
-# virtual one).
-allowed=$(dpkg-query -W -f='${db:Status-Abbrev}\t${Package}\t${Provides}\t${Depends}, ${Pre-Depends}\n' |
-  awk -F'\t' -v roots="${wanted[*]}" '
-    function bare(s) { sub(/\(.*\)/, "", s); sub(/:.*/, "", s); gsub(/[ \t]/, "", s); return s }
-    $1 ~ /^ii/ {
-      installed[$2] = 1; deps[$2] = $4
-      n = split($3, pv, ","); for (i = 1; i <= n; i++) { v = bare(pv[i]); if (v != "") prov[v] = prov[v] " " $2 }
-    }
-    END {
-      n = split(roots, q, " "); head = 1
-      for (i = 1; i <= n; i++) seen[q[i]] = 1
-      while (head <= n) {
-        p = q[head++]
-        m = split(deps[p], items, /[,|]/)
-        for (j = 1; j <= m; j++) {
-          a = bare(items[j]); if (a == "") continue
-          k = split((a in installed ? a : "") prov[a], cand, " ")
-          for (c = 1; c <= k; c++) if (!(cand[c] in seen)) { seen[cand[c]] = 1; q[++n] = cand[c] }
-        }
-      }
-      for (p in seen) print p
-    }')
+source "$(dirname "$0")/package_closure.sh"
+allowed=$(install_deps_closure "$source_dir")
 
 # The libraries of every link line: -lNAME (searched in the -L folders, then
 # where the compiler looks) and libraries named by their path, outside the

@@ -257,7 +257,9 @@ TEST(SettingsColours, NamesNumbersAndBgrHex) {
     for (const Case& c : cases) {
         const auto colour = Color_From_Text(QString::fromLatin1(c.text));
         ASSERT_EQ(colour.has_value(), c.rgb.has_value()) << c.text;
-        if (c.rgb) EXPECT_EQ(colour->rgb(), *c.rgb) << c.text;
+        if (c.rgb) {
+            EXPECT_EQ(colour->rgb(), *c.rgb) << c.text;
+        }
     }
 }
 
