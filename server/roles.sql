@@ -70,3 +70,18 @@ BEGIN
     EXECUTE format('GRANT EXECUTE ON FUNCTION SecurityRole_Level(text) TO %I', login);
 END
 $$;
+
+-- Password levels the server holds: the login logs in at a level (through
+-- SecurityRole_Level, above), falls back to level 0 and asks for its own
+-- level; it reads the rules of which write needs which level, and the
+-- guards of the tables check them with the level it holds. It can neither
+-- read nor write the levels of the sessions nor the master password's hash.
+DO $$
+DECLARE
+    login text := current_setting('kalvo.login');
+BEGIN
+    EXECUTE format('GRANT EXECUTE ON FUNCTION Session_Started(), Session_Login(text, timestamptz), '
+                   'Session_Logout(), Session_Level(timestamptz) TO %I', login);
+    EXECUTE format('GRANT SELECT ON Level_Rules TO %I', login);
+END
+$$;
