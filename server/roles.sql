@@ -19,7 +19,9 @@
 --   * the three logs append-only: insert and read, never change or delete,
 --     so the audit trail cannot be rewritten from a workstation;
 --   * temporary tables for the reports' work tables;
---   * the password check SecurityRole_Level, never the hashes themselves.
+--   * the password check SecurityRole_Level, never the hashes themselves;
+--     it sets the level the session holds, and the guards of schema.sql
+--     refuse each write of the windows' tables below the level it needs.
 -- TelephoneCalls is written by the rating program, SecurityRole, HelpInfo,
 -- SystemDetails, LiveDisplaySettings and the other settings by the server's
 -- administration, under roles of their own.
