@@ -1073,10 +1073,11 @@ CREATE TABLE Session_Levels (
 
 REVOKE ALL ON Master_Password, Session_Levels FROM PUBLIC;
 
--- The calling backend's start.
+-- The calling backend's start. Every name is qualified, so the body is
+-- inlined into the caller's statement with nothing a search path could change.
 CREATE FUNCTION Session_Started() RETURNS timestamptz
-LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT backend_start FROM pg_stat_get_activity(pg_backend_pid())
+LANGUAGE sql STABLE AS $$
+    SELECT a.backend_start FROM pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) AS a
 $$;
 
 -- Checks a typed password and records the level it grants for the calling
@@ -1212,6 +1213,8 @@ LANGUAGE plpgsql AS $guard$
 DECLARE
     kinds integer[] := ARRAY[NULL]::integer[];
     op text := TG_OP;
+    before jsonb;
+    after jsonb;
     least integer;
     held integer;
     writes integer;
@@ -1221,14 +1224,20 @@ BEGIN
         RETURN CASE TG_OP WHEN 'DELETE' THEN OLD ELSE NEW END;
     END IF;
     IF TG_LEVEL = 'ROW' THEN
-        kinds := CASE TG_OP
-            WHEN 'INSERT' THEN ARRAY[(to_jsonb(NEW) ->> TG_ARGV[0])::integer]
-            WHEN 'DELETE' THEN ARRAY[(to_jsonb(OLD) ->> TG_ARGV[0])::integer]
-            ELSE ARRAY[(to_jsonb(OLD) ->> TG_ARGV[0])::integer,
-                       (to_jsonb(NEW) ->> TG_ARGV[0])::integer] END;
-        IF TG_OP = 'UPDATE' AND TG_NARGS > 1
-           AND to_jsonb(NEW) - TG_ARGV[1:] = to_jsonb(OLD) - TG_ARGV[1:] THEN
-            op := 'RENAME';
+        IF TG_OP <> 'INSERT' THEN
+            before := to_jsonb(OLD);
+        END IF;
+        IF TG_OP <> 'DELETE' THEN
+            after := to_jsonb(NEW);
+        END IF;
+        kinds := ARRAY[coalesce(before, after) ->> TG_ARGV[0]]::integer[];
+        IF TG_OP = 'UPDATE' THEN
+            IF (after ->> TG_ARGV[0]) IS DISTINCT FROM (before ->> TG_ARGV[0]) THEN
+                kinds := kinds || (after ->> TG_ARGV[0])::integer;
+            END IF;
+            IF TG_NARGS > 1 AND after - TG_ARGV[1:] = before - TG_ARGV[1:] THEN
+                op := 'RENAME';
+            END IF;
         END IF;
     END IF;
     FOREACH kind IN ARRAY kinds LOOP

@@ -26,7 +26,9 @@ owner() { PGOPTIONS='-c role=bench_owner' sql -d kalvo "$@"; }
 owner -f "$root/server/schema.sql" >/dev/null
 owner -v login=bench_ws -f "$root/server/roles.sql" >/dev/null
 owner -v calls=1000 -f "$root/server/demo_data.sql" >/dev/null
-ext=$(owner -At -c "SELECT ExtensionID FROM Extensions ORDER BY Number LIMIT 1")
+ext=$(owner -At -c "SELECT BudgetID FROM Budgets WHERE Budget_ID = 0 AND BudgetID IN (SELECT ExtensionID FROM Extensions) ORDER BY BudgetID LIMIT 1")
+[ -n "$ext" ] || { echo "no extension with a budget in the demo data" >&2; exit 1; }
+ext=${ext//"'"/"''"}  # as an SQL literal
 # Median of `runs` executions of a statement by the workstation login at
 # level 9; @ in the statement is the run's number.
 timed() {
