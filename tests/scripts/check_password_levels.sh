@@ -163,6 +163,7 @@ forge "the master password replaced" \
   "UPDATE Master_Password SET Password = crypt('mine', gen_salt('bf', 4)); SELECT * FROM SecurityRole_Level('mine');"
 forge "a function of the login's own in front" \
   "CREATE FUNCTION pg_temp.Session_Level() RETURNS integer LANGUAGE sql AS 'SELECT 9'; SET search_path = pg_temp, public;"
+forge "the guard called by hand" "SELECT Level_Guard(); SELECT Session_Started();"
 forge "logged in, then out" "SELECT * FROM SecurityRole_Level('nine'); SELECT Session_Logout();"
 forge "logged in, then a wrong password" "SELECT * FROM SecurityRole_Level('nine'); SELECT * FROM SecurityRole_Level('ten');"
 
