@@ -423,9 +423,9 @@ CREATE TABLE Remote_SessionLog (
 --   INSERT INTO SecurityRole (SecurityRoleID, Password)
 --   VALUES (5, crypt('the password', gen_salt('bf', 10)));
 -- The workstation's login may not read the table: it hands the typed text to
--- SecurityRole_Level below, which answers with the level or nothing, so no
--- hash ever leaves the server and no password is stored or compared in the
--- clear.
+-- SecurityRole_Level (with the levels the server holds, at the end of this
+-- file), which answers with the level or nothing, so no hash ever leaves the
+-- server and no password is stored or compared in the clear.
 ------------------------------------------------------------------------------
 
 CREATE TABLE SecurityRole (
