@@ -1137,10 +1137,13 @@ $$;
 -- The password level the calling session holds: 0 until it logs in. Call it
 -- in the caller's rights (from a statement, a view or an invoker function);
 -- inside another definer function the start reads as null and the answer is 0.
+-- (PL/pgSQL keeps its plan for the session; a guarded write asks each time.)
 CREATE FUNCTION Session_Level(started timestamptz DEFAULT Session_Started()) RETURNS integer
-LANGUAGE sql STABLE SECURITY DEFINER AS $$
-    SELECT coalesce((SELECT Level FROM Session_Levels
-                     WHERE Backend_PID = pg_backend_pid() AND Backend_Start = started), 0)
+LANGUAGE plpgsql STABLE SECURITY DEFINER AS $$
+BEGIN
+    RETURN coalesce((SELECT s.Level FROM Session_Levels AS s
+                     WHERE s.Backend_PID = pg_backend_pid() AND s.Backend_Start = started), 0);
+END
 $$;
 
 DO $$
