@@ -1123,7 +1123,7 @@ $$;
 -- caller's own, so that the backend's start is read as the caller. The search
 -- paths are fixed (temporary schema last) so a caller cannot slip its own
 -- SecurityRole or crypt() in front of the real ones.
-CREATE FUNCTION SecurityRole_Level(typed text) RETURNS SETOF integer
+CREATE OR REPLACE FUNCTION SecurityRole_Level(typed text) RETURNS SETOF integer
 LANGUAGE sql VOLATILE AS $$
     SELECT Session_Login(typed, Session_Started())
 $$;
