@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -147,6 +148,50 @@ TEST_F(ServerLevelTest, AReconnectLogsInAgainAtTheLevelHeld) {
         EXPECT_EQ(f.context.values.Password_Level, c.level);
         EXPECT_EQ(addDivision(QStringLiteral("D-%1").arg(c.what)), c.level == 9);
     }
+}
+
+// The call-centre page keeps its "Add" button as it was at a level other than
+// 1, 5 and 9, so after level 5 it stays enabled at level 0; the server now
+// refuses the member that level 0 may not add, and the window says why.
+TEST_F(ServerLevelTest, ACallCentreAddLeftEnabledFromLevel5IsRefusedAtLevel0) {
+    f.database.admin().exec(
+        QStringLiteral("INSERT INTO Extensions (ExtensionID, Number, FirstName, LastName) VALUES "
+                       "('E2', '202', 'Ben', 'Dlamini')"));
+    enter(QStringLiteral("five"));
+    TfrmCallCentre page(f.context);
+    page.show();
+    page.Start_Call_Centre();
+    enter(QStringLiteral("ten"));
+    ASSERT_EQ(f.context.values.Password_Level, 0);
+    page.Start_Call_Centre();
+    ASSERT_TRUE(page.addButton()->isEnabled());
+    f.context.Show_Modal = [](QDialog& d) {
+        auto* w = qobject_cast<TfrmAddEdit_CCMember*>(&d);
+        if (!w) return 0;
+        w->show();
+        EXPECT_TRUE(w->pickNumber(QStringLiteral("202")));
+        w->pageSelector()->setCurrentIndex(1);
+        w->btnOKClick();
+        w->close();
+        return 0;
+    };
+    f.dialogs.clear();
+    page.btnAddMemberClick();
+    EXPECT_EQ(f.database.admin()
+                  .exec(QStringLiteral("SELECT count(*) FROM MyCalls_CallCenter"))
+                  .toInt(0, 0),
+              0);
+    ASSERT_EQ(f.dialogs.texts().size(), 1);
+    EXPECT_TRUE(f.dialogs.texts()[0].contains(QStringLiteral("password level 0 may not insert")))
+        << f.dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(f.context.CallCentre_Members.Pages[1].isEmpty());
+    // At level 5 the same member goes in.
+    enter(QStringLiteral("five"));
+    page.btnAddMemberClick();
+    EXPECT_EQ(f.database.admin()
+                  .exec(QStringLiteral("SELECT count(*) FROM MyCalls_CallCenter"))
+                  .toInt(0, 0),
+              1);
 }
 
 // The program's own rules, read from its windows: which levels may make each
