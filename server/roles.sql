@@ -22,7 +22,9 @@
 --     themselves, so no entry can be rewritten, deleted, forged or blocked
 --     from a workstation;
 --   * temporary tables for the reports' work tables;
---   * the password check SecurityRole_Level, never the hashes themselves.
+--   * the password check SecurityRole_Level, never the hashes themselves;
+--     it sets the level the session holds, and the guards of schema.sql
+--     refuse each write of the windows' tables below the level it needs.
 -- TelephoneCalls is written by the rating program, SecurityRole, HelpInfo,
 -- SystemDetails, LiveDisplaySettings and the other settings by the server's
 -- administration, under roles of their own.
@@ -97,5 +99,20 @@ BEGIN
         RAISE WARNING 'roles.sql: % may also connect to %; take the right away with '
                       'REVOKE CONNECT ON DATABASE ... FROM PUBLIC', login, others;
     END IF;
+END
+$$;
+
+-- Password levels the server holds: the login logs in at a level (through
+-- SecurityRole_Level, above), falls back to level 0 and asks for its own
+-- level; it reads the rules of which write needs which level, and the
+-- guards of the tables check them with the level it holds. It can neither
+-- read nor write the levels of the sessions nor the master password's hash.
+DO $$
+DECLARE
+    login text := current_setting('kalvo.login');
+BEGIN
+    EXECUTE format('GRANT EXECUTE ON FUNCTION Session_Started(), Session_Login(text, timestamptz), '
+                   'Session_Logout(), Session_Level(timestamptz) TO %I', login);
+    EXECUTE format('GRANT SELECT ON Level_Rules TO %I', login);
 END
 $$;

@@ -504,9 +504,9 @@ $$;
 --   INSERT INTO SecurityRole (SecurityRoleID, Password)
 --   VALUES (5, crypt('the password', gen_salt('bf', 10)));
 -- The workstation's login may not read the table: it hands the typed text to
--- SecurityRole_Level below, which answers with the level or nothing, so no
--- hash ever leaves the server and no password is stored or compared in the
--- clear.
+-- SecurityRole_Level (with the levels the server holds, at the end of this
+-- file), which answers with the level or nothing, so no hash ever leaves the
+-- server and no password is stored or compared in the clear.
 ------------------------------------------------------------------------------
 
 CREATE TABLE SecurityRole (
@@ -524,29 +524,8 @@ CREATE TABLE SecurityRole (
 -- the name the workstation knows.
 CREATE INDEX SecurityRole_ByPassword ON SecurityRole (Password);
 
--- The level a typed password grants (the highest when several roles share
--- it), or no row. Runs with its owner's rights, so the caller needs none on
--- SecurityRole; the search path is fixed (temporary schema last) so a caller
--- cannot slip its own SecurityRole or crypt() in front of the real ones.
-CREATE FUNCTION SecurityRole_Level(typed text) RETURNS SETOF integer
-LANGUAGE sql STABLE STRICT SECURITY DEFINER AS $$
-    SELECT SecurityRoleID FROM SecurityRole
-    WHERE Password = crypt(typed, Password)
-    ORDER BY SecurityRoleID DESC
-    LIMIT 1
-$$;
-
-DO $$
-BEGIN
-    EXECUTE format('ALTER FUNCTION SecurityRole_Level(text) SET search_path = %I, %I, pg_temp',
-                   current_schema(),
-                   (SELECT n.nspname FROM pg_extension e
-                    JOIN pg_namespace n ON n.oid = e.extnamespace
-                    WHERE e.extname = 'pgcrypto'));
-END
-$$;
-
-REVOKE ALL ON FUNCTION SecurityRole_Level(text) FROM PUBLIC;
+-- The password check, SecurityRole_Level, is made with the levels the server
+-- holds, at the end of this file.
 
 ------------------------------------------------------------------------------
 -- Per-workstation dashboard rows.
@@ -1134,4 +1113,265 @@ CREATE TRIGGER TelephoneCalls_Summaries_Truncate AFTER TRUNCATE ON TelephoneCall
     FOR EACH STATEMENT EXECUTE FUNCTION TelephoneCalls_Summaries_Truncate();
 
 -- Per-day call summaries (end)
+------------------------------------------------------------------------------
+
+------------------------------------------------------------------------------
+-- Password levels the server holds (begin)
+--
+-- Logging in at a password level (SecurityRole_Level, also the master
+-- password's level 99) records that level for the calling session alone, in
+-- a table only the owner may touch; a session that has not logged in holds
+-- level 0. Session_Level() answers with the level of the calling session.
+-- Every write the program makes only from a level is refused below it by a
+-- trigger that reads Level_Rules, the one table of rules (table, kind of row,
+-- operation, least level).
+--
+-- A session is its backend: the pid together with the backend's start, so a
+-- pid the operating system hands out again never inherits a level. The
+-- start is read as the caller (a login sees its own backend's row in full,
+-- while the owner, inside a definer function, would not) and handed to the
+-- definer functions as a default argument; a caller who passes another time
+-- only reads or writes a row that no check ever looks at.
+------------------------------------------------------------------------------
+
+-- The master password's hash (level 99), the same salted Blowfish hash as
+-- the workstation's [Access] Master_Password_Hash setting; one row or none.
+CREATE TABLE Master_Password (
+    Only_Row boolean PRIMARY KEY DEFAULT true CHECK (Only_Row),
+    Password text NOT NULL
+        CONSTRAINT Master_Password_IsHash
+        CHECK (Password ~ '^\$2[abxy]\$[0-9]{2}\$[./A-Za-z0-9]{53}$')
+);
+
+-- The level of each session that logged in at one above 0.
+CREATE TABLE Session_Levels (
+    Backend_PID   integer NOT NULL,
+    Backend_Start timestamptz NOT NULL,
+    Level         integer NOT NULL,
+    Logged_In     timestamptz NOT NULL DEFAULT now(),
+    PRIMARY KEY (Backend_PID, Backend_Start)
+);
+
+REVOKE ALL ON Master_Password, Session_Levels FROM PUBLIC;
+
+-- The calling backend's start. Every name is qualified, so the body is
+-- inlined into the caller's statement with nothing a search path could change.
+CREATE FUNCTION Session_Started() RETURNS timestamptz
+LANGUAGE sql STABLE AS $$
+    SELECT a.backend_start FROM pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) AS a
+$$;
+
+-- Checks a typed password and records the level it grants for the calling
+-- session: the highest role's, else 99 for the master password, else none
+-- (level 0). Answers with the role's level or no row, as the password window
+-- expects (the master password answers no row). Also forgets the levels of
+-- sessions that have ended.
+CREATE FUNCTION Session_Login(typed text, started timestamptz DEFAULT Session_Started())
+RETURNS SETOF integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER AS $$
+DECLARE
+    role_level integer;
+    held integer := 0;
+BEGIN
+    DELETE FROM Session_Levels AS s
+    WHERE s.Backend_PID = pg_backend_pid()
+       OR NOT EXISTS (SELECT FROM pg_stat_get_activity(s.Backend_PID));
+    IF typed IS NOT NULL THEN
+        SELECT r.SecurityRoleID INTO role_level FROM SecurityRole AS r
+        WHERE r.Password = crypt(typed, r.Password)
+        ORDER BY r.SecurityRoleID DESC
+        LIMIT 1;
+        IF role_level IS NOT NULL THEN
+            held := role_level;
+        ELSIF EXISTS (SELECT FROM Master_Password AS m WHERE m.Password = crypt(typed, m.Password)) THEN
+            held := 99;
+        END IF;
+    END IF;
+    IF held <> 0 AND started IS NOT NULL THEN
+        INSERT INTO Session_Levels (Backend_PID, Backend_Start, Level)
+        VALUES (pg_backend_pid(), started, held);
+    END IF;
+    IF role_level IS NOT NULL THEN
+        RETURN NEXT role_level;
+    END IF;
+END
+$$;
+
+-- The password check of the password window and the report runner: the level
+-- a typed password grants (the highest when several roles share it), or no
+-- row. Session_Login runs with its owner's rights, so the caller needs none on
+-- SecurityRole and no hash ever leaves the server; this function runs in the
+-- caller's own, so that the backend's start is read as the caller. The search
+-- paths are fixed (temporary schema last) so a caller cannot slip its own
+-- SecurityRole or crypt() in front of the real ones.
+CREATE OR REPLACE FUNCTION SecurityRole_Level(typed text) RETURNS SETOF integer
+LANGUAGE sql VOLATILE AS $$
+    SELECT Session_Login(typed, Session_Started())
+$$;
+
+-- Back to level 0 (Cancel in the password window).
+CREATE FUNCTION Session_Logout() RETURNS void
+LANGUAGE sql VOLATILE SECURITY DEFINER AS $$
+    DELETE FROM Session_Levels WHERE Backend_PID = pg_backend_pid()
+$$;
+
+-- The password level the calling session holds: 0 until it logs in. Call it
+-- in the caller's rights (from a statement, a view or an invoker function);
+-- inside another definer function the start reads as null and the answer is 0.
+-- (PL/pgSQL keeps its plan for the session; a guarded write asks each time.)
+CREATE FUNCTION Session_Level(started timestamptz DEFAULT Session_Started()) RETURNS integer
+LANGUAGE plpgsql STABLE SECURITY DEFINER AS $$
+BEGIN
+    RETURN coalesce((SELECT s.Level FROM Session_Levels AS s
+                     WHERE s.Backend_PID = pg_backend_pid() AND s.Backend_Start = started), 0);
+END
+$$;
+
+DO $$
+DECLARE
+    crypto name := (SELECT n.nspname FROM pg_extension e
+                    JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'pgcrypto');
+BEGIN
+    EXECUTE format('ALTER FUNCTION Session_Login(text, timestamptz) SET search_path = %I, %I, pg_temp',
+                   current_schema(), crypto);
+    EXECUTE format('ALTER FUNCTION SecurityRole_Level(text) SET search_path = %I, pg_temp',
+                   current_schema());
+    EXECUTE format('ALTER FUNCTION Session_Logout() SET search_path = %I, pg_temp', current_schema());
+    EXECUTE format('ALTER FUNCTION Session_Level(timestamptz) SET search_path = %I, pg_temp',
+                   current_schema());
+END
+$$;
+
+REVOKE ALL ON FUNCTION Session_Started(), Session_Login(text, timestamptz),
+    SecurityRole_Level(text), Session_Logout(), Session_Level(timestamptz) FROM PUBLIC;
+
+-- What a write needs. Table_Name as the program writes it; Row_Kind, where
+-- set, is the value of the table's kind column (Budgets.Budget_ID: 0 an
+-- extension's budget, 1 a PIN number's). RENAME is an update of a Budgets
+-- row that changes its holder's name and nothing else (adding an extension
+-- or PIN number renames a budget row left under its key). An operation
+-- without a row is refused to the workstation at every level. The levels that give anything
+-- are 1, 5 and 9, each with what the one before it gives; every other level
+-- (0, 99, a level no window knows) writes as level 0.
+CREATE TABLE Level_Rules (
+    Table_Name  text NOT NULL,
+    Row_Kind    integer,
+    Operation   text NOT NULL CHECK (Operation IN ('INSERT', 'UPDATE', 'RENAME', 'DELETE')),
+    Least_Level integer NOT NULL CHECK (Least_Level IN (0, 1, 5, 9)),
+    CONSTRAINT Level_Rules_One UNIQUE NULLS NOT DISTINCT (Table_Name, Row_Kind, Operation)
+);
+
+INSERT INTO Level_Rules (Table_Name, Row_Kind, Operation, Least_Level) VALUES
+    ('Divisions', NULL, 'INSERT', 1), ('Divisions', NULL, 'UPDATE', 9),
+    ('Divisions', NULL, 'DELETE', 9),
+    ('Departments', NULL, 'INSERT', 1), ('Departments', NULL, 'UPDATE', 9),
+    ('Departments', NULL, 'DELETE', 9),
+    ('Extensions', NULL, 'INSERT', 1), ('Extensions', NULL, 'UPDATE', 9),
+    ('Extensions', NULL, 'DELETE', 9),
+    ('Destinations', NULL, 'INSERT', 1), ('Destinations', NULL, 'UPDATE', 1),
+    ('Destinations', NULL, 'DELETE', 1),
+    ('AccountCode', NULL, 'INSERT', 5), ('AccountCode', NULL, 'UPDATE', 5),
+    ('AccountCode', NULL, 'DELETE', 5),
+    ('PinNumbers', NULL, 'INSERT', 5), ('PinNumbers', NULL, 'UPDATE', 9),
+    ('PinNumbers', NULL, 'DELETE', 9),
+    ('Budgets', 0, 'INSERT', 1), ('Budgets', 0, 'RENAME', 1), ('Budgets', 0, 'UPDATE', 1),
+    ('Budgets', 0, 'DELETE', 9),
+    ('Budgets', 1, 'INSERT', 5), ('Budgets', 1, 'RENAME', 5), ('Budgets', 1, 'UPDATE', 9),
+    ('Budgets', 1, 'DELETE', 9),
+    ('MyCallsDisplay', NULL, 'INSERT', 0), ('MyCallsDisplay', NULL, 'DELETE', 0),
+    ('MyCalls_SQL', NULL, 'INSERT', 0), ('MyCalls_SQL', NULL, 'UPDATE', 0),
+    ('MyCalls_SQL', NULL, 'DELETE', 0),
+    ('MyCalls_CallCenter', NULL, 'INSERT', 5), ('MyCalls_CallCenter', NULL, 'DELETE', 5),
+    ('LiveDisplayWidths', NULL, 'INSERT', 0), ('LiveDisplayWidths', NULL, 'UPDATE', 0);
+
+REVOKE ALL ON Level_Rules FROM PUBLIC;
+
+-- The guard of every table named in Level_Rules. It runs in the caller's
+-- rights; the table's owner (and so the server's own jobs and the
+-- owner's foreign-key actions) passes unchecked. Row triggers (tables whose
+-- rules name a kind) find the kind in the column named by the trigger's
+-- first argument, and the further arguments name the columns a RENAME may
+-- change; an update checks the row's kind before and after.
+CREATE FUNCTION Level_Guard() RETURNS trigger
+LANGUAGE plpgsql AS $guard$
+DECLARE
+    kinds integer[] := ARRAY[NULL]::integer[];
+    op text := TG_OP;
+    before jsonb;
+    after jsonb;
+    least integer;
+    held integer;
+    writes integer;
+    kind integer;
+BEGIN
+    IF pg_has_role((SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER') THEN
+        RETURN CASE TG_OP WHEN 'DELETE' THEN OLD ELSE NEW END;
+    END IF;
+    IF TG_LEVEL = 'ROW' THEN
+        IF TG_OP <> 'INSERT' THEN
+            before := to_jsonb(OLD);
+        END IF;
+        IF TG_OP <> 'DELETE' THEN
+            after := to_jsonb(NEW);
+        END IF;
+        kinds := ARRAY[coalesce(before, after) ->> TG_ARGV[0]]::integer[];
+        IF TG_OP = 'UPDATE' THEN
+            IF (after ->> TG_ARGV[0]) IS DISTINCT FROM (before ->> TG_ARGV[0]) THEN
+                kinds := kinds || (after ->> TG_ARGV[0])::integer;
+            END IF;
+            IF TG_NARGS > 1 AND after - TG_ARGV[1:] = before - TG_ARGV[1:] THEN
+                op := 'RENAME';
+            END IF;
+        END IF;
+    END IF;
+    FOREACH kind IN ARRAY kinds LOOP
+        SELECT r.Least_Level INTO least FROM Level_Rules AS r
+        WHERE lower(r.Table_Name) = TG_TABLE_NAME AND r.Row_Kind IS NOT DISTINCT FROM kind
+          AND r.Operation = op;
+        IF least IS NULL THEN
+            RAISE EXCEPTION 'the workstation may not % %', lower(op), TG_TABLE_NAME
+                USING ERRCODE = 'insufficient_privilege';
+        END IF;
+        IF least > 0 THEN
+            IF held IS NULL THEN
+                held := Session_Level();
+                writes := CASE WHEN held IN (1, 5, 9) THEN held ELSE 0 END;
+            END IF;
+            IF writes < least THEN
+                RAISE EXCEPTION 'password level % may not % % (needs level %)',
+                    held, lower(op), TG_TABLE_NAME, least
+                    USING ERRCODE = 'insufficient_privilege';
+            END IF;
+        END IF;
+    END LOOP;
+    RETURN CASE TG_OP WHEN 'DELETE' THEN OLD ELSE NEW END;
+END
+$guard$;
+
+-- One guard per table of the rules, made from them; Budgets is the one table
+-- whose rules go by the kind of row.
+DO $$
+DECLARE
+    t record;
+BEGIN
+    EXECUTE format('ALTER FUNCTION Level_Guard() SET search_path = %I, pg_temp', current_schema());
+    REVOKE ALL ON FUNCTION Level_Guard() FROM PUBLIC;
+    FOR t IN SELECT Table_Name, bool_or(Row_Kind IS NOT NULL) AS by_kind
+             FROM Level_Rules GROUP BY Table_Name LOOP
+        IF t.by_kind THEN
+            EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE OR DELETE ON %I '
+                           'FOR EACH ROW EXECUTE FUNCTION Level_Guard(%s)',
+                           lower(t.Table_Name) || '_level_guard', lower(t.Table_Name),
+                           CASE t.Table_Name WHEN 'Budgets'
+                               THEN '''budget_id'', ''firstname'', ''lastname''' END);
+        ELSE
+            EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE OR DELETE ON %I '
+                           'FOR EACH STATEMENT EXECUTE FUNCTION Level_Guard()',
+                           lower(t.Table_Name) || '_level_guard', lower(t.Table_Name));
+        END IF;
+    END LOOP;
+END
+$$;
+
+-- Password levels the server holds (end)
 ------------------------------------------------------------------------------

@@ -452,6 +452,29 @@ void Session::queueTimeZone(bool asOffset) {
     });
 }
 
+void Session::setReconnectStatement(const QString& sql, const Params& params) {
+    reconnectSql_ = sql.toUtf8();
+    reconnectParams_ = sql.isEmpty() ? Params{} : params;
+}
+
+void Session::queueReconnectStatement() {
+    if (reconnectSql_.isEmpty()) return;
+    std::vector<QByteArray> texts(reconnectParams_.size());
+    std::vector<bool> nulls(reconnectParams_.size());
+    for (qsizetype i = 0; i < reconnectParams_.size(); ++i) {
+        bool null = false;
+        texts[i] = paramText(reconnectParams_[i], &null);
+        nulls[i] = null;
+    }
+    AsyncQuery* q = new AsyncQuery(*this, reconnectSql_, std::move(texts), std::move(nulls), false,
+                                   options_.requestTimeoutMs);
+    q->internal_ = true;
+    q->setParent(this);
+    // Ahead of everything that waited, the time zone included.
+    queue_.push_front(q);
+    connect(q, &AsyncQuery::done, this, [q] { q->deleteLater(); });
+}
+
 bool Session::connectionLost() const {
     return lost_ || (conn_ && PQstatus(conn_) == CONNECTION_BAD);
 }
@@ -857,6 +880,7 @@ void Session::reconnectDone() {
     lost_ = false;
     adopt(conn);
     queueTimeZone(false);
+    queueReconnectStatement();
     schedulePump();
     emit reconnected();
 }

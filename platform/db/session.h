@@ -178,6 +178,12 @@ public:
     // layer knows no widgets, so the program installs what it shows.
     void setWaitIndicator(std::function<void(bool waiting)> indicator);
 
+    // A statement each new connection made after a loss runs first, before
+    // the statements that waited for it (logging in again at the level held
+    // before); its answer and any failure are dropped. An empty text: none.
+    // Kept in memory only, for the session's life.
+    void setReconnectStatement(const QString& sql, const Params& params = {});
+
 signals:
     // A lost connection was made again; session state (temporary tables,
     // settings) started afresh. Statements started from here run after
@@ -250,6 +256,7 @@ private:
     void startReconnect();
     void reconnectDone();
     void queueTimeZone(bool asOffset);
+    void queueReconnectStatement();
 
     pg_conn* conn_ = nullptr;
     ConnectOptions options_;
@@ -272,6 +279,8 @@ private:
     std::unique_ptr<Connector> reconnecting_;
     std::vector<Waiter*> waiters_;
     std::function<void(bool)> waitIndicator_;
+    QByteArray reconnectSql_;
+    Params reconnectParams_;
     // The text each prepared statement's name stands for, for the session's
     // life; the names prepared on the present connection; and those the
     // server holds in a form that must be dropped before preparing again.

@@ -40,6 +40,10 @@ public:
     // Grid columns, for the level rules and the tests.
     static constexpr int Number_Column = 0;
     static constexpr int Dummy_Column = 1;  // PIN lists only
+    // The budget kind of the rows (Budget_ID), and whether the password level
+    // now held lets "Modify Budgets" change them.
+    int kind() const { return info_.kind; }
+    bool Modify_Allowed() const;
 
 public slots:
     void FormShow();
@@ -59,7 +63,6 @@ protected:
 private:
     void Populate_Budget_List_SQL();
     void Apply_Level();
-    bool Modify_Allowed() const;
 
     const Budget_List_Info info_;
     budgets::Budget_List_Model* model_ = nullptr;

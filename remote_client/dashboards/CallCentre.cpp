@@ -22,10 +22,6 @@ const char* const Source = "frmLiveGraphs";
 const char* const Add_Source = "frmAddEdit_CCMember";
 constexpr int Idle = 11;
 
-bool canEdit(int level) {
-    return level == 5 || level == 9;
-}
-
 QLabel* valueLabel(const QString& name, QWidget* parent) {
     auto* l = new QLabel(QStringLiteral("0"), parent);
     l->setObjectName(name);
@@ -37,6 +33,10 @@ QLabel* valueLabel(const QString& name, QWidget* parent) {
 }
 
 }  // namespace
+
+bool Call_Centre_Can_Edit(int level) {
+    return level == 5 || level == 9;
+}
 
 const QStringList& TfrmCallCentre::Column_Captions() {
     static const QStringList captions = {
@@ -185,7 +185,7 @@ Range_Where TfrmCallCentre::Centre_Range() const {
 
 void TfrmCallCentre::Start_Call_Centre() {
     const int level = context_.values.Password_Level;
-    if (canEdit(level))
+    if (Call_Centre_Can_Edit(level))
         btnAddMember->setEnabled(true);
     else if (level == 1)
         btnAddMember->setEnabled(false);
@@ -388,7 +388,7 @@ void TfrmCallCentre::cmbDateRangeChange(int index) {
 void TfrmCallCentre::AdvStringGrid_ClickCell(int tab, int row) {
     QTableWidgetItem* item = grids_[tab]->item(row, 0);
     lblLabel_Select_ExtNum->setText(item ? item->text() : QString());
-    cmdRemove->setVisible(canEdit(context_.values.Password_Level));
+    cmdRemove->setVisible(Call_Centre_Can_Edit(context_.values.Password_Level));
 }
 
 void TfrmCallCentre::btnAddMemberClick() {

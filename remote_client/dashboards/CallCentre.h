@@ -17,6 +17,9 @@ class QStandardItemModel;
 class QTableWidget;
 class QTabWidget;
 
+// The levels that add and remove call-centre members (5 and 9).
+bool Call_Centre_Can_Edit(int level);
+
 // The call-centre page of the graph dashboard: four tabs of member
 // extensions with their counts over the chosen range. The members live in
 // the program's memory (AppContext) and on the server (MyCalls_CallCenter,

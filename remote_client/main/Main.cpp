@@ -463,13 +463,13 @@ void TfrmMain::AdvGlow_ShowGraphsClick() {
     Switch_Dashboard(false, true);
 }
 
+bool Edit_Button_Enabled(int level, bool pinBudgets) {
+    return level == 9 || (!pinBudgets && (level == 1 || level == 5));
+}
+
 void TfrmMain::Enable_Edit_Buttons(int level) {
-    for (QToolButton* b : levelButtons_) b->setEnabled(false);
-    if (level == 1 || level == 5) {
-        for (QToolButton* b : levelButtons_) b->setEnabled(b != pinBudgetsButton_);
-    } else if (level == 9) {
-        for (QToolButton* b : levelButtons_) b->setEnabled(true);
-    }
+    for (QToolButton* b : levelButtons_)
+        b->setEnabled(Edit_Button_Enabled(level, b == pinBudgetsButton_));
 }
 
 void TfrmMain::Apply_LiveDisplay_Columns() {

@@ -19,6 +19,11 @@ class RibbonApplicationMenu;
 class RibbonBar;
 class TfrmProgressDelay;
 
+// Whether the password level enables a button of the Edit page, "Extension
+// Budgets" and " Live Call Records " (levels 1, 5, 9), or, `pinBudgets`,
+// "Pin Numbers Budgets" (level 9 only).
+bool Edit_Button_Enabled(int level, bool pinBudgets);
+
 // The shell of remote_client: the ribbon that opens every other window, the
 // dashboard area, the status bar and clock, and the services the other
 // windows call.

@@ -93,8 +93,11 @@ void TfrmPassword::cmdOKClick() {
     try {
         const QString text = OvcPassword->text().trimmed();
         // Only salted hashes are stored, and the login may not read them: the
-        // server's check answers with the level the text grants, or no row.
-        const db::Result role = context_.session().exec(
+        // server's check answers with the level the text grants, or no row,
+        // and holds that level (the master password's too) for this session.
+        db::Session& session = context_.session();
+        session.setReconnectStatement({});
+        const db::Result role = session.exec(
             QStringLiteral("SELECT Level FROM SecurityRole_Level($1) AS Level"), {text});
         if (!role.empty()) {
             v.Password_Level = role.toInt(0, 0);
@@ -116,6 +119,11 @@ void TfrmPassword::cmdOKClick() {
                 QStringLiteral("TfrmPassword.cmdOKClick"));
             if (Is_Master_Password(text)) v.Password_Level = 99;
         }
+        // A new connection after a loss logs in again with the same text, so
+        // the server goes on holding the level without asking the user.
+        if (v.Password_Level != 0)
+            session.setReconnectStatement(QStringLiteral("SELECT FROM SecurityRole_Level($1)"),
+                                          {text});
     } catch (const db::Error& e) {
         context_.logbook().Log_Exception(QStringLiteral("frmPassword"), e.message(),
                                          QStringLiteral("Password verification Failed"));
@@ -125,5 +133,16 @@ void TfrmPassword::cmdOKClick() {
 
 void TfrmPassword::cmdCancelClick() {
     context_.values.Password_Level = 0;
+    // The server drops this session's level as well. Should that fail, the
+    // connection is gone (the next one holds level 0) or the server keeps a
+    // level the program no longer uses; neither is the user's to hear of.
+    db::Session& session = context_.session();
+    session.setReconnectStatement({});
+    if (session.isOpen()) {
+        try {
+            session.exec(QStringLiteral("SELECT Session_Logout()"));
+        } catch (const db::Error&) {
+        }
+    }
     reject();
 }

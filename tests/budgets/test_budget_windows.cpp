@@ -41,7 +41,7 @@ protected:
         f.connect();
         f.context.services = &services;
         f.context.values.Currency_Symbol = QStringLiteral("R");
-        f.context.values.Password_Level = 1;
+        f.holdLevel(1);
         f.context.now = [this] { return now; };
         f.database.admin().exec(QStringLiteral(
             "INSERT INTO Extensions (ExtensionID, Number, FirstName, LastName, Ext_Budgets) VALUES "
@@ -132,7 +132,7 @@ TEST_F(BudgetWindowsTest, ListsHoldTheirOwnKindWithMoneyAndTimes) {
         QStringList numbers;
         QStringList firstRow;  // the shown columns of the first row
     };
-    f.context.values.Password_Level = 9;
+    f.holdLevel(9);
     const std::vector<Case> cases = {
         {"extensions",
          [this] { return new TfrmExtBudgets(f.context); },
@@ -184,7 +184,7 @@ TEST_F(BudgetWindowsTest, UnreadableListsAreLoggedAndEmpty) {
         f.context.session().quoteIdentifier(f.database.server().workstationUser));
     if (f.database.server().workstationUser == f.database.server().user)
         GTEST_SKIP() << "no workstation login to take the right from";
-    f.context.values.Password_Level = 9;
+    f.holdLevel(9);
     TfrmExtBudgets extensions(f.context);
     extensions.show();
     TfrmAccBudgets pins(f.context);
@@ -202,7 +202,7 @@ TEST_F(BudgetWindowsTest, UnreadableListsAreLoggedAndEmpty) {
 }
 
 TEST_F(BudgetWindowsTest, ColumnWidthsAreRememberedPerKind) {
-    f.context.values.Password_Level = 9;
+    f.holdLevel(9);
     for (const char* file :
          {"Screen_ExtensionBudgets.ini", "Screen_Budgets.ini", "Screen_PinBudgets.ini"})
         QFile::remove(PlacementStore(QString::fromLatin1(file)).filePath());
@@ -219,7 +219,7 @@ TEST_F(BudgetWindowsTest, ColumnWidthsAreRememberedPerKind) {
     EXPECT_TRUE(
         QFile::exists(PlacementStore(QStringLiteral("Screen_ExtensionBudgets.ini")).filePath()));
     // The masked and the real PIN number share the shown one's width.
-    f.context.values.Password_Level = 0;
+    f.holdLevel(0);
     TfrmAccBudgets pins(f.context);
     pins.show();
     EXPECT_EQ(pins.grid()->columnWidth(TBudget_List::Dummy_Column), 77);
@@ -232,7 +232,7 @@ TEST_F(BudgetWindowsTest, PinListFollowsTheLevel) {
         bool clear;  // real numbers, "Modify Budgets" and double-click
     };
     for (const Case& c : {Case{0, false}, Case{1, false}, Case{5, true}, Case{9, true}}) {
-        f.context.values.Password_Level = c.level;
+        f.holdLevel(c.level);
         opened.clear();
         TfrmAccBudgets list(f.context);
         list.show();
@@ -443,7 +443,7 @@ TEST_F(BudgetWindowsTest, EveryOkStoresTheRuleAndMovesLastReset) {
 }
 
 TEST_F(BudgetWindowsTest, PinBudgetKeepsItsCosValuesAndNeverReachesAnExtensionRow) {
-    f.context.values.Password_Level = 9;
+    f.holdLevel(9);
     onAmount = [](QDialog& a) { typeAmount(a, QStringLiteral("R 1234.56")); };
     onAssign = [this](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Kalvo Remote:  Assign PinNumber Budgets"));

@@ -179,7 +179,7 @@ protected:
     void SetUp() override {
         f.connect();
         f.context.now = [] { return QDateTime(QDate(2026, 12, 21), QTime(12, 0)); };
-        f.context.values.Password_Level = 9;
+        f.holdLevel(9);
         f.database.admin().execScript(QStringLiteral(
             "INSERT INTO Extensions (ExtensionID, Number, FirstName, LastName, DepartmentName) "
             "VALUES ('E1', '201', 'Anna', 'Mokoena', 'Sales'), ('E2', '202', 'Ben', 'Dlamini', "
@@ -497,7 +497,7 @@ TEST_F(CallCentreWindowTest, PasswordLevelsGateAddAndRemove) {
         {5, false, true, true},   {9, false, true, true},
     };
     for (const LevelCase& l : cases) {
-        f.context.values.Password_Level = l.level;
+        f.holdLevel(l.level);
         TfrmCallCentre c(f.context);
         c.show();
         EXPECT_FALSE(c.addButton()->isEnabled());

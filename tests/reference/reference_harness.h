@@ -40,7 +40,7 @@ public:
     }
 
     std::unique_ptr<TReference_List> open(const Reference_Description& description, int level) {
-        f_.context.values.Password_Level = level;
+        f_.holdLevel(level);
         auto list = std::make_unique<TReference_List>(f_.context, description);
         list->show();
         waitLoaded(*list);

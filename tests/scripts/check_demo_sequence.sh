@@ -146,6 +146,10 @@ grep -q '^Master_Password_Hash=' "$kvx" || fail "the settings lost the master pa
 grep -q '^Creating' <<<"$out" && fail "the run after stop made a new server: $out"
 listening yes || fail "no server listens after the run after stop"
 [ "$(calls)" = 2000 ] || fail "the workstation login does not see the 2000 demo calls"
+levels=$(PGPASSFILE="$home/.pgpass" psql -X -At -h 127.0.0.1 -p "$port" -U admin -d Kalvo <<<"
+  SELECT count(*) FROM SecurityRole_Level('quilbo'); SELECT Session_Level();
+  SELECT count(*) FROM SecurityRole_Level('level9'); SELECT Session_Level();" 2>&1)
+[ "$levels" = $'0\n99\n1\n9' ] || fail "the demo server does not grant the demo's levels: $levels"
 if out=$(PGPASSFILE="$home/.pgpass" psql -X -h 127.0.0.1 -p "$port" -U admin -d Kalvo \
   -c "UPDATE SecurityRole SET Description = ''" 2>&1); then
   fail "the demo's login may rewrite SecurityRole"

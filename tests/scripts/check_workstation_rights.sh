@@ -107,10 +107,13 @@ SELECT Remote_SessionLog_Write('tester, host', 1, 'Connect');
 SELECT AuditTrails_Write(0, 5, 'a', 'b');
 SELECT Exceptions_Write('frmMain', 'm', 't');
 SELECT * FROM AuditTrails ORDER BY AuditDateTime; SELECT * FROM Exceptions; SELECT * FROM Remote_SessionLog;
--- the password window: the level, and the master password's hash check
+-- the password window: the level (a wrong password first, as it drops the
+-- level the writes below need), and the master password's hash check
 DO $$ BEGIN
-    IF (SELECT l FROM SecurityRole_Level('nine') l) IS DISTINCT FROM 9
-       OR EXISTS (SELECT 1 FROM SecurityRole_Level('ten')) THEN
+    IF EXISTS (SELECT 1 FROM SecurityRole_Level('ten')) THEN
+        RAISE EXCEPTION 'SecurityRole_Level answers wrongly';
+    END IF;
+    IF (SELECT l FROM SecurityRole_Level('nine') l) IS DISTINCT FROM 9 THEN
         RAISE EXCEPTION 'SecurityRole_Level answers wrongly';
     END IF;
 END $$;

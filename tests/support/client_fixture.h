@@ -36,6 +36,11 @@ public:
     void initGlobals();
     // Opens the workstation's session on the test database directly, as the workstation login.
     void connect();
+    // The password level `level` for the program and, when the workstation's
+    // session is open, for that session on the server too (recorded by the
+    // superuser, so a window test needs no passwords; the password window's
+    // own login is tested on its own).
+    void holdLevel(int level);
     // The audit trail as "ItemID|ItemName|AuditSource", oldest first.
     QStringList auditRows();
 };
