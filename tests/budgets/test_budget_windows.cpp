@@ -369,6 +369,7 @@ TEST_F(BudgetWindowsTest, AChargeMadeWhileTheWindowIsOpenIsKept) {
     };
     db::Session other;
     other.open(f.database.workstationOptions());
+    f.database.holdLevel(other, 9);  // a second workstation, logged in to edit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         f.database.admin().exec(

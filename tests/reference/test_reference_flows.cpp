@@ -434,6 +434,7 @@ TEST_P(ReferenceFlow, AnotherWorkstationsChangeIsNeverOverwritten) {
                                     .arg(k.table, nullable.text(r, 0), own));
     db::Session other;
     other.open(f.database.workstationOptions());
+    f.database.holdLevel(other, 9);  // a second workstation, logged in to edit
     const auto elsewhere = [&](const QString& value) {
         other.exec(
             QStringLiteral("UPDATE %1 SET %2 = $1 WHERE %3").arg(k.table, k.testedColumn, own),

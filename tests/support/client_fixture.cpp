@@ -59,18 +59,7 @@ void ClientFixture::connect() {
 
 void ClientFixture::holdLevel(int level) {
     context.values.Password_Level = level;
-    if (!context.session().isOpen()) return;
-    const db::Result me = context.session().exec(
-        QStringLiteral("SELECT pg_backend_pid(), backend_start::text FROM pg_stat_activity "
-                       "WHERE pid = pg_backend_pid()"));
-    database.admin().exec(
-        QStringLiteral("DELETE FROM Session_Levels WHERE Backend_PID = $1::integer"),
-        {me.text(0, 0)});
-    if (level != 0)
-        database.admin().exec(
-            QStringLiteral("INSERT INTO Session_Levels (Backend_PID, Backend_Start, "
-                           "Level) VALUES ($1::integer, $2::timestamptz, $3)"),
-            {me.text(0, 0), me.text(0, 1), level});
+    if (context.session().isOpen()) database.holdLevel(context.session(), level);
 }
 
 QStringList ClientFixture::auditRows() {

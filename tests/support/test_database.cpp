@@ -104,3 +104,15 @@ QStringList Result_Rows(const db::Result& r) {
     }
     return out;
 }
+
+void testing_support::TestDatabase::holdLevel(db::Session& session, int level) {
+    const db::Result me = session.exec(
+        QStringLiteral("SELECT pg_backend_pid(), backend_start::text FROM pg_stat_activity "
+                       "WHERE pid = pg_backend_pid()"));
+    admin().exec(QStringLiteral("DELETE FROM Session_Levels WHERE Backend_PID = $1::integer"),
+                 {me.text(0, 0)});
+    if (level != 0)
+        admin().exec(QStringLiteral("INSERT INTO Session_Levels (Backend_PID, Backend_Start, "
+                                    "Level) VALUES ($1::integer, $2::timestamptz, $3)"),
+                     {me.text(0, 0), me.text(0, 1), level});
+}

@@ -43,6 +43,10 @@ public:
     std::unique_ptr<db::Session> connect() const;
     // The fixture's own session, for arranging rows and checking what reached the server.
     db::Session& admin() { return *admin_; }
+    // Makes the server hold `level` for the workstation login's `session`
+    // (0: none), as a password of that level would; for a second
+    // workstation that writes what only a level may.
+    void holdLevel(db::Session& session, int level);
 
     // Runs statements as the server's superuser on the maintenance database.
     static void serverExec(const QString& sql);
