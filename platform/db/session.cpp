@@ -527,7 +527,8 @@ QByteArray Session::paramText(const QVariant& value, bool* isNull) {
 
 AsyncQuery* Session::enqueue(const QString& sql, const Params& params, bool script, int timeoutMs,
                              const PreparedStatement* prepared) {
-    if (!conn_ && !lost_) throw Error(QStringLiteral("Not connected to the database server."));
+    if (!conn_ && !lost_)
+        throw Error::Lost(QStringLiteral("Not connected to the database server."));
     QByteArray name;
     if (prepared) {
         // An empty name would be the protocol's unnamed statement, which
@@ -590,7 +591,7 @@ void Session::pump() {
         AsyncQuery* q = queue_.front();
         queue_.pop_front();
         schedulePump();
-        q->finish(std::nullopt, Error(lostMessage(lossMessage_)));
+        q->finish(std::nullopt, Error::Lost(lostMessage(lossMessage_)));
         return;
     }
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
@@ -603,7 +604,7 @@ void Session::pump() {
     AsyncQuery* q = queue_.front();
     queue_.pop_front();
     schedulePump();
-    q->finish(std::nullopt, Error(lostMessage({})));
+    q->finish(std::nullopt, Error::Lost(lostMessage({})));
 }
 
 void Session::send(AsyncQuery* query) {
@@ -826,7 +827,7 @@ void Session::broken(const QString& message, bool reported) {
     lossUnreported_ = !q && !reported;
     lossMessage_ = message;
     schedulePump();
-    if (q) q->finish(std::nullopt, Error(lostMessage(message)));
+    if (q) q->finish(std::nullopt, Error::Lost(lostMessage(message)));
     wake();
 }
 
@@ -850,7 +851,7 @@ void Session::reconnectDone() {
             AsyncQuery* q = queue_.front();
             queue_.pop_front();
             schedulePump();
-            q->finish(std::nullopt, Error(lostMessage(attempt->message())));
+            q->finish(std::nullopt, Error::Lost(lostMessage(attempt->message())));
         }
         return;
     }

@@ -324,6 +324,35 @@ TEST_F(LiveRecordsPagingTest, AFailedPageEmptiesTheGridOnce) {
               QStringLiteral("Populate_Live_Data_SQL() Failed to generate sql query"));
 }
 
+// With the server stopped the exception log cannot be written: opening the
+// window and every Go say so on screen, once each.
+TEST_F(LiveRecordsTest, ServerGoneIsShownOnOpenAndAtEveryGo) {
+    addMinuteCalls();
+    f.database.setServerAway(true);
+    TfrmView_LiveRecords window(f.context);
+    window.show();
+    for (int go = 0; go <= 2; ++go) {
+        SCOPED_TRACE(go);
+        if (go > 0) {
+            f.dialogs.clear();
+            if (go == 2) QTest::qWait(5200);  // past the reconnect throttle: a refused attempt
+            window.findChild<QLineEdit*>(QStringLiteral("ovcLastX"))->setText(QStringLiteral("10"));
+            QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnOK")),
+                              Qt::LeftButton);
+        }
+        for (int i = 0; i < 1000 && f.dialogs.shown().isEmpty(); ++i) QTest::qWait(10);
+        QTest::qWait(100);
+        EXPECT_EQ(window.model().rowCount(), 0);
+        ASSERT_EQ(f.dialogs.shown().size(), 1);
+        EXPECT_EQ(f.dialogs.shown().first().kind, DialogService::Kind::Error);
+        EXPECT_TRUE(f.dialogs.shown().first().text.startsWith(
+            QStringLiteral("The calls could not be read: the database server cannot be reached.")))
+            << f.dialogs.shown().first().text.toStdString();
+    }
+    f.database.setServerAway(false);
+    EXPECT_EQ(exceptionCount(), 0);
+}
+
 TEST_F(LiveRecordsTest, FailureEmptiesTheGridAndCloseKeepsThePlacement) {
     addMinuteCalls();
     QFile::remove(PlacementStore(QStringLiteral("Screen_LRSP.ini")).filePath());
@@ -343,6 +372,7 @@ TEST_F(LiveRecordsTest, FailureEmptiesTheGridAndCloseKeepsThePlacement) {
         EXPECT_EQ(e.text(0, 0), QStringLiteral("frmLiveDisplay"));
         EXPECT_EQ(e.text(0, 1),
                   QStringLiteral("Populate_Live_Data_SQL() Failed to generate sql query"));
+        EXPECT_TRUE(f.dialogs.shown().isEmpty()) << "a refused statement goes to the log only";
         window.resize(777, 555);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdClose")),
                           Qt::LeftButton);

@@ -44,6 +44,11 @@ public:
     // The fixture's own session, for arranging rows and checking what reached the server.
     db::Session& admin() { return *admin_; }
 
+    // As if the server were stopped for everyone but the fixture: every
+    // other connection to this database is ended and new ones are refused,
+    // until `away` is false again.
+    void setServerAway(bool away);
+
     // Runs statements as the server's superuser on the maintenance database.
     static void serverExec(const QString& sql);
 
