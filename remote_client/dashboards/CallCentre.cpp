@@ -20,6 +20,14 @@ namespace {
 
 const char* const Source = "frmLiveGraphs";
 const char* const Add_Source = "frmAddEdit_CCMember";
+
+// The box of a user's action whose statement could not reach the server.
+QString Server_Gone(const db::Error& e) {
+    return QStringLiteral(
+               "The call centre could not be changed: the database server cannot be "
+               "reached.\r\r") +
+           e.message();
+}
 constexpr int Idle = 11;
 
 bool canEdit(int level) {
@@ -419,6 +427,7 @@ void TfrmCallCentre::cmdRemoveClick() {
     } catch (const db::Error& e) {
         context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
                                          QStringLiteral("SQL Query Failed: Remove_Centre_Member"));
+        if (e.connectionLost() && context_.dialogs) context_.dialogs->error(Server_Gone(e), this);
     }
     cycle_.state = 9;
 }
@@ -511,6 +520,8 @@ void TfrmAddEdit_CCMember::FormShow() {
         context_.logbook().Log_Exception(
             QString::fromLatin1(Add_Source), e.message(),
             QStringLiteral("SQL Query Failed: Populate_Extension_List_SQL"));
+        // An empty list would look like a site without extensions.
+        if (e.connectionLost() && context_.dialogs) context_.dialogs->error(Server_Gone(e), this);
     }
     RxDBLookup_Extension->setCurrentIndex(-1);
 }

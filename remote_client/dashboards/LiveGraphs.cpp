@@ -263,6 +263,7 @@ void TfrmLiveGraphs::Run_Chart(Chart_Kind kind, int index) {
         [this, kind](const db::Result& rows) {
             page(kind).data = Chart_Data(kind, rows);
             Show_Chart(kind);
+            Read_Ended(nullptr);
             emit chartRead(kind);
         },
         [this, kind, d](const db::Error& e) {
@@ -270,12 +271,25 @@ void TfrmLiveGraphs::Run_Chart(Chart_Kind kind, int index) {
             Show_Chart(kind);
             context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
                                              d.queryFailure);
+            Read_Ended(&e);
             emit chartRead(kind);
         });
 }
 
+void TfrmLiveGraphs::Read_Ended(const db::Error* failure) {
+    const bool tell = userAsked_ && failure && failure->connectionLost();
+    userAsked_ = false;
+    if (tell && context_.dialogs)
+        context_.dialogs->error(
+            QStringLiteral("The dashboard could not be read: the database server cannot be "
+                           "reached.\r\r") +
+                failure->message(),
+            this);
+}
+
 void TfrmLiveGraphs::Refresh_Chart(Chart_Kind kind) {
     BusyCursor busy;
+    userAsked_ = true;
     try {
         Run_Chart(kind, page(kind).selector->currentIndex());
     } catch (const std::exception& e) {
@@ -429,6 +443,8 @@ void TfrmLiveGraphs::Layout_Totals() {
 
 void TfrmLiveGraphs::_cxPageControl_GraphsChange(int pageIndex) {
     BusyCursor busy;
+    // The call-centre page counts on its timers only.
+    userAsked_ = pageIndex != CallCentre;
     try {
         for (const Chart_Kind kind : {Chart_Kind::ExtUsage, Chart_Kind::ExtCosts,
                                       Chart_Kind::LineInUse, Chart_Kind::LineByType})
@@ -466,12 +482,14 @@ void TfrmLiveGraphs::Populate_MyCalls_Totals(int index) {
         [this](const db::Result& rows) {
             counters_ = Read_Counters(rows);
             Update_Graph_Counters();
+            Read_Ended(nullptr);
             emit totalsRead();
         },
         [this](const db::Error& e) {
             context_.logbook().Log_Exception(
                 QString::fromLatin1(Source), e.message(),
                 QStringLiteral("Builing SQL Query Graph [0-MyCalls] Occured."));
+            Read_Ended(&e);
             emit totalsRead();
         });
 }
@@ -484,6 +502,7 @@ void TfrmLiveGraphs::Update_Graph_Counters() {
 }
 
 void TfrmLiveGraphs::Image_RefreshMyCallsClick() {
+    userAsked_ = true;
     try {
         blocks_->Refresh_Live_Stats();
     } catch (const std::exception& e) {

@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <functional>
+#include <utility>
 
 #include "remote_client/dashboards/LiveDashView.h"
 #include "remote_client/dashboards/LiveGraphs.h"
@@ -159,6 +161,43 @@ TEST_F(DashboardWindowTest, PagesChartsAndReadouts) {
     w->Update_Graph_Counters();
     EXPECT_EQ(w->totalLabel(0)->text(), QStringLiteral("x"));
     EXPECT_EQ(exceptions(), 0);
+}
+
+// The server stopped under an open dashboard: the timers' reads stay quiet
+// (their failures empty the figures), a refresh or a page the user picks
+// says so in one box each.
+TEST_F(DashboardWindowTest, ServerGoneIsShownForUserActionsOnly) {
+    auto w = openWindow();
+    f.database.setServerAway(true);
+    w->Populate_MyCalls_Totals(0);  // as the blocks' restart timer does
+    ASSERT_TRUE(waitUntil([&] { return !w->totalsBusy(); }));
+    runPass(*w->blocks(), 20);
+    QTest::qWait(50);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join(u'|').toStdString();
+
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"a page picked", [&] { w->pages()->setCurrentIndex(TfrmLiveGraphs::ExtCosts); }},
+        {"a chart's refresh", [&] { w->Image_refresh1Click(); }},
+        {"the live-stats refresh",
+         [&] {
+             w->pages()->setCurrentIndex(TfrmLiveGraphs::LiveStats);
+             f.dialogs.clear();
+             w->Image_RefreshMyCallsClick();
+         }},
+    };
+    for (const auto& [what, act] : actions) {
+        SCOPED_TRACE(what);
+        f.dialogs.clear();
+        act();
+        ASSERT_TRUE(waitUntil([&] { return !f.dialogs.shown().isEmpty(); }, 5000));
+        QTest::qWait(100);
+        ASSERT_EQ(f.dialogs.shown().size(), 1) << f.dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(f.dialogs.shown().first().kind, DialogService::Kind::Error);
+        EXPECT_TRUE(f.dialogs.shown().first().text.startsWith(QStringLiteral(
+            "The dashboard could not be read: the database server cannot be reached.")));
+    }
+    EXPECT_EQ(w->chartData(Chart_Kind::ExtCosts).groups(), 0);
+    f.database.setServerAway(false);
 }
 
 TEST_F(DashboardWindowTest, DrillDownAsksThenShowsTheClassOldestFirst) {
