@@ -25,6 +25,7 @@
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/dashboards/CallCentre.h"
+#include "remote_client/dashboards/ChartScale.h"
 #include "remote_client/dashboards/LiveDashView.h"
 #include "remote_client/dashboards/MyCallsBlocks.h"
 #include "remote_client/startup/AppContext.h"
@@ -36,6 +37,8 @@ const char* const Source = "frmLiveGraphs";
 // scroll sideways, so 200 extensions keep readable labels.
 constexpr int Group_Width = 26;
 constexpr int Chart_Margin = 140;
+// At most this many steps up the value axis.
+constexpr int Value_Axis_Intervals = 8;
 
 QComboBox* rangeSelector(const char* name, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -319,8 +322,15 @@ void TfrmLiveGraphs::Build_Chart(Chart_Kind kind) {
     }
     if (d.valueLabels) {
         p.bars->setLabelsVisible(true);
-        p.bars->setLabelsPosition(d.stacked ? QAbstractBarSeries::LabelsCenter
-                                            : QAbstractBarSeries::LabelsInsideEnd);
+        if (d.series.size() == 1) {
+            // One value per bar, as long as "1234.56": written upwards above
+            // the bar, where a thin bar cannot cut it short.
+            p.bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+            p.bars->setLabelsAngle(-90);
+        } else {
+            p.bars->setLabelsPosition(d.stacked ? QAbstractBarSeries::LabelsCenter
+                                                : QAbstractBarSeries::LabelsInsideEnd);
+        }
         p.bars->setLabelsFormat(QStringLiteral("@value"));
     }
     chart->addSeries(p.bars);
@@ -328,8 +338,6 @@ void TfrmLiveGraphs::Build_Chart(Chart_Kind kind) {
     p.xAxis->setTitleText(d.xCaption);
     p.yAxis = new QValueAxis;
     p.yAxis->setTitleText(d.yCaption);
-    p.yAxis->setLabelFormat(kind == Chart_Kind::ExtCosts ? QStringLiteral("%.2f")
-                                                         : QStringLiteral("%.0f"));
     chart->addAxis(p.xAxis, Qt::AlignBottom);
     chart->addAxis(p.yAxis, Qt::AlignLeft);
     p.bars->attachAxis(p.xAxis);
@@ -388,8 +396,14 @@ void TfrmLiveGraphs::Show_Chart(Chart_Kind kind) {
         for (int g = 0; g < data.groups(); ++g) points << QPointF(g, data.total(g));
         if (p.totals->points() != points) p.totals->replace(points);
     }
-    p.yAxis->setRange(0, top > 0 ? top * 1.12 : 1);
-    if (top > 0 && kind != Chart_Kind::ExtCosts) p.yAxis->applyNiceNumbers();
+    // Room above the tallest bar for its label or total, then round ticks.
+    const double headroom = !d.valueLabels ? 1.0 : d.series.size() == 1 ? 1.25 : 1.12;
+    const Value_Axis_Scale scale =
+        Nice_Value_Axis(top * headroom, Value_Axis_Intervals, kind != Chart_Kind::ExtCosts);
+    p.yAxis->setRange(0, scale.max);
+    p.yAxis->setTickCount(scale.tickCount);
+    p.yAxis->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) +
+                            QLatin1Char('f'));
 
     Hover_Group(kind, -1);
     // A chart wider than the page keeps its legend at the left, where the
