@@ -327,6 +327,8 @@ void TfrmLiveGraphs::Build_Chart(Chart_Kind kind) {
             // the bar, where a thin bar cannot cut it short.
             p.bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
             p.bars->setLabelsAngle(-90);
+            // On the chart's light background, not on the bar.
+            for (QBarSet* set : p.sets) set->setLabelColor(QColor(0x30, 0x30, 0x30));
         } else {
             p.bars->setLabelsPosition(d.stacked ? QAbstractBarSeries::LabelsCenter
                                                 : QAbstractBarSeries::LabelsInsideEnd);

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QValueAxis>
 #include <functional>
 #include <utility>
 
@@ -161,6 +162,36 @@ TEST_F(DashboardWindowTest, PagesChartsAndReadouts) {
     w->Update_Graph_Counters();
     EXPECT_EQ(w->totalLabel(0)->text(), QStringLiteral("x"));
     EXPECT_EQ(exceptions(), 0);
+}
+
+// The cost chart's thin bars: values written upwards above them, the axis
+// at round steps with room for the tallest label.
+TEST_F(DashboardWindowTest, CostChartTicksAreRoundAndItsLabelsSitAboveTheBars) {
+    f.database.admin().exec(
+        QStringLiteral("UPDATE TelephoneCalls SET CallCost = CASE Extension WHEN '201' THEN 0.85 "
+                       "WHEN '202' THEN 7.2 ELSE 0 END"));
+    auto w = openWindow();
+    w->pages()->setCurrentIndex(TfrmLiveGraphs::ExtCosts);
+    ASSERT_TRUE(waitUntil([&] { return !w->chartBusy(Chart_Kind::ExtCosts); }));
+    QChart* chart = w->chart(Chart_Kind::ExtCosts);
+    auto* axis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(axis);
+    EXPECT_DOUBLE_EQ(axis->min(), 0);
+    EXPECT_DOUBLE_EQ(axis->max(), 10);  // 7.20 and its label: 0, 2, 4 ... 10
+    EXPECT_EQ(axis->tickCount(), 6);
+    EXPECT_EQ(axis->labelFormat(), QStringLiteral("%.0f"));
+    auto* bars = qobject_cast<QAbstractBarSeries*>(chart->series().value(0));
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->labelsPosition(), QAbstractBarSeries::LabelsOutsideEnd);
+    EXPECT_EQ(bars->labelsAngle(), -90);
+    // The stacked usage chart keeps its labels in the bars, and whole ticks.
+    w->pages()->setCurrentIndex(TfrmLiveGraphs::ExtUsage);
+    ASSERT_TRUE(waitUntil([&] { return !w->chartBusy(Chart_Kind::ExtUsage); }));
+    auto* usageAxis =
+        qobject_cast<QValueAxis*>(w->chart(Chart_Kind::ExtUsage)->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(usageAxis);
+    EXPECT_DOUBLE_EQ(usageAxis->max(), 3);  // 2 calls of 201, with room for the total
+    EXPECT_EQ(usageAxis->tickCount(), 4);
 }
 
 // The server stopped under an open dashboard: the timers' reads stay quiet
