@@ -189,6 +189,40 @@ TEST_F(LiveRecordsTest, ColumnsAreAsWideAsTheirTextsAndTheGridScrollsSideways) {
     EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
 }
 
+// Whatever the window's width, the last shown column can be brought fully
+// into view: beside the others when they all fit, by the scroll bar when not.
+TEST_F(LiveRecordsTest, TheLastColumnIsAlwaysWithinReach) {
+    addMinuteCalls();
+    LiveDisplay_Record& s = f.context.LiveDisplay_Settings;
+    s.Display_DateTime = s.Display_ExtNum = s.Display_ExtName = s.Display_DepName = true;
+    s.Display_CallPlace = true;
+    for (const auto& [width, pinName] :
+         {std::pair{420, true}, std::pair{900, true}, std::pair{1900, true}, std::pair{900, false},
+          std::pair{1900, false}}) {
+        SCOPED_TRACE(width);
+        SCOPED_TRACE(pinName ? "last column shown" : "last column hidden");
+        s.Display_PinName = pinName;
+        TfrmView_LiveRecords window(f.context);
+        window.resize(width, 400);
+        window.show();
+        ASSERT_TRUE(settle(window));
+        QTableView* grid = window.grid();
+        QHeaderView* header = grid->horizontalHeader();
+        int last = -1;
+        for (int v = header->count() - 1; v >= 0 && last < 0; --v)
+            if (!header->isSectionHidden(header->logicalIndex(v))) last = header->logicalIndex(v);
+        ASSERT_GE(last, 0);
+        QScrollBar* bar = grid->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        QTest::qWait(20);
+        EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last),
+                  grid->viewport()->width());
+        EXPECT_GE(header->sectionViewportPosition(last), 0);
+        if (header->length() > grid->viewport()->width()) EXPECT_TRUE(bar->isVisible());
+        QFile::remove(PlacementStore(QStringLiteral("Screen_LRSP.ini")).filePath());
+    }
+}
+
 // A few thousand calls, three to a second, their record numbers not in the
 // order of their times; pages of 100 rows, at most four held.
 class LiveRecordsPagingTest : public LiveRecordsTest {
