@@ -600,11 +600,11 @@ void Session::pump() {
         return;
     }
     // Too soon to try again: the oldest statement fails, the rest follow
-    // one event at a time.
+    // one event at a time, with what the last attempt met.
     AsyncQuery* q = queue_.front();
     queue_.pop_front();
     schedulePump();
-    q->finish(std::nullopt, Error::Lost(lostMessage({})));
+    q->finish(std::nullopt, Error::Lost(lostMessage(lossMessage_)));
 }
 
 void Session::send(AsyncQuery* query) {
@@ -847,6 +847,7 @@ void Session::reconnectDone() {
     const std::unique_ptr<Connector> attempt = std::move(reconnecting_);
     PGconn* conn = attempt->take();
     if (!conn) {
+        lossMessage_ = attempt->message();
         if (!queue_.empty()) {
             AsyncQuery* q = queue_.front();
             queue_.pop_front();

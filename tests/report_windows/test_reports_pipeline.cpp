@@ -237,7 +237,7 @@ TEST_F(ReportPipelineTest, FailingStatementWritesFailureAndWindowStaysUsable) {
 TEST_F(ReportPipelineTest, ServerGoneIsShownAtEveryRun) {
     TfrmReport_ExtOverview window(f.context);
     f.database.setServerAway(true);
-    for (int press = 1; press <= 3; ++press) {
+    for (int press = 1; press <= 4; ++press) {
         SCOPED_TRACE(press);
         f.dialogs.clear();
         services.progress.clear();
@@ -251,6 +251,12 @@ TEST_F(ReportPipelineTest, ServerGoneIsShownAtEveryRun) {
         EXPECT_EQ(services.progress,
                   (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
         EXPECT_FALSE(QApplication::overrideCursor());
+        // From the refused attempt on, the box says what the server answered,
+        // also for a press too soon after it to try again.
+        if (press >= 3)
+            EXPECT_TRUE(f.dialogs.shown().first().text.contains(
+                QStringLiteral("not currently accepting connections")))
+                << f.dialogs.shown().first().text.toStdString();
         if (press == 2) QTest::qWait(5200);  // past the reconnect throttle: a refused attempt
     }
     f.database.setServerAway(false);
