@@ -228,6 +228,17 @@ TEST_F(DashboardWindowTest, ServerGoneIsShownForUserActionsOnly) {
             "The dashboard could not be read: the database server cannot be reached.")));
     }
     EXPECT_EQ(w->chartData(Chart_Kind::ExtCosts).groups(), 0);
+
+    // The drill-down's window, opened for its calls, says so too.
+    f.dialogs.clear();
+    f.dialogs.answer(true);
+    w->Show_Call_Details(0);
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(f.dialogs.shown().size(), 2) << f.dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(f.dialogs.shown()[1].kind, DialogService::Kind::Error);
+    EXPECT_TRUE(f.dialogs.shown()[1].text.startsWith(
+        QStringLiteral("The calls could not be read: the database server cannot be reached.")));
+    EXPECT_TRUE(viewExtensions.isEmpty());
     f.database.setServerAway(false);
 }
 
