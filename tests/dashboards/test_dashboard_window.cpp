@@ -239,6 +239,16 @@ TEST_F(DashboardWindowTest, ServerGoneIsShownForUserActionsOnly) {
     EXPECT_TRUE(f.dialogs.shown()[1].text.startsWith(
         QStringLiteral("The calls could not be read: the database server cannot be reached.")));
     EXPECT_TRUE(viewExtensions.isEmpty());
+
+    // A block the user adds is shown but cannot be kept: one box.
+    f.dialogs.clear();
+    ASSERT_TRUE(w->blocks()->Add_MyCalls_Block(QStringLiteral("E201"), QStringLiteral("201"), 0, 3,
+                                               QStringLiteral("Ann Li")));
+    ASSERT_TRUE(waitUntil([&] { return !f.dialogs.shown().isEmpty(); }, 5000));
+    QTest::qWait(100);
+    ASSERT_EQ(f.dialogs.shown().size(), 1) << f.dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(f.dialogs.shown().first().text.startsWith(
+        QStringLiteral("The block could not be saved: the database server cannot be reached.")));
     f.database.setServerAway(false);
 }
 
