@@ -29,12 +29,28 @@ public:
     // statement so stopped is also cancelled(); an attempt so ended has the
     // stage where it gave up.
     bool timedOut() const { return timedOut_; }
+    // The statement never reached the server, or the server went away while
+    // it ran (stopped, restarted, the network cut): the caller's work is lost
+    // and the user has to be told, unlike a statement the server refused.
+    bool connectionLost() const {
+        return lost_ || sqlState_.startsWith(QLatin1String("08")) ||
+               sqlState_ == QLatin1String("57P01") || sqlState_ == QLatin1String("57P02") ||
+               sqlState_ == QLatin1String("57P03");
+    }
+
+    // A statement that failed because the connection was or became unusable.
+    static Error Lost(const QString& message) {
+        Error e(message);
+        e.lost_ = true;
+        return e;
+    }
 
 private:
     QString message_;
     QString sqlState_;
     Stage stage_;
     bool timedOut_;
+    bool lost_ = false;
 };
 
 }  // namespace db

@@ -550,7 +550,8 @@ QByteArray Session::paramText(const QVariant& value, bool* isNull) {
 
 AsyncQuery* Session::enqueue(const QString& sql, const Params& params, bool script, int timeoutMs,
                              const PreparedStatement* prepared) {
-    if (!conn_ && !lost_) throw Error(QStringLiteral("Not connected to the database server."));
+    if (!conn_ && !lost_)
+        throw Error::Lost(QStringLiteral("Not connected to the database server."));
     QByteArray name;
     if (prepared) {
         // An empty name would be the protocol's unnamed statement, which
@@ -613,7 +614,7 @@ void Session::pump() {
         AsyncQuery* q = queue_.front();
         queue_.pop_front();
         schedulePump();
-        q->finish(std::nullopt, Error(lostMessage(lossMessage_)));
+        q->finish(std::nullopt, Error::Lost(lostMessage(lossMessage_)));
         return;
     }
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
@@ -622,11 +623,11 @@ void Session::pump() {
         return;
     }
     // Too soon to try again: the oldest statement fails, the rest follow
-    // one event at a time.
+    // one event at a time, with what the last attempt met.
     AsyncQuery* q = queue_.front();
     queue_.pop_front();
     schedulePump();
-    q->finish(std::nullopt, Error(lostMessage({})));
+    q->finish(std::nullopt, Error::Lost(lostMessage(lossMessage_)));
 }
 
 void Session::send(AsyncQuery* query) {
@@ -849,7 +850,7 @@ void Session::broken(const QString& message, bool reported) {
     lossUnreported_ = !q && !reported;
     lossMessage_ = message;
     schedulePump();
-    if (q) q->finish(std::nullopt, Error(lostMessage(message)));
+    if (q) q->finish(std::nullopt, Error::Lost(lostMessage(message)));
     wake();
 }
 
@@ -869,11 +870,12 @@ void Session::reconnectDone() {
     const std::unique_ptr<Connector> attempt = std::move(reconnecting_);
     PGconn* conn = attempt->take();
     if (!conn) {
+        lossMessage_ = attempt->message();
         if (!queue_.empty()) {
             AsyncQuery* q = queue_.front();
             queue_.pop_front();
             schedulePump();
-            q->finish(std::nullopt, Error(lostMessage(attempt->message())));
+            q->finish(std::nullopt, Error::Lost(lostMessage(attempt->message())));
         }
         return;
     }

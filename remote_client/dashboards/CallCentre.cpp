@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -20,6 +21,14 @@ namespace {
 
 const char* const Source = "frmLiveGraphs";
 const char* const Add_Source = "frmAddEdit_CCMember";
+
+// The box of a user's action whose statement could not reach the server.
+QString Server_Gone(const db::Error& e) {
+    return QStringLiteral(
+               "The call centre could not be changed: the database server cannot be "
+               "reached.\r\r") +
+           e.message();
+}
 constexpr int Idle = 11;
 
 QLabel* valueLabel(const QString& name, QWidget* parent) {
@@ -419,6 +428,7 @@ void TfrmCallCentre::cmdRemoveClick() {
     } catch (const db::Error& e) {
         context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
                                          QStringLiteral("SQL Query Failed: Remove_Centre_Member"));
+        if (e.connectionLost() && context_.dialogs) context_.dialogs->error(Server_Gone(e), this);
     }
     cycle_.state = 9;
 }
@@ -447,15 +457,28 @@ TfrmAddEdit_CCMember::TfrmAddEdit_CCMember(AppContext& context, QWidget* parent)
     auto* view = new QTableView(RxDBLookup_Extension);
     view->verticalHeader()->setVisible(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // One line a member, columns as wide as their texts (Fit_Extension_List).
+    view->setWordWrap(false);
     view->horizontalHeader()->setMinimumSectionSize(85);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setMinimumWidth(360);
     RxDBLookup_Extension->setModel(extensions_);
     RxDBLookup_Extension->setView(view);
+    // A list of a few hundred members drops down as a scrolled list of 16
+    // lines, not as a popup the height of the screen.
+    RxDBLookup_Extension->setMaxVisibleItems(16);
+    RxDBLookup_Extension->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    RxDBLookup_Extension->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     RxDBLookup_Extension->setModelColumn(0);
     RxDBLookup_Extension->setMinimumWidth(260);
     RxDBLookup_Extension->setPlaceholderText(QStringLiteral("None..."));
     RxDBLookup_Extension->setCurrentIndex(-1);
     grid->addWidget(RxDBLookup_Extension, 0, 1);
+    // The drop-downs take the window's width beside their captions.
+    grid->setColumnStretch(1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Page:"), this), 1, 0);
     suiComboBox_Pages = new QComboBox(this);
     suiComboBox_Pages->setObjectName(QStringLiteral("suiComboBox_Pages"));
@@ -511,8 +534,21 @@ void TfrmAddEdit_CCMember::FormShow() {
         context_.logbook().Log_Exception(
             QString::fromLatin1(Add_Source), e.message(),
             QStringLiteral("SQL Query Failed: Populate_Extension_List_SQL"));
+        // An empty list would look like a site without extensions.
+        if (e.connectionLost() && context_.dialogs) context_.dialogs->error(Server_Gone(e), this);
     }
     RxDBLookup_Extension->setCurrentIndex(-1);
+    Fit_Extension_List();
+}
+
+void TfrmAddEdit_CCMember::Fit_Extension_List() {
+    auto* view = static_cast<QTableView*>(RxDBLookup_Extension->view());
+    view->resizeColumnsToContents();
+    int width = 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < extensions_->columnCount(); ++c) width += view->columnWidth(c);
+    view->setMinimumWidth(qMax(360, width));
+    // The window is wide enough for the list it drops down.
+    RxDBLookup_Extension->setMinimumWidth(qMax(260, qMin(width, 520)));
 }
 
 bool TfrmAddEdit_CCMember::pickNumber(const QString& number) {

@@ -138,6 +138,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Sizes the extension list to its rows, one line each.
+    void Fit_Extension_List();
+
     AppContext& context_;
     QComboBox* RxDBLookup_Extension = nullptr;
     QStandardItemModel* extensions_ = nullptr;

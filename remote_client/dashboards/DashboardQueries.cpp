@@ -1,6 +1,10 @@
 #include "remote_client/dashboards/DashboardQueries.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "platform/db/result.h"
+#include "remote_client/dashboards/ChartScale.h"
 
 namespace {
 
@@ -178,6 +182,19 @@ Chart_Data::Chart_Data(Chart_Kind kind, const db::Result& result) : kind_(kind) 
         names_ << (name >= 0 ? result.text(row, name) : QString());
         for (qsizetype s = 0; s < columns.size(); ++s)
             values_[s] << (columns[s] >= 0 ? result.toDouble(row, columns[s], 0) : 0.0);
+    }
+    // Extension and line numbers are texts: the statement's order would put
+    // line 11 before line 2, and the line-in-use statement has none.
+    QList<int> order(labels_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return Chart_Label_Less(labels_[a], labels_[b]); });
+    const QStringList labels = labels_, names = names_;
+    const QList<QList<double>> values = values_;
+    for (qsizetype g = 0; g < order.size(); ++g) {
+        labels_[g] = labels[order[g]];
+        names_[g] = names[order[g]];
+        for (qsizetype s = 0; s < values_.size(); ++s) values_[s][g] = values[s][order[g]];
     }
 }
 

@@ -9,10 +9,11 @@
 #include <QVBoxLayout>
 
 #include "platform/widgets/busy_cursor.h"
+#include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/window_heading.h"
-#include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/live/Live_Highlight.h"
+#include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
@@ -160,6 +161,13 @@ void TfrmLiveDashView::Populate_LiveCalls(const Dashboard_Statement& statement) 
             context_.logbook().Log_Exception(
                 QString::fromLatin1(Source), e.message(),
                 QStringLiteral("Populate_LiveCalls() Failed to generate sql query"));
+            // The window was opened for these calls: an empty grid from a
+            // server that cannot be reached is said so.
+            if (e.connectionLost() && context_.dialogs)
+                context_.dialogs->error(QStringLiteral("The calls could not be read: the database "
+                                                       "server cannot be reached.\r\r") +
+                                            e.message(),
+                                        this);
             loaded_ = true;
             emit populated();
         });

@@ -25,6 +25,7 @@
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/dashboards/CallCentre.h"
+#include "remote_client/dashboards/ChartScale.h"
 #include "remote_client/dashboards/LiveDashView.h"
 #include "remote_client/dashboards/MyCallsBlocks.h"
 #include "remote_client/startup/AppContext.h"
@@ -36,6 +37,8 @@ const char* const Source = "frmLiveGraphs";
 // scroll sideways, so 200 extensions keep readable labels.
 constexpr int Group_Width = 26;
 constexpr int Chart_Margin = 140;
+// At most this many steps up the value axis.
+constexpr int Value_Axis_Intervals = 8;
 
 QComboBox* rangeSelector(const char* name, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -263,6 +266,7 @@ void TfrmLiveGraphs::Run_Chart(Chart_Kind kind, int index) {
         [this, kind](const db::Result& rows) {
             page(kind).data = Chart_Data(kind, rows);
             Show_Chart(kind);
+            Read_Ended(nullptr);
             emit chartRead(kind);
         },
         [this, kind, d](const db::Error& e) {
@@ -270,12 +274,25 @@ void TfrmLiveGraphs::Run_Chart(Chart_Kind kind, int index) {
             Show_Chart(kind);
             context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
                                              d.queryFailure);
+            Read_Ended(&e);
             emit chartRead(kind);
         });
 }
 
+void TfrmLiveGraphs::Read_Ended(const db::Error* failure) {
+    const bool tell = userAsked_ && failure && failure->connectionLost();
+    userAsked_ = false;
+    if (tell && context_.dialogs)
+        context_.dialogs->error(
+            QStringLiteral("The dashboard could not be read: the database server cannot be "
+                           "reached.\r\r") +
+                failure->message(),
+            this);
+}
+
 void TfrmLiveGraphs::Refresh_Chart(Chart_Kind kind) {
     BusyCursor busy;
+    userAsked_ = true;
     try {
         Run_Chart(kind, page(kind).selector->currentIndex());
     } catch (const std::exception& e) {
@@ -305,8 +322,17 @@ void TfrmLiveGraphs::Build_Chart(Chart_Kind kind) {
     }
     if (d.valueLabels) {
         p.bars->setLabelsVisible(true);
-        p.bars->setLabelsPosition(d.stacked ? QAbstractBarSeries::LabelsCenter
-                                            : QAbstractBarSeries::LabelsInsideEnd);
+        if (d.series.size() == 1) {
+            // One value per bar, as long as "1234.56": written upwards above
+            // the bar, where a thin bar cannot cut it short.
+            p.bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+            p.bars->setLabelsAngle(-90);
+            // On the chart's light background, not on the bar.
+            for (QBarSet* set : p.sets) set->setLabelColor(QColor(0x30, 0x30, 0x30));
+        } else {
+            p.bars->setLabelsPosition(d.stacked ? QAbstractBarSeries::LabelsCenter
+                                                : QAbstractBarSeries::LabelsInsideEnd);
+        }
         p.bars->setLabelsFormat(QStringLiteral("@value"));
     }
     chart->addSeries(p.bars);
@@ -314,8 +340,6 @@ void TfrmLiveGraphs::Build_Chart(Chart_Kind kind) {
     p.xAxis->setTitleText(d.xCaption);
     p.yAxis = new QValueAxis;
     p.yAxis->setTitleText(d.yCaption);
-    p.yAxis->setLabelFormat(kind == Chart_Kind::ExtCosts ? QStringLiteral("%.2f")
-                                                         : QStringLiteral("%.0f"));
     chart->addAxis(p.xAxis, Qt::AlignBottom);
     chart->addAxis(p.yAxis, Qt::AlignLeft);
     p.bars->attachAxis(p.xAxis);
@@ -374,8 +398,14 @@ void TfrmLiveGraphs::Show_Chart(Chart_Kind kind) {
         for (int g = 0; g < data.groups(); ++g) points << QPointF(g, data.total(g));
         if (p.totals->points() != points) p.totals->replace(points);
     }
-    p.yAxis->setRange(0, top > 0 ? top * 1.12 : 1);
-    if (top > 0 && kind != Chart_Kind::ExtCosts) p.yAxis->applyNiceNumbers();
+    // Room above the tallest bar for its label or total, then round ticks.
+    const double headroom = !d.valueLabels ? 1.0 : d.series.size() == 1 ? 1.25 : 1.12;
+    const Value_Axis_Scale scale =
+        Nice_Value_Axis(top * headroom, Value_Axis_Intervals, kind != Chart_Kind::ExtCosts);
+    p.yAxis->setRange(0, scale.max);
+    p.yAxis->setTickCount(scale.tickCount);
+    p.yAxis->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) +
+                            QLatin1Char('f'));
 
     Hover_Group(kind, -1);
     // A chart wider than the page keeps its legend at the left, where the
@@ -429,6 +459,8 @@ void TfrmLiveGraphs::Layout_Totals() {
 
 void TfrmLiveGraphs::_cxPageControl_GraphsChange(int pageIndex) {
     BusyCursor busy;
+    // The call-centre page counts on its timers only.
+    userAsked_ = pageIndex != CallCentre;
     try {
         for (const Chart_Kind kind : {Chart_Kind::ExtUsage, Chart_Kind::ExtCosts,
                                       Chart_Kind::LineInUse, Chart_Kind::LineByType})
@@ -466,12 +498,14 @@ void TfrmLiveGraphs::Populate_MyCalls_Totals(int index) {
         [this](const db::Result& rows) {
             counters_ = Read_Counters(rows);
             Update_Graph_Counters();
+            Read_Ended(nullptr);
             emit totalsRead();
         },
         [this](const db::Error& e) {
             context_.logbook().Log_Exception(
                 QString::fromLatin1(Source), e.message(),
                 QStringLiteral("Builing SQL Query Graph [0-MyCalls] Occured."));
+            Read_Ended(&e);
             emit totalsRead();
         });
 }
@@ -484,6 +518,7 @@ void TfrmLiveGraphs::Update_Graph_Counters() {
 }
 
 void TfrmLiveGraphs::Image_RefreshMyCallsClick() {
+    userAsked_ = true;
     try {
         blocks_->Refresh_Live_Stats();
     } catch (const std::exception& e) {

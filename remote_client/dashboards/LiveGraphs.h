@@ -117,6 +117,9 @@ private:
     void Build_Chart(Chart_Kind kind);
     void Show_Chart(Chart_Kind kind);
     void Layout_Totals();
+    // A read the user asked for (a refresh, a range, a page) that cannot
+    // reach the server says so in one box; the timers' reads stay quiet.
+    void Read_Ended(const db::Error* failure);
     Chart_Page& page(Chart_Kind kind) { return charts_[static_cast<int>(kind)]; }
     const Chart_Page& page(Chart_Kind kind) const { return charts_[static_cast<int>(kind)]; }
 
@@ -136,4 +139,5 @@ private:
     TfrmMyCallsBlocks* blocks_ = nullptr;
     TfrmCallCentre* centre_ = nullptr;
     bool shown_ = false;
+    bool userAsked_ = false;
 };

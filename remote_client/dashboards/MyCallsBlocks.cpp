@@ -418,6 +418,13 @@ void TfrmMyCallsBlocks::Save_MyCalls_Block_Entry(int page, int block, const QStr
           [this](const db::Error& e) {
               context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
                                                QStringLiteral("Save_MyCalls_Block_Entry..."));
+              // The user's new block, shown but kept nowhere.
+              if (e.connectionLost() && context_.dialogs)
+                  context_.dialogs->error(
+                      QStringLiteral("The block could not be saved: the database server "
+                                     "cannot be reached.\r\r") +
+                          e.message(),
+                      this);
           });
 }
 

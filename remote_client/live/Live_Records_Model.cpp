@@ -371,7 +371,7 @@ void Live_Records_Model::failed(const db::Error& error) {
     if (error.cancelled() && stage_ == Stage::Paging) return;  // the view moved on
     reset(0);
     stage_ = Stage::Idle;
-    emit Read_Failed(error.message());
+    emit Read_Failed(error.message(), error.connectionLost());
 }
 
 int Live_Records_Model::pageSize(int page) const {

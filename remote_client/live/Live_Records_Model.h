@@ -87,7 +87,8 @@ signals:
     void Count_Known();
     // Rows `first` to `last` came in.
     void Page_Arrived(int first, int last);
-    void Read_Failed(const QString& message);
+    // `connectionLost`: the server could not be reached (db::Error).
+    void Read_Failed(const QString& message, bool connectionLost);
 
 private:
     struct Row {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/widgets/busy_cursor.h"
+#include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/window_heading.h"
 #include "remote_client/live/Setup_Live_Grid.h"
@@ -95,11 +96,21 @@ TfrmView_LiveRecords::TfrmView_LiveRecords(AppContext& context, QWidget* parent,
                 cxGrid_LiveRecords->doItemsLayout();
                 cxGrid_LiveRecords->verticalScrollBar()->setValue(scrollBefore_ + last + 1);
             });
-    connect(&model_, &Live_Records_Model::Read_Failed, this, [this](const QString& message) {
-        context_.logbook().Log_Exception(
-            QStringLiteral("frmLiveDisplay"), message,
-            QStringLiteral("Populate_Live_Data_SQL() Failed to generate sql query"));
-    });
+    connect(&model_, &Live_Records_Model::Read_Failed, this,
+            [this](const QString& message, bool connectionLost) {
+                context_.logbook().Log_Exception(
+                    QStringLiteral("frmLiveDisplay"), message,
+                    QStringLiteral("Populate_Live_Data_SQL() Failed to generate sql query"));
+                // Every read is the user's (opening, Go, scrolling): a server
+                // that cannot be reached, and so an exception log that
+                // cannot be written, is said on screen.
+                if (connectionLost && context_.dialogs)
+                    context_.dialogs->error(
+                        QStringLiteral("The calls could not be read: the database server "
+                                       "cannot be reached.\r\r") +
+                            message,
+                        this);
+            });
     connect(btnOK, &QPushButton::clicked, this, &TfrmView_LiveRecords::btnOKClick);
     connect(cmdClose, &QPushButton::clicked, this, &TfrmView_LiveRecords::cmdCloseClick);
 

@@ -164,13 +164,12 @@ void TReference_List::Populate_List() {
     try {
         query = context_.session().execAsync(description_.listStatement);
     } catch (const db::Error& e) {
-        loadFailed(e.message());
+        loadFailed(e);
         return;
     }
     query_ = query;
     connect(query, &db::AsyncQuery::succeeded, this, &TReference_List::loaded);
-    connect(query, &db::AsyncQuery::failed, this,
-            [this](const db::Error& e) { loadFailed(e.message()); });
+    connect(query, &db::AsyncQuery::failed, this, [this](const db::Error& e) { loadFailed(e); });
     connect(query, &db::AsyncQuery::done, this, [this, query] {
         if (query_ == query) query_ = nullptr;
         query->deleteLater();
@@ -195,8 +194,16 @@ void TReference_List::loaded(const db::Result& result) {
     if (row >= 0) grid_->setCurrentIndex(model_.index(row, 0));
 }
 
-void TReference_List::loadFailed(const QString& message) {
-    context_.logbook().Log_Exception(description_.windowName, message, description_.listFailure);
+void TReference_List::loadFailed(const db::Error& error) {
+    context_.logbook().Log_Exception(description_.windowName, error.message(),
+                                     description_.listFailure);
+    // The list is read when the user opens the window or has changed a row:
+    // an empty list from a server that cannot be reached is said so.
+    if (error.connectionLost() && context_.dialogs)
+        context_.dialogs->error(QStringLiteral("The list could not be read: the database server "
+                                               "cannot be reached.\r\r") +
+                                    error.message(),
+                                this);
 }
 
 int TReference_List::currentRow() const {

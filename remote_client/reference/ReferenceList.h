@@ -56,7 +56,7 @@ protected:
 
 private:
     void loaded(const db::Result& result);
-    void loadFailed(const QString& message);
+    void loadFailed(const db::Error& error);
     void applyLevelAtShow();
     void showRowButtons(int row);
     void runDialog();

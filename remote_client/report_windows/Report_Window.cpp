@@ -69,6 +69,13 @@ QString Dataset_Fields(const QStringList& fields, const QString& tableAlias) {
     return out.join(QStringLiteral(", "));
 }
 
+QString Server_Gone_Text(const QString& message) {
+    return QStringLiteral(
+               "The report could not be run: the database server cannot be "
+               "reached.\r\r") +
+           message;
+}
+
 QString Report_Template_Path(const AppContext& context, const QString& templateFile) {
     return context.appFile(QStringLiteral("reports/") + templateFile);
 }
@@ -282,14 +289,18 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
         Run_Failed(message);
         if (output_) output_->Run_Failed(message);
         busy.release();
-        // A statement that fails says so in the audit trail only. A template
-        // the engine cannot read, or pages the workstation cannot hold (a
-        // full temporary folder), are faults the user can act on.
+        // A statement the server refused says so in the audit trail only. A
+        // server that cannot be reached leaves no audit trail to write to,
+        // so the user is told, as of a template the engine cannot read or
+        // pages the workstation cannot hold (a full temporary folder).
         const bool buildError = dynamic_cast<const Report_Build_Error*>(&e) != nullptr;
-        if (!dbError && !buildError && context_.dialogs)
+        if (dbError && dbError->connectionLost()) {
+            if (context_.dialogs) context_.dialogs->error(Server_Gone_Text(message), this);
+        } else if (!dbError && !buildError && context_.dialogs) {
             context_.dialogs->error(
                 templateError ? message
                               : QStringLiteral("The report could not be laid out.\r\r") + message,
                 this);
+        }
     }
 }

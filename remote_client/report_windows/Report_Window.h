@@ -95,9 +95,10 @@ struct Report_Build_Error : std::runtime_error {
 // tables only feed the final SELECT, see Report_Script.h; otherwise the work
 // tables are this session's temporary tables), lays the template out over the last statement's rows
 // (money with the workstation's currency symbol) and shows the preview
-// through AppContext::Show_Modal, with the normal cursor back. A failed
-// statement shows nothing beyond the failure audit entry; a template fault
-// or pages the workstation cannot hold show one error box.
+// through AppContext::Show_Modal, with the normal cursor back. A statement
+// the server refused shows nothing beyond the failure audit entry; a server
+// that cannot be reached, a template fault or pages the workstation cannot
+// hold show one error box.
 class TReport_Window : public QDialog {
     Q_OBJECT
 public:
@@ -176,6 +177,9 @@ private:
     bool keepRows_ = false;
     db::Result lastRows_;
 };
+
+// The error box of a run whose statement could not reach the server.
+QString Server_Gone_Text(const QString& message);
 
 // Where a report's template file lives.
 QString Report_Template_Path(const AppContext& context, const QString& templateFile);

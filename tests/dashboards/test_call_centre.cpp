@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -445,6 +447,42 @@ TEST_F(CallCentreWindowTest, AddAndRemoveKeepTheTableAndTheTabInStep) {
     EXPECT_EQ(serverNumbers(2), (QStringList{"204", "201"}));
     EXPECT_EQ(f.context.CallCentre_Members.Pages[2].size(), 2);
     EXPECT_EQ(exceptions("frmAddEdit_CCMember"), 0);
+}
+
+// The extension list drops down one line a member, each column as wide as
+// its caption and its longest text, and the drop-down takes the window's
+// width beside its caption.
+TEST_F(CallCentreWindowTest, AddMemberListShowsWholeNamesOnOneLine) {
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO Extensions (ExtensionID, Number, FirstName, LastName, DepartmentName) "
+        "VALUES ('E9', '2099', 'Maximiliana-Josephine', 'van der Westhuizen-Smith', "
+        "'International Accounts Receivable')"));
+    TfrmAddEdit_CCMember w(f.context);
+    w.show();
+    QComboBox* picker = w.extensionPicker();
+    auto* view = qobject_cast<QTableView*>(picker->view());
+    ASSERT_TRUE(view);
+    ASSERT_EQ(picker->count(), 5);
+    EXPECT_FALSE(view->wordWrap());
+    const QFontMetrics metrics(view->font());
+    const QFontMetrics headerMetrics(view->horizontalHeader()->font());
+    int columns = 0;
+    for (int c = 0; c < 3; ++c) {
+        const QString caption = picker->model()->headerData(c, Qt::Horizontal).toString();
+        int widest = headerMetrics.horizontalAdvance(caption);
+        for (int r = 0; r < picker->count(); ++r)
+            widest = qMax(
+                widest, metrics.horizontalAdvance(picker->model()->index(r, c).data().toString()));
+        EXPECT_GT(view->columnWidth(c), widest) << caption.toStdString();
+        columns += view->columnWidth(c);
+    }
+    EXPECT_GE(view->minimumWidth(), columns) << "the popup holds every column";
+    EXPECT_LT(view->rowHeight(0), 2 * metrics.height()) << "one line a member";
+    QTest::qWait(20);  // the window takes the width the list asks for
+    const int narrow = picker->width();
+    w.resize(w.width() + 200, w.height());
+    QTest::qWait(20);
+    EXPECT_GE(picker->width(), narrow + 150) << "the drop-down grows with the window";
 }
 
 TEST_F(CallCentreWindowTest, FailedReadsAreLoggedAndTriedAgain) {

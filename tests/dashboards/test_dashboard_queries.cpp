@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <limits>
 
+#include "remote_client/dashboards/ChartScale.h"
 #include "remote_client/dashboards/DashboardQueries.h"
 #include "remote_client/dashboards/DashboardReader.h"
 #include "tests/support/client_fixture.h"
@@ -65,6 +68,48 @@ TEST(DashboardRanges, FirstAndLastDayOfEveryChoice) {
     // Parameters can follow others of the statement.
     EXPECT_EQ(Build_Range_Where(0, QDate(2026, 12, 21), 3).condition,
               QStringLiteral("CallDateTime BETWEEN $3::timestamp AND $4::timestamp"));
+}
+
+TEST(DashboardChartScale, TicksAreRoundAndCoverTheTallestBar) {
+    struct Case {
+        double top;
+        bool whole;
+        double max;
+        double step;
+        int ticks;
+        int decimals;
+    };
+    const Case cases[] = {
+        {921.95, false, 1000, 200, 6, 0},  // the cost chart's 131.71, 263.43 ... no more
+        {161.17, false, 175, 25, 8, 0},   {0.85, false, 1, 0.2, 6, 1},
+        {0.3, false, 0.3, 0.05, 7, 2},  // 0.3 / 0.1 is not quite 3 in floating point
+        {7.2, false, 8, 1, 9, 0},         {23, false, 25, 5, 6, 0},
+        {1e6, false, 1e6, 2e5, 6, 0},     {15, true, 16, 2, 9, 0},
+        {6.72, true, 7, 1, 8, 0},         {0.4, true, 1, 1, 2, 0},  // counts never step below 1
+        {20, false, 20, 2.5, 9, 1},       {20, true, 20, 5, 5, 0},  // and not by 2.5
+        {250, true, 250, 50, 6, 0},       {0, false, 1, 1, 2, 0},   // nothing to show: 0 to 1
+        {-4, true, 1, 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        const Value_Axis_Scale s = Nice_Value_Axis(c.top, 8, c.whole);
+        EXPECT_DOUBLE_EQ(s.max, c.max);
+        EXPECT_DOUBLE_EQ(s.step, c.step);
+        EXPECT_EQ(s.tickCount, c.ticks);
+        EXPECT_EQ(s.decimals, c.decimals);
+        EXPECT_GE(s.max, c.top);
+        EXPECT_NEAR((s.tickCount - 1) * s.step, s.max, 1e-9);
+    }
+    EXPECT_EQ(Nice_Value_Axis(std::numeric_limits<double>::quiet_NaN()).max, 1);
+    EXPECT_EQ(Nice_Value_Axis(100, 4).step, 25);
+}
+
+TEST(DashboardChartScale, LabelsSortAsNumbersThenAsText) {
+    QStringList lines{"4",      "2",      "11",  "1", "99", "Line 10", "",
+                      "line 2", "Line 2", "010", "B", "a",  "3.5"};
+    std::stable_sort(lines.begin(), lines.end(), Chart_Label_Less);
+    EXPECT_EQ(lines, (QStringList{"1", "2", "3.5", "4", "010", "11", "99", "", "a", "B", "Line 2",
+                                  "line 2", "Line 10"}));
 }
 
 class DashboardQueriesTest : public ::testing::Test {
@@ -136,9 +181,8 @@ TEST_F(DashboardQueriesTest, ChartRowsAndReadouts) {
 
     const Chart_Data inUse(Chart_Kind::LineInUse,
                            run(Chart_Statement(Chart_Kind::LineInUse, today)));
-    QMap<QString, double> perTrunk;
-    for (int g = 0; g < inUse.groups(); ++g) perTrunk[inUse.labels()[g]] = inUse.value(0, g);
-    EXPECT_EQ(perTrunk, (QMap<QString, double>{{"11", 3}, {"12", 4}}));
+    EXPECT_EQ(inUse.labels(), (QStringList{"11", "12"}));
+    EXPECT_EQ(inUse.values(), (QList<QList<double>>{{3, 4}}));
 
     const Chart_Data byType(Chart_Kind::LineByType,
                             run(Chart_Statement(Chart_Kind::LineByType, today)));
@@ -153,6 +197,24 @@ TEST_F(DashboardQueriesTest, ChartRowsAndReadouts) {
     // Trunk 12's calls have no route: a group of zeros.
     EXPECT_EQ(byRoute.Readout_Values(1), (QStringList{"0", "0", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(Chart(Chart_Kind::LineByRoute).series.value(5).legend, QStringLiteral("VOIP"));
+}
+
+// Line and extension numbers are texts; the bars go by their value, each
+// group keeping its own figures.
+TEST_F(DashboardQueriesTest, ChartGroupsGoInNumberOrder) {
+    const char* const trunks[] = {"4", "2", "11", "1", "99", "Spare", "4", "99", "99"};
+    for (const char* t : trunks) call("2026-12-21 08:00:00", "O", t, t, "Local", "1.25");
+    const Range_Where today = Build_Range_Where(0, QDate(2026, 12, 21));
+    const QStringList order{"1", "2", "4", "11", "99", "Spare"};
+    for (const Chart_Kind kind : Chart_Pages()) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const Chart_Data data(kind, run(Chart_Statement(kind, today)));
+        EXPECT_EQ(data.labels(), order);
+        EXPECT_EQ(data.total(2), kind == Chart_Kind::ExtCosts ? 2.5 : 2) << "line 4";
+        EXPECT_EQ(data.total(4), kind == Chart_Kind::ExtCosts ? 3.75 : 3) << "line 99";
+    }
+    const Chart_Data usage(Chart_Kind::ExtUsage, run(Chart_Statement(Chart_Kind::ExtUsage, today)));
+    EXPECT_EQ(usage.names().value(3), QStringLiteral("Name 11"));
 }
 
 TEST_F(DashboardQueriesTest, DrillDownAndBlockStatements) {

@@ -13,6 +13,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QValueAxis>
+#include <functional>
+#include <utility>
 
 #include "remote_client/dashboards/LiveDashView.h"
 #include "remote_client/dashboards/LiveGraphs.h"
@@ -159,6 +162,94 @@ TEST_F(DashboardWindowTest, PagesChartsAndReadouts) {
     w->Update_Graph_Counters();
     EXPECT_EQ(w->totalLabel(0)->text(), QStringLiteral("x"));
     EXPECT_EQ(exceptions(), 0);
+}
+
+// The cost chart's thin bars: values written upwards above them, the axis
+// at round steps with room for the tallest label.
+TEST_F(DashboardWindowTest, CostChartTicksAreRoundAndItsLabelsSitAboveTheBars) {
+    f.database.admin().exec(
+        QStringLiteral("UPDATE TelephoneCalls SET CallCost = CASE Extension WHEN '201' THEN 0.85 "
+                       "WHEN '202' THEN 7.2 ELSE 0 END"));
+    auto w = openWindow();
+    w->pages()->setCurrentIndex(TfrmLiveGraphs::ExtCosts);
+    ASSERT_TRUE(waitUntil([&] { return !w->chartBusy(Chart_Kind::ExtCosts); }));
+    QChart* chart = w->chart(Chart_Kind::ExtCosts);
+    auto* axis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(axis);
+    EXPECT_DOUBLE_EQ(axis->min(), 0);
+    EXPECT_DOUBLE_EQ(axis->max(), 10);  // 7.20 and its label: 0, 2, 4 ... 10
+    EXPECT_EQ(axis->tickCount(), 6);
+    EXPECT_EQ(axis->labelFormat(), QStringLiteral("%.0f"));
+    auto* bars = qobject_cast<QAbstractBarSeries*>(chart->series().value(0));
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->labelsPosition(), QAbstractBarSeries::LabelsOutsideEnd);
+    EXPECT_EQ(bars->labelsAngle(), -90);
+    // The stacked usage chart keeps its labels in the bars, and whole ticks.
+    w->pages()->setCurrentIndex(TfrmLiveGraphs::ExtUsage);
+    ASSERT_TRUE(waitUntil([&] { return !w->chartBusy(Chart_Kind::ExtUsage); }));
+    auto* usageAxis =
+        qobject_cast<QValueAxis*>(w->chart(Chart_Kind::ExtUsage)->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(usageAxis);
+    EXPECT_DOUBLE_EQ(usageAxis->max(), 3);  // 2 calls of 201, with room for the total
+    EXPECT_EQ(usageAxis->tickCount(), 4);
+}
+
+// The server stopped under an open dashboard: the timers' reads stay quiet
+// (their failures empty the figures), a refresh or a page the user picks
+// says so in one box each.
+TEST_F(DashboardWindowTest, ServerGoneIsShownForUserActionsOnly) {
+    auto w = openWindow();
+    f.database.setServerAway(true);
+    w->Populate_MyCalls_Totals(0);  // as the blocks' restart timer does
+    ASSERT_TRUE(waitUntil([&] { return !w->totalsBusy(); }));
+    runPass(*w->blocks(), 20);
+    QTest::qWait(50);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join(u'|').toStdString();
+
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"a page picked", [&] { w->pages()->setCurrentIndex(TfrmLiveGraphs::ExtCosts); }},
+        {"a chart's refresh", [&] { w->Image_refresh1Click(); }},
+        {"the live-stats refresh",
+         [&] {
+             w->pages()->setCurrentIndex(TfrmLiveGraphs::LiveStats);
+             f.dialogs.clear();
+             w->Image_RefreshMyCallsClick();
+         }},
+    };
+    for (const auto& [what, act] : actions) {
+        SCOPED_TRACE(what);
+        f.dialogs.clear();
+        act();
+        ASSERT_TRUE(waitUntil([&] { return !f.dialogs.shown().isEmpty(); }, 5000));
+        QTest::qWait(100);
+        ASSERT_EQ(f.dialogs.shown().size(), 1) << f.dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(f.dialogs.shown().first().kind, DialogService::Kind::Error);
+        EXPECT_TRUE(f.dialogs.shown().first().text.startsWith(QStringLiteral(
+            "The dashboard could not be read: the database server cannot be reached.")));
+    }
+    EXPECT_EQ(w->chartData(Chart_Kind::ExtCosts).groups(), 0);
+
+    // The drill-down's window, opened for its calls, says so too.
+    f.dialogs.clear();
+    f.dialogs.answer(true);
+    w->Show_Call_Details(0);
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(f.dialogs.shown().size(), 2) << f.dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(f.dialogs.shown()[1].kind, DialogService::Kind::Error);
+    EXPECT_TRUE(f.dialogs.shown()[1].text.startsWith(
+        QStringLiteral("The calls could not be read: the database server cannot be reached.")));
+    EXPECT_TRUE(viewExtensions.isEmpty());
+
+    // A block the user adds is shown but cannot be kept: one box.
+    f.dialogs.clear();
+    ASSERT_TRUE(w->blocks()->Add_MyCalls_Block(QStringLiteral("E201"), QStringLiteral("201"), 0, 3,
+                                               QStringLiteral("Ann Li")));
+    ASSERT_TRUE(waitUntil([&] { return !f.dialogs.shown().isEmpty(); }, 5000));
+    QTest::qWait(100);
+    ASSERT_EQ(f.dialogs.shown().size(), 1) << f.dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(f.dialogs.shown().first().text.startsWith(
+        QStringLiteral("The block could not be saved: the database server cannot be reached.")));
+    f.database.setServerAway(false);
 }
 
 TEST_F(DashboardWindowTest, DrillDownAsksThenShowsTheClassOldestFirst) {

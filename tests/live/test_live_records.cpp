@@ -189,6 +189,40 @@ TEST_F(LiveRecordsTest, ColumnsAreAsWideAsTheirTextsAndTheGridScrollsSideways) {
     EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
 }
 
+// Whatever the window's width, the last shown column can be brought fully
+// into view: beside the others when they all fit, by the scroll bar when not.
+TEST_F(LiveRecordsTest, TheLastColumnIsAlwaysWithinReach) {
+    addMinuteCalls();
+    LiveDisplay_Record& s = f.context.LiveDisplay_Settings;
+    s.Display_DateTime = s.Display_ExtNum = s.Display_ExtName = s.Display_DepName = true;
+    s.Display_CallPlace = true;
+    for (const auto& [width, pinName] :
+         {std::pair{420, true}, std::pair{900, true}, std::pair{1900, true}, std::pair{900, false},
+          std::pair{1900, false}}) {
+        SCOPED_TRACE(width);
+        SCOPED_TRACE(pinName ? "last column shown" : "last column hidden");
+        s.Display_PinName = pinName;
+        TfrmView_LiveRecords window(f.context);
+        window.resize(width, 400);
+        window.show();
+        ASSERT_TRUE(settle(window));
+        QTableView* grid = window.grid();
+        QHeaderView* header = grid->horizontalHeader();
+        int last = -1;
+        for (int v = header->count() - 1; v >= 0 && last < 0; --v)
+            if (!header->isSectionHidden(header->logicalIndex(v))) last = header->logicalIndex(v);
+        ASSERT_GE(last, 0);
+        QScrollBar* bar = grid->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        QTest::qWait(20);
+        EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last),
+                  grid->viewport()->width());
+        EXPECT_GE(header->sectionViewportPosition(last), 0);
+        if (header->length() > grid->viewport()->width()) EXPECT_TRUE(bar->isVisible());
+        QFile::remove(PlacementStore(QStringLiteral("Screen_LRSP.ini")).filePath());
+    }
+}
+
 // A few thousand calls, three to a second, their record numbers not in the
 // order of their times; pages of 100 rows, at most four held.
 class LiveRecordsPagingTest : public LiveRecordsTest {
@@ -324,6 +358,35 @@ TEST_F(LiveRecordsPagingTest, AFailedPageEmptiesTheGridOnce) {
               QStringLiteral("Populate_Live_Data_SQL() Failed to generate sql query"));
 }
 
+// With the server stopped the exception log cannot be written: opening the
+// window and every Go say so on screen, once each.
+TEST_F(LiveRecordsTest, ServerGoneIsShownOnOpenAndAtEveryGo) {
+    addMinuteCalls();
+    f.database.setServerAway(true);
+    TfrmView_LiveRecords window(f.context);
+    window.show();
+    for (int go = 0; go <= 2; ++go) {
+        SCOPED_TRACE(go);
+        if (go > 0) {
+            f.dialogs.clear();
+            if (go == 2) QTest::qWait(5200);  // past the reconnect throttle: a refused attempt
+            window.findChild<QLineEdit*>(QStringLiteral("ovcLastX"))->setText(QStringLiteral("10"));
+            QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnOK")),
+                              Qt::LeftButton);
+        }
+        for (int i = 0; i < 1000 && f.dialogs.shown().isEmpty(); ++i) QTest::qWait(10);
+        QTest::qWait(100);
+        EXPECT_EQ(window.model().rowCount(), 0);
+        ASSERT_EQ(f.dialogs.shown().size(), 1);
+        EXPECT_EQ(f.dialogs.shown().first().kind, DialogService::Kind::Error);
+        EXPECT_TRUE(f.dialogs.shown().first().text.startsWith(
+            QStringLiteral("The calls could not be read: the database server cannot be reached.")))
+            << f.dialogs.shown().first().text.toStdString();
+    }
+    f.database.setServerAway(false);
+    EXPECT_EQ(exceptionCount(), 0);
+}
+
 TEST_F(LiveRecordsTest, FailureEmptiesTheGridAndCloseKeepsThePlacement) {
     addMinuteCalls();
     QFile::remove(PlacementStore(QStringLiteral("Screen_LRSP.ini")).filePath());
@@ -343,6 +406,7 @@ TEST_F(LiveRecordsTest, FailureEmptiesTheGridAndCloseKeepsThePlacement) {
         EXPECT_EQ(e.text(0, 0), QStringLiteral("frmLiveDisplay"));
         EXPECT_EQ(e.text(0, 1),
                   QStringLiteral("Populate_Live_Data_SQL() Failed to generate sql query"));
+        EXPECT_TRUE(f.dialogs.shown().isEmpty()) << "a refused statement goes to the log only";
         window.resize(777, 555);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdClose")),
                           Qt::LeftButton);

@@ -398,6 +398,20 @@ TEST_F(ReferenceWindows, FailedListLoadIsLoggedAndTheWindowStaysUsable) {
     ASSERT_EQ(e.rows(), 1);
     EXPECT_EQ(e.text(0, 0), QStringLiteral("frmDivision"));
     EXPECT_EQ(e.text(0, 1), QStringLiteral("SQL Query Failed: Populate_Divisions_SQLData"));
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
+}
+
+// A list opened while the server cannot be reached says so; a refused
+// statement (above) only goes to the exception log.
+TEST_F(ReferenceWindows, ListOpenedWithTheServerGoneSaysSo) {
+    f.database.setServerAway(true);
+    auto list = h.open(Division_Description(), 9);
+    EXPECT_EQ(list->model().rowCount(), 0);
+    ASSERT_EQ(f.dialogs.shown().size(), 1) << f.dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(f.dialogs.shown().first().kind, DialogService::Kind::Error);
+    EXPECT_TRUE(f.dialogs.shown().first().text.startsWith(
+        QStringLiteral("The list could not be read: the database server cannot be reached.")));
+    f.database.setServerAway(false);
 }
 
 TEST_F(ReferenceWindows, LongValuesAreStoredWholeOrRefusedNeverCut) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <csignal>
 #include <functional>
 #if __has_include(<sys/resource.h>)
@@ -228,6 +229,38 @@ TEST_F(ReportPipelineTest, FailingStatementWritesFailureAndWindowStaysUsable) {
     run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
     EXPECT_EQ(previews.size(), 1) << "the next run works";
     EXPECT_EQ(heldCursors(), 0);
+}
+
+// The server stopped while the window is open: every press of "Run Report"
+// says so (the first meets the dead connection, the next ones the refused
+// reconnection or its throttle), and the window stays usable.
+TEST_F(ReportPipelineTest, ServerGoneIsShownAtEveryRun) {
+    TfrmReport_ExtOverview window(f.context);
+    f.database.setServerAway(true);
+    for (int press = 1; press <= 4; ++press) {
+        SCOPED_TRACE(press);
+        f.dialogs.clear();
+        services.progress.clear();
+        run(window, QStringLiteral("2026-12-01 00:00"), QStringLiteral("2026-12-20 23:59"));
+        EXPECT_TRUE(previews.isEmpty());
+        ASSERT_EQ(f.dialogs.shown().size(), 1);
+        EXPECT_EQ(f.dialogs.shown().first().kind, DialogService::Kind::Error);
+        EXPECT_TRUE(f.dialogs.shown().first().text.startsWith(
+            QStringLiteral("The report could not be run: the database server cannot be reached.")))
+            << f.dialogs.shown().first().text.toStdString();
+        EXPECT_EQ(services.progress,
+                  (QStringList{QStringLiteral("1:Please be patient..."), QStringLiteral("0:")}));
+        EXPECT_FALSE(QApplication::overrideCursor());
+        // From the refused attempt on, the box says what the server answered,
+        // also for a press too soon after it to try again.
+        if (press >= 3)
+            EXPECT_TRUE(f.dialogs.shown().first().text.contains(
+                QStringLiteral("not currently accepting connections")))
+                << f.dialogs.shown().first().text.toStdString();
+        if (press == 2) QTest::qWait(5200);  // past the reconnect throttle: a refused attempt
+    }
+    f.database.setServerAway(false);
+    EXPECT_TRUE(audit().isEmpty()) << "nothing reached the server";
 }
 
 TEST_F(ReportPipelineTest, CancelledRunIsAFailure) {

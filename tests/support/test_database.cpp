@@ -76,6 +76,16 @@ TestDatabase::~TestDatabase() {
     }
 }
 
+void TestDatabase::setServerAway(bool away) {
+    serverExec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
+                   .arg(admin_->quoteIdentifier(name_),
+                        away ? QStringLiteral("false") : QStringLiteral("true")));
+    if (away)
+        admin_->exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                                    "WHERE datname = $1 AND pid <> pg_backend_pid()"),
+                     {name_});
+}
+
 db::ConnectOptions TestDatabase::options() const {
     return optionsFor(server_, name_);
 }

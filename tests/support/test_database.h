@@ -48,6 +48,11 @@ public:
     // workstation that writes what only a level may.
     void holdLevel(db::Session& session, int level);
 
+    // As if the server were stopped for everyone but the fixture: every
+    // other connection to this database is ended and new ones are refused,
+    // until `away` is false again.
+    void setServerAway(bool away);
+
     // Runs statements as the server's superuser on the maintenance database.
     static void serverExec(const QString& sql);
 
