@@ -218,7 +218,9 @@ TEST_F(LiveRecordsTest, TheLastColumnIsAlwaysWithinReach) {
         EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last),
                   grid->viewport()->width());
         EXPECT_GE(header->sectionViewportPosition(last), 0);
-        if (header->length() > grid->viewport()->width()) EXPECT_TRUE(bar->isVisible());
+        if (header->length() > grid->viewport()->width()) {
+            EXPECT_TRUE(bar->isVisible());
+        }
         QFile::remove(PlacementStore(QStringLiteral("Screen_LRSP.ini")).filePath());
     }
 }
