@@ -253,10 +253,11 @@ TEST_F(ReportPipelineTest, ServerGoneIsShownAtEveryRun) {
         EXPECT_FALSE(QApplication::overrideCursor());
         // From the refused attempt on, the box says what the server answered,
         // also for a press too soon after it to try again.
-        if (press >= 3)
+        if (press >= 3) {
             EXPECT_TRUE(f.dialogs.shown().first().text.contains(
                 QStringLiteral("not currently accepting connections")))
                 << f.dialogs.shown().first().text.toStdString();
+        }
         if (press == 2) QTest::qWait(5200);  // past the reconnect throttle: a refused attempt
     }
     f.database.setServerAway(false);
