@@ -59,8 +59,9 @@ void Logbook::report(const Log_Failure& failure) {
              qUtf8Printable(describe(failure.entry)), qUtf8Printable(failure.message));
     // The user hears of it once a run: a server that refuses one entry
     // usually refuses the next ones too, and a box each time would stop
-    // every window's failure path.
-    if (told_ || !context_.dialogs) return;
+    // every window's failure path. A server that cannot be reached is the
+    // failing action's own message, and a timer's entries stay quiet.
+    if (told_ || !context_.dialogs || failure.connectionLost) return;
     told_ = true;
     context_.dialogs->warning(
         QStringLiteral("The server did not store an entry of the %1.\n\n%2\n\nFurther entries "
@@ -75,7 +76,7 @@ bool Logbook::write(const Log_Entry& entry) {
         Write(session, entry);
         return true;
     } catch (const db::Error& e) {
-        report(Log_Failure{entry, e.message()});
+        report(Log_Failure{entry, e.message(), e.connectionLost()});
         return false;
     }
 }
@@ -103,7 +104,7 @@ bool Logbook::Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& I
         // The exception trail shows it; whoever listens hears of both.
         Log_Exception(QStringLiteral("frmMain"), e.message(),
                       QStringLiteral("Parse_AuditTrail_Table SQL Query Failed"));
-        report(Log_Failure{entry, e.message()});
+        report(Log_Failure{entry, e.message(), e.connectionLost()});
         return Audit_Failed(e.message());
     }
 }

@@ -33,6 +33,9 @@ using Log_Entry = std::variant<Exception_Entry, Audit_Entry, Session_Entry>;
 struct Log_Failure {
     Log_Entry entry;
     QString message;
+    // The server could not be reached at all (rather than refusing the
+    // entry): the user's own action that failed already says so.
+    bool connectionLost = false;
 };
 
 // The three server logs, written through the server's log functions (the

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <variant>
 #include <vector>
 
@@ -167,6 +169,28 @@ TEST(Logbook, WithoutAListenerTheUserHearsOfTheFirstRefusalOnce) {
                                        "'Parse_AuditTrail_Table SQL Query Failed'"))
                   .toInt(0, 0),
               2);
+}
+
+// With the server gone, the action that failed tells the user; its log
+// entries add no box of their own, and a later refusal is still told.
+TEST(Logbook, AServerOutOfReachAddsNoBoxOfItsOwn) {
+    ClientFixture f;
+    f.connect();
+    Logbook& log = f.context.logbook();
+    f.database.setServerAway(true);
+    EXPECT_FALSE(log.Log_Exception(QStringLiteral("frmMain"), QStringLiteral("x"),
+                                   QStringLiteral("SQL Query Failed")));
+    EXPECT_TRUE(f.dialogs.shown().isEmpty());
+    f.database.setServerAway(false);
+    QTest::qWait(5200);  // past the session's reconnect throttle
+    f.database.admin().exec(
+        QStringLiteral("REVOKE EXECUTE ON FUNCTION Exceptions_Write(text, text, text) FROM %1")
+            .arg(f.database.server().workstationUser));
+    EXPECT_FALSE(log.Log_Exception(QStringLiteral("frmMain"), QStringLiteral("y"),
+                                   QStringLiteral("SQL Query Failed")));
+    ASSERT_EQ(f.dialogs.shown().size(), 1);
+    EXPECT_TRUE(f.dialogs.shown()[0].text.contains(QStringLiteral("permission denied")))
+        << f.dialogs.shown()[0].text.toStdString();
 }
 
 TEST(Logbook, AListenerThatThrowsStopsTheCaller) {
