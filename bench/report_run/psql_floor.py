@@ -59,7 +59,7 @@ READ = re.compile(r"^\s*(?:SELECT|WITH|VALUES|TABLE)\b", re.I)
 # first read, which fills in after the window.
 ASYNC = [
     re.compile(r"^SELECT count\(\*\) FROM TelephoneCalls$", re.I),
-    re.compile(r"^SELECT \* FROM \(SELECT \* FROM TelephoneCalls (?:WHERE CallDateTime >= \S+ )?"
+    re.compile(r"^SELECT \* FROM \(SELECT \* FROM TelephoneCalls (?:WHERE CallDateTime >= '[^']*'::timestamp )?"
                r"ORDER BY CallDateTime DESC, TelephoneCallID DESC LIMIT ", re.I),
 ]
 
