@@ -8,7 +8,11 @@
 //   prints per line: range chart median-ms longest-event-loop-gap-ms
 // bench_dashboards --sql RANGE
 //   prints the statements of that range with their values written in, one a
-//   line, in the same order (the psql floor).
+//   line, in the same order.
+// bench_dashboards --prepared RANGE INDEX RUNS
+//   prints psql input for the floor of the INDEX-th of those statements (1 to
+//   6, same order): the statement as the window sends it, PREPAREd once, then
+//   RUNS EXECUTEs with the window's values under \timing.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,6 +30,11 @@ namespace {
 
 const int Ranges[] = {0, 4, 6};
 const char* const Names[] = {"ExtUsage", "ExtCosts", "LineInUse", "LineByType", "LineByRoute"};
+
+QString quoted(const QVariant& value) {
+    return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
 
 QString literal(QString sql, const db::Params& params) {
     for (int i = static_cast<int>(params.size()); i >= 1; --i)
@@ -46,6 +55,25 @@ int main(int argc, char** argv) {
         }
         const Dashboard_Statement t = Totals_Statement(r);
         std::printf("%s;\n", qPrintable(literal(t.sql, t.params)));
+        return 0;
+    }
+    if (argc == 5 && QByteArray(argv[1]) == "--prepared") {
+        const Range_Where r = Build_Range_Where(QByteArray(argv[2]).toInt(), QDate::currentDate());
+        std::vector<Dashboard_Statement> all;
+        for (const Chart_Kind k : Chart_Pages()) all.push_back(Chart_Statement(k, r));
+        all.push_back(Totals_Statement(r));
+        const int index = QByteArray(argv[3]).toInt();
+        if (index < 1 || index > static_cast<int>(all.size())) return 2;
+        const Dashboard_Statement& s = all[static_cast<size_t>(index - 1)];
+        QStringList values;
+        for (const QVariant& v : s.params) values << quoted(v);
+        const QString execute =
+            values.isEmpty()
+                ? QStringLiteral("EXECUTE dash;")
+                : QStringLiteral("EXECUTE dash(%1);").arg(values.join(QStringLiteral(", ")));
+        std::printf("PREPARE dash AS %s;\n\\timing on\n", qPrintable(s.sql));
+        for (int i = 0, runs = QByteArray(argv[4]).toInt(); i < runs; ++i)
+            std::printf("%s\n", qPrintable(execute));
         return 0;
     }
     if (argc < 5) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The live records window with a large count over a seeded TelephoneCalls,
-# beside the same statements through psql (\timing: send to last row in).
+# beside the same statements prepared once in psql (\timing: send to last row in).
 #   bench/live/bench_live_records.sh PORT DATABASE USER [COUNT] [RUNS]
 # The database must hold the schema and calls (server/demo_data.sql seeds
 # them); the password comes from libpq's password file, as for the program.
@@ -14,9 +14,12 @@ build=${KALVO_BUILD_DIR:-$root/build}
 port=$1 db=$2 user=$3 count=${4:-1000000} runs=${5:-5}
 cmake --build "$build" --target bench_live_records >/dev/null
 
-psql_ms() {  # median of the \timing lines of RUNS runs of a statement
-  { echo '\timing on'; for _ in $(seq "$runs"); do echo "$1"; done; } |
-    psql -X -q -h 127.0.0.1 -p "$port" -U "$user" -d "$db" -o /dev/null |
+# The window runs its pages as prepared statements: the floor is the same
+# statement PREPAREd once and EXECUTEd (its values written in, so the plan
+# is the best one for them).
+psql_ms() {  # median of the \timing lines of RUNS EXECUTEs of a statement prepared once
+  { echo "PREPARE floor AS ${1%;};"; echo '\timing on'; for _ in $(seq "$runs"); do echo "EXECUTE floor;"; done; } |
+    psql -X -q -A -h 127.0.0.1 -p "$port" -U "$user" -d "$db" -o /dev/null |
     awk '/^Time:/ {print $2}' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 

@@ -4,16 +4,18 @@
 # calls, default 10^6); the table around it holds BENCH_SCALE_SIZES calls
 # (default 3 x 10^7 and 10^7), then the month alone. Each statement through
 # the program (its own windows and panels, in an open session) beside the
-# same statements through psql in an open session (\timing or a marker line,
-# every row read), medians of BENCH_SCALE_RUNS, and the ratio to the
-# month-only table:
+# its floor through psql in an open session (\timing or a marker line,
+# every row read): a report's final statement (its cursor's query) run
+# plainly, the chart's and the live panel's statements prepared once;
+# medians of BENCH_SCALE_RUNS, and the ratio to the month-only table:
 #   * the Extension Overview of the month ("Run Report" to the first page);
 #   * the Extension Detailed report of the month to its first page (the
 #     preview open) and on to its last page laid out, the latter beside psql
 #     reading every row;
 #   * the graph dashboard's This-Month extension chart;
 #   * the live panel's refresh (30 rows), and in psql the same statement
-#     plain and as PREPARE / EXECUTE.
+#     (from the grid's oldest call on) PREPAREd once, and the plain read of
+#     the newest 30 for comparison.
 # At the largest size the disk has room for twice, a streaming standby of the server is made
 # (same machine, own port, replication slot, replayed to the primary's WAL
 # position before anything is timed) and the same figures are taken there,
@@ -153,7 +155,6 @@ shrink_to() {
 
 # The live panel's statement with the count the bench panel shows (30 rows).
 live_sql="SELECT * FROM (SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC, TelephoneCallID DESC LIMIT 30) AS Livedata ORDER BY CallDateTime, TelephoneCallID;"
-chart_sql=$("$bin/bench_dashboards" --sql 4 2>/dev/null | sed -n 1p)
 declare -A fig
 # timing_median PORT SQL...: psql's \timing of the last statement of each
 # group, median over the runs, one session.
@@ -175,12 +176,12 @@ measure() {
       out=$(BENCH_REPORT_NO_PDF=1 BENCH_REPORT_REPLICA_PORT=$p "$bin/bench_report_run" "$work/ws" "$port" calls \
         kalvo_bench "$runs" "$name" 2>/dev/null)
       # The audit entry goes to the primary; the standby gets the reads.
-      sql="$work/$label.$name.sql"
-      grep -v '^INSERT INTO AuditTrails ' "$work/$from.$name.sql" >"$sql"
+      sql="$work/$label.$name.final.sql"
+      cp "$work/$from.$name.final.sql" "$sql"
     else
       out=$(BENCH_REPORT_NO_PDF=1 "$bin/bench_report_run" "$work/ws" "$p" calls kalvo_bench "$runs" "$name" 2>/dev/null)
-      sql="$work/$label.$name.sql"
-      python3 "$floor_py" capture "$work/pg/server.log" "$offset" "$sql"
+      sql="$work/$label.$name.final.sql"
+      python3 "$floor_py" capture "$work/pg/server.log" "$offset" "$work/$label.$name.sql" "$sql"
     fi
     fig[$label,$name]=$(echo "$out" | awk '$1 == "first-page" {print $2}')
     fig[$label,$name-end]=$(echo "$out" | awk '$1 == "layout-end" {print $2}')
@@ -189,11 +190,14 @@ measure() {
   done
   out=$("$bin/bench_dashboards" "$p" calls kalvo_bench "$runs" 2>/dev/null)
   fig[$label,chart]=$(echo "$out" | awk '$1 == "This-Month" && $2 == "ExtUsage" {print $3}')
-  fig[$label,chart-psql]=$(timing_median "$p" "" "$chart_sql" "$runs")
+  fig[$label,chart-psql]=$("$bin/bench_dashboards" --prepared 4 1 "$runs" 2>/dev/null |
+    P=$p q -A -o /dev/null | psql_time_median)
   out=$(BENCH_LIVE_WRITER_PORT=$port "$bin/bench_live" "$p" calls kalvo_bench "$live_runs" 0 2>/dev/null)
   fig[$label,live]=$(echo "$out" | awk '{print $1}')
-  fig[$label,live-psql]=$(timing_median "$p" "" "$live_sql" "$live_runs")
-  fig[$label,live-exec]=$(timing_median "$p" "PREPARE live AS ${live_sql%;};" "EXECUTE live;" "$live_runs")
+  # The floor: the panel's own statement (from the grid's oldest call on),
+  # prepared once; beside it, for the planning it saves, the plain read.
+  fig[$label,live-psql]=$(live_floor_input "$live_runs" 30 | P=$p q -A -o /dev/null | psql_time_median)
+  fig[$label,live-plain]=$(timing_median "$p" "" "$live_sql" "$live_runs")
   fig[$label,calls]=$(P=$p count_calls)
   fig[$label,month]=$(P=$p q -At -c "SELECT count(*) FROM TelephoneCalls WHERE $month_where")
 }
@@ -208,7 +212,7 @@ row() {  # row LABEL SHOWN BASE
     esac
     [ -n "$b" ] && printf ' %5s' "$(ratio "${fig[$l,$w]}" "${fig[$b,$w]}")"
   done
-  printf ' %9s\n' "${fig[$l,live-exec]}"
+  printf ' %9s\n' "${fig[$l,live-plain]}"
 }
 heading() {
   printf '%-22s %10s %9s' table calls month
@@ -216,7 +220,7 @@ heading() {
     if [ "$w" = detail-1st ]; then printf ' %9s' "$w"; else printf ' %9s %9s %5s' "$w" psql ratio; fi
     [ -n "$1" ] && printf ' %5s' "$2"
   done
-  printf ' %9s\n' "EXECUTE"
+  printf ' %9s\n' "plain"
 }
 
 # The standby: a base backup through its own slot, started on its own
@@ -290,9 +294,9 @@ done
 base=p0
 
 echo
-echo "ms, medians; psql: the same statements in an open psql session (the Detailed: every row"
+echo "ms, medians; psql: the final statement in an open psql session (the Detailed: every row"
 echo "read, beside its last page laid out); ratio: ours / psql; x1: ours / the month-only table's;"
-echo "EXECUTE: the live statement prepared, psql"
+echo "live psql: the panel's statement prepared once; plain: the newest 30 read plainly, psql"
 heading 1 x1
 for l in "${labels[@]}"; do
   n=${l#p}

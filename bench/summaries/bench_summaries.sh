@@ -27,6 +27,18 @@ port=$(pg_free_port)
 pg_cluster_init "$work/pg" "$port"
 pg_cluster_start "$work/pg"
 sql() { pg_psql "$work/pg" "$port" "$@"; }
+# The single-row writes come over TCP with a password, as the rating program
+# connects (not over the owner's socket).
+password=$(pg_random_password)
+sql -d postgres <<<"CREATE ROLE kalvo_bench LOGIN SUPERUSER PASSWORD '$password';" >/dev/null
+(umask 077 && printf '127.0.0.1:%s:*:kalvo_bench:%s\n' "$port" "$password" >"$work/pgpass")
+export PGPASSFILE="$work/pgpass"
+unset password
+# pgbench_tcp DB SCRIPT: microseconds a transaction, 2000 of them in one session.
+pgbench_tcp() {
+  "$PG_BIN/pgbench" -n -h 127.0.0.1 -p "$port" -U kalvo_bench -f "$2" -t 2000 "$1" 2>&1 |
+    awk '/latency average/ {printf "%d", $4 * 1000}'
+}
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # Median of `runs` executions of a statement in one open session (psql \timing).
 timed() {
@@ -117,8 +129,8 @@ for n in $sizes; do
   done
 
   # One call a statement, each its own transaction, through pgbench in one
-  # session: the live feed and a bare single-row insert; microseconds a call,
-  # medians of alternating rounds.
+  # session over TCP: the live feed and a bare single-row insert; microseconds
+  # a call, medians of alternating rounds (triggers on, then off).
   echo "SELECT demo_feed_call();" >"$work/feed.sql"
   echo "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, TrunkNumber, Duration, CallCost) VALUES (localtimestamp(0), 'O', '2001', 'X', '1', 10, 1.00);" >"$work/insert.sql"
   chmod 644 "$work/feed.sql" "$work/insert.sql"
@@ -127,8 +139,7 @@ for n in $sizes; do
     for _ in $(seq "$runs"); do
       for how in ENABLE DISABLE; do
         sql -d "$db" -c "ALTER TABLE TelephoneCalls $how TRIGGER TelephoneCalls_Summaries_Insert"
-        us=$(pg_as_owner "$PG_BIN/pgbench" -n -h "$work/pg" -p "$port" -U postgres -f "$work/$what.sql" \
-          -t 2000 "$db" 2>&1 | awk '/latency average/ {printf "%d", $4 * 1000}')
+        us=$(pgbench_tcp "$db" "$work/$what.sql")
         if [ "$how" = ENABLE ]; then on+=("$us"); else off+=("$us"); fi
       done
     done
@@ -169,11 +180,10 @@ for n in $sizes; do
         triggers "$db" "$how" >/dev/null
         if [ "$what" = delete ]; then
           t0=$(date +%s%N)
-          sql -d "$db" -o /dev/null -f "$work/delete.sql"
+          psql -X -q -h 127.0.0.1 -p "$port" -U kalvo_bench -d "$db" -o /dev/null -f "$work/delete.sql"
           us=$(( ($(date +%s%N) - t0) / 1000 / 10000 ))
         else
-          us=$(pg_as_owner "$PG_BIN/pgbench" -n -h "$work/pg" -p "$port" -U postgres -f "$work/$what.sql" \
-            -t 2000 "$db" 2>&1 | awk '/latency average/ {printf "%d", $4 * 1000}')
+          us=$(pgbench_tcp "$db" "$work/$what.sql")
         fi
         if [ "$how" = ENABLE ]; then on+=("$us"); else off+=("$us"); fi
       done
