@@ -193,16 +193,53 @@ BEGIN
 END
 $$;
 
+-- The calls a windowed rule counts between LO and HI, both included: those
+-- of one Extension, PinCode or TrunkNumber (KEY_COLUMN, KEY), or the
+-- unanswered calls to MEMBERS (KEY_COLUMN 'Members'). Each is a plain range
+-- read of that column's (key, CallDateTime) index, and the limits are plain
+-- parameters, so only the month tables of the range are opened.
+CREATE FUNCTION Alerts_Key_Calls(key_column text, key text, members text[], lo timestamp,
+                                 hi timestamp, outbound_only boolean)
+RETURNS TABLE (TelephoneCallID bigint, CallDateTime timestamp, CallCost numeric)
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF key_column = 'Extension' THEN
+        RETURN QUERY SELECT t.TelephoneCallID, t.CallDateTime, t.CallCost::numeric FROM TelephoneCalls t
+            WHERE t.Extension = key AND t.CallDateTime >= lo AND t.CallDateTime <= hi
+              AND (NOT outbound_only OR t.CallType IN ('O', 'OT'));
+    ELSIF key_column = 'PinCode' THEN
+        RETURN QUERY SELECT t.TelephoneCallID, t.CallDateTime, t.CallCost::numeric FROM TelephoneCalls t
+            WHERE t.PinCode = key AND t.CallDateTime >= lo AND t.CallDateTime <= hi
+              AND (NOT outbound_only OR t.CallType IN ('O', 'OT'));
+    ELSIF key_column = 'TrunkNumber' THEN
+        RETURN QUERY SELECT t.TelephoneCallID, t.CallDateTime, t.CallCost::numeric FROM TelephoneCalls t
+            WHERE t.TrunkNumber = key AND t.CallDateTime >= lo AND t.CallDateTime <= hi
+              AND (NOT outbound_only OR t.CallType IN ('O', 'OT'));
+    ELSE
+        RETURN QUERY SELECT t.TelephoneCallID, t.CallDateTime, t.CallCost::numeric FROM TelephoneCalls t
+            WHERE t.Extension = ANY (members) AND t.CallType = 'U'
+              AND t.CallDateTime >= lo AND t.CallDateTime <= hi;
+    END IF;
+END
+$$;
+
 -- The rules over the calls of one insert statement.
 CREATE FUNCTION Alerts_Check_Calls() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
-    kinds  text[];
-    rule   AlertRules;
-    ids    bigint[];
-    times  timestamp[];
-    keys   text[];
-    figs   numeric[];
+    kinds   text[];
+    rule    AlertRules;
+    k       record;
+    win     interval;
+    n       bigint;
+    amount  numeric;
+    first   timestamp;
+    last    timestamp;
+    members text[];
+    ids     bigint[];
+    times   timestamp[];
+    keys    text[];
+    figs    numeric[];
 BEGIN
     SELECT array_agg(DISTINCT RuleKind) INTO kinds FROM AlertRules
     WHERE Enabled AND RuleKind <> 'Budget';
@@ -245,71 +282,43 @@ BEGIN
         ) h;
     END IF;
 
-    -- Bursts. First each key's calls over the whole span of the statement's
-    -- calls of that key (their first less the window to their last): a key
-    -- whose span holds no more than the limit cannot fire for any of them,
-    -- which is every key of every statement but a real burst. The calls of a
-    -- key that could go on to the exact window of each new call.
+    -- Bursts, key by key: first the key's calls over the whole span of the
+    -- statement's calls of that key (their first less the window to their
+    -- last). A key whose span holds no more than the limit cannot fire for
+    -- any of them, which is every key of every statement but a real burst;
+    -- only then is each new call's own window counted.
     IF 'Burst' = ANY (kinds) THEN
         FOR rule IN SELECT * FROM AlertRules WHERE Enabled AND RuleKind = 'Burst' ORDER BY AlertRuleID
         LOOP
-            SELECT array_agg(w.TelephoneCallID), array_agg(w.CallDateTime), array_agg(w.k),
-                   array_agg(w.figure)
-            INTO ids, times, keys, figs
-            FROM (SELECT CASE rule.BurstKey WHEN 'Extension' THEN c.Extension
-                                            WHEN 'PinCode' THEN c.PinCode
-                                            ELSE c.TrunkNumber END AS k,
-                         min(c.CallDateTime) - make_interval(mins => rule.WindowMinutes) AS lo,
-                         max(c.CallDateTime) AS hi
-                  FROM new_calls c
-                  WHERE NOT rule.OutboundOnly OR c.CallType IN ('O', 'OT')
-                  GROUP BY 1) s
-            CROSS JOIN LATERAL (
-                SELECT count(*) AS n, coalesce(sum(t.CallCost), 0) AS amount
-                FROM (SELECT t.CallCost FROM TelephoneCalls t
-                      WHERE rule.BurstKey = 'Extension' AND t.Extension = s.k
-                        AND t.CallDateTime >= s.lo AND t.CallDateTime <= s.hi
-                        AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'))
-                      UNION ALL
-                      SELECT t.CallCost FROM TelephoneCalls t
-                      WHERE rule.BurstKey = 'PinCode' AND t.PinCode = s.k
-                        AND t.CallDateTime >= s.lo AND t.CallDateTime <= s.hi
-                        AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'))
-                      UNION ALL
-                      SELECT t.CallCost FROM TelephoneCalls t
-                      WHERE rule.BurstKey = 'TrunkNumber' AND t.TrunkNumber = s.k
-                        AND t.CallDateTime >= s.lo AND t.CallDateTime <= s.hi
-                        AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'))) t
-            ) span
-            CROSS JOIN LATERAL (
-                SELECT x.TelephoneCallID, x.CallDateTime, s.k,
-                       CASE WHEN rule.MaxCalls IS NOT NULL THEN x.n ELSE x.amount END AS figure
-                FROM (SELECT t.TelephoneCallID, t.CallDateTime,
-                             count(*) OVER win AS n, sum(t.CallCost) OVER win AS amount
-                      FROM (SELECT t.TelephoneCallID, t.CallDateTime, t.CallCost FROM TelephoneCalls t
-                            WHERE rule.BurstKey = 'Extension' AND t.Extension = s.k
-                              AND t.CallDateTime >= s.lo AND t.CallDateTime <= s.hi
-                              AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'))
-                            UNION ALL
-                            SELECT t.TelephoneCallID, t.CallDateTime, t.CallCost FROM TelephoneCalls t
-                            WHERE rule.BurstKey = 'PinCode' AND t.PinCode = s.k
-                              AND t.CallDateTime >= s.lo AND t.CallDateTime <= s.hi
-                              AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'))
-                            UNION ALL
-                            SELECT t.TelephoneCallID, t.CallDateTime, t.CallCost FROM TelephoneCalls t
-                            WHERE rule.BurstKey = 'TrunkNumber' AND t.TrunkNumber = s.k
-                              AND t.CallDateTime >= s.lo AND t.CallDateTime <= s.hi
-                              AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'))) t
-                      WINDOW win AS (ORDER BY t.CallDateTime
-                                     RANGE BETWEEN make_interval(mins => rule.WindowMinutes) PRECEDING
-                                     AND CURRENT ROW)) x
-                WHERE (x.n > rule.MaxCalls OR x.amount > rule.MaxAmount)
-                  AND x.TelephoneCallID IN (SELECT c.TelephoneCallID FROM new_calls c)
-            ) w
-            WHERE s.k <> '' AND (span.n > rule.MaxCalls OR span.amount > rule.MaxAmount);
-            IF ids IS NOT NULL THEN
-                PERFORM Alerts_Fire_Windowed(rule, ids, times, keys, figs);
-            END IF;
+            win := make_interval(mins => rule.WindowMinutes);
+            FOR k IN SELECT CASE rule.BurstKey WHEN 'Extension' THEN c.Extension
+                                               WHEN 'PinCode' THEN c.PinCode
+                                               ELSE c.TrunkNumber END AS key,
+                            min(c.CallDateTime) AS first, max(c.CallDateTime) AS last
+                     FROM new_calls c
+                     WHERE NOT rule.OutboundOnly OR c.CallType IN ('O', 'OT')
+                     GROUP BY 1
+            LOOP
+                CONTINUE WHEN coalesce(k.key, '') = '';
+                SELECT count(*), coalesce(sum(x.CallCost), 0) INTO n, amount
+                FROM Alerts_Key_Calls(rule.BurstKey, k.key, NULL, k.first - win, k.last,
+                                      rule.OutboundOnly) x;
+                CONTINUE WHEN NOT (n > rule.MaxCalls OR amount > rule.MaxAmount);
+                SELECT array_agg(y.TelephoneCallID), array_agg(y.CallDateTime),
+                       array_agg(k.key), array_agg(CASE WHEN rule.MaxCalls IS NOT NULL THEN y.n
+                                                        ELSE y.amount END)
+                INTO ids, times, keys, figs
+                FROM (SELECT x.TelephoneCallID, x.CallDateTime, count(*) OVER w AS n,
+                             sum(x.CallCost) OVER w AS amount
+                      FROM Alerts_Key_Calls(rule.BurstKey, k.key, NULL, k.first - win, k.last,
+                                            rule.OutboundOnly) x
+                      WINDOW w AS (ORDER BY x.CallDateTime RANGE BETWEEN win PRECEDING AND CURRENT ROW)) y
+                WHERE (y.n > rule.MaxCalls OR y.amount > rule.MaxAmount)
+                  AND y.TelephoneCallID IN (SELECT c.TelephoneCallID FROM new_calls c);
+                IF ids IS NOT NULL THEN
+                    PERFORM Alerts_Fire_Windowed(rule, ids, times, keys, figs);
+                END IF;
+            END LOOP;
         END LOOP;
     END IF;
 
@@ -318,37 +327,22 @@ BEGIN
     IF 'Unanswered' = ANY (kinds) THEN
         FOR rule IN SELECT * FROM AlertRules WHERE Enabled AND RuleKind = 'Unanswered' ORDER BY AlertRuleID
         LOOP
-            SELECT array_agg(x.TelephoneCallID), array_agg(x.CallDateTime),
-                   array_agg(rule.CallCenterUserBcc || '/' || rule.CallCenterPage), array_agg(x.n)
+            win := make_interval(mins => rule.WindowMinutes);
+            members := ARRAY(SELECT m.Number FROM MyCalls_CallCenter m
+                             WHERE m.UserBcc = rule.CallCenterUserBcc
+                               AND m.PageNumber = rule.CallCenterPage);
+            SELECT min(c.CallDateTime), max(c.CallDateTime) INTO first, last
+            FROM new_calls c WHERE c.CallType = 'U' AND c.Extension = ANY (members);
+            CONTINUE WHEN first IS NULL;
+            SELECT count(*) INTO n FROM Alerts_Key_Calls('Members', NULL, members, first - win, last, false);
+            CONTINUE WHEN n <= rule.MaxCalls;
+            SELECT array_agg(y.TelephoneCallID), array_agg(y.CallDateTime),
+                   array_agg(rule.CallCenterUserBcc || '/' || rule.CallCenterPage), array_agg(y.n)
             INTO ids, times, keys, figs
-            FROM (SELECT min(c.CallDateTime) - make_interval(mins => rule.WindowMinutes) AS lo,
-                         max(c.CallDateTime) AS hi
-                  FROM new_calls c
-                  WHERE c.CallType = 'U'
-                    AND c.Extension IN (SELECT m.Number FROM MyCalls_CallCenter m
-                                        WHERE m.UserBcc = rule.CallCenterUserBcc
-                                          AND m.PageNumber = rule.CallCenterPage)
-                  HAVING count(*) > 0) s
-            CROSS JOIN LATERAL (
-                SELECT count(*) AS n FROM TelephoneCalls t
-                WHERE t.CallType = 'U' AND t.CallDateTime >= s.lo AND t.CallDateTime <= s.hi
-                  AND t.Extension IN (SELECT m.Number FROM MyCalls_CallCenter m
-                                      WHERE m.UserBcc = rule.CallCenterUserBcc
-                                        AND m.PageNumber = rule.CallCenterPage)
-            ) span
-            CROSS JOIN LATERAL (
-                SELECT t.TelephoneCallID, t.CallDateTime,
-                       count(*) OVER (ORDER BY t.CallDateTime
-                                      RANGE BETWEEN make_interval(mins => rule.WindowMinutes) PRECEDING
-                                      AND CURRENT ROW) AS n
-                FROM TelephoneCalls t
-                WHERE t.CallType = 'U' AND t.CallDateTime >= s.lo AND t.CallDateTime <= s.hi
-                  AND t.Extension IN (SELECT m.Number FROM MyCalls_CallCenter m
-                                      WHERE m.UserBcc = rule.CallCenterUserBcc
-                                        AND m.PageNumber = rule.CallCenterPage)
-            ) x
-            WHERE span.n > rule.MaxCalls AND x.n > rule.MaxCalls
-              AND x.TelephoneCallID IN (SELECT c.TelephoneCallID FROM new_calls c);
+            FROM (SELECT x.TelephoneCallID, x.CallDateTime, count(*) OVER w AS n
+                  FROM Alerts_Key_Calls('Members', NULL, members, first - win, last, false) x
+                  WINDOW w AS (ORDER BY x.CallDateTime RANGE BETWEEN win PRECEDING AND CURRENT ROW)) y
+            WHERE y.n > rule.MaxCalls AND y.TelephoneCallID IN (SELECT c.TelephoneCallID FROM new_calls c);
             IF ids IS NOT NULL THEN
                 PERFORM Alerts_Fire_Windowed(rule, ids, times, keys, figs);
             END IF;
@@ -425,10 +419,13 @@ BEGIN
     FOREACH f IN ARRAY ARRAY['Alerts_Check_Calls()', 'Alerts_Check_Budgets()',
                              'Alerts_Acknowledge(bigint)',
                              'Alerts_Fire_Windowed(AlertRules, bigint[], timestamp[], text[], numeric[])',
-                             'Alerts_Notify()']
+                             'Alerts_Notify()',
+                             'Alerts_Key_Calls(text, text, text[], timestamp, timestamp, boolean)']
     LOOP
-        EXECUTE format('ALTER FUNCTION %s SECURITY DEFINER SET search_path = %I, pg_temp', f,
-                       current_schema());
+        -- Generic plans: the month tables a range needs are chosen as the
+        -- plan starts, without planning each statement again.
+        EXECUTE format('ALTER FUNCTION %s SECURITY DEFINER SET search_path = %I, pg_temp '
+                       'SET plan_cache_mode = force_generic_plan', f, current_schema());
         EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f);
     END LOOP;
 END
