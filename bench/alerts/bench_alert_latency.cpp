@@ -1,7 +1,9 @@
 // The time from a writer's COMMIT to a listening workstation holding the
 // alert's row (the NOTIFY's payload read back from Alerts), beside the time
 // from a writer's COMMIT of a bare NOTIFY to the listener receiving it, in
-// alternating rounds over the same two connections.
+// alternating rounds over the same two connections. The bare round's
+// transaction writes a row too, so both commits wait for the same WAL flush;
+// the rules themselves run before the COMMIT, in the INSERT.
 //
 //   bench_alert_latency "host=127.0.0.1 port=... dbname=... user=..." ROUNDS
 //
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
     PGconn* writer = PQconnectdb(argv[1]);
     if (PQstatus(listener) != CONNECTION_OK) Fail(listener, "connect");
     if (PQstatus(writer) != CONNECTION_OK) Fail(writer, "connect");
+    Run(writer, "CREATE TABLE IF NOT EXISTS bench_bare (x integer)");
     Run(listener, "LISTEN kalvo_alerts");
     Run(listener, "LISTEN bench_bare");
     PGresult* prepared = PQprepare(
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
     std::vector<double> bare, alert;
     for (int i = 0; i < rounds; ++i) {
         Run(writer, "BEGIN");
+        Run(writer, "INSERT INTO bench_bare VALUES (1)");
         Run(writer, "NOTIFY bench_bare, 'x'");
         Clock::time_point t0 = Clock::now();
         Run(writer, "COMMIT");
