@@ -145,18 +145,19 @@ CREATE INDEX Alerts_Open ON Alerts (AlertID) WHERE AcknowledgedAt IS NULL;
 -- The re-arm test of a windowed rule: its last alert for a key.
 CREATE INDEX Alerts_ByRuleKey ON Alerts (AlertRuleID, AlertKey, CallDateTime);
 
--- One NOTIFY per new alert, whatever raised it; delivered at commit.
+-- One NOTIFY per new alert, whatever raised it; delivered at commit. A row
+-- trigger: an evaluation that raises nothing inserts no row and so runs it
+-- not at all.
 CREATE FUNCTION Alerts_Notify() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
-    PERFORM pg_notify('kalvo_alerts', AlertID::text) FROM new_alerts ORDER BY AlertID;
+    PERFORM pg_notify('kalvo_alerts', NEW.AlertID::text);
     RETURN NULL;
 END
 $$;
 
 CREATE TRIGGER Alerts_Notify AFTER INSERT ON Alerts
-    REFERENCING NEW TABLE AS new_alerts
-    FOR EACH STATEMENT EXECUTE FUNCTION Alerts_Notify();
+    FOR EACH ROW EXECUTE FUNCTION Alerts_Notify();
 
 -- Writes the alerts of a windowed rule from its candidate calls (those whose
 -- window passed the limit), oldest first, keeping to the re-arm rule above.
@@ -247,39 +248,35 @@ BEGIN
         RETURN NULL;
     END IF;
 
-    -- Kinds decided by the call alone, every rule in one pass. Each kind's
-    -- test is written so that a call far from every limit is left at once.
+    -- Kinds decided by the call alone, every rule in one pass.
     IF kinds && ARRAY['Cost', 'Duration', 'Number', 'AfterHours'] THEN
         INSERT INTO Alerts (AlertRuleID, RuleName, RuleKind, TelephoneCallID, CallDateTime,
                             AlertKey, Figure, Threshold, Details)
         SELECT r.AlertRuleID, r.RuleName, r.RuleKind, c.TelephoneCallID, c.CallDateTime,
-               c.Extension, h.figure, h.threshold, h.details
-        FROM (SELECT * FROM AlertRules
-              WHERE Enabled AND RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')) r
+               c.Extension,
+               CASE r.RuleKind WHEN 'Duration' THEN c.Duration ELSE c.CallCost END,
+               CASE r.RuleKind WHEN 'Cost' THEN r.MinCost WHEN 'Duration' THEN r.MaxDuration
+                               ELSE coalesce(r.MinCost, 0) END,
+               CASE r.RuleKind
+                    WHEN 'Cost' THEN format('Call costing %s (more than %s)', c.CallCost, r.MinCost)
+                    WHEN 'Duration' THEN format('Call of %s seconds (more than %s)', c.Duration,
+                                                r.MaxDuration)
+                    WHEN 'Number' THEN format('Call to %s', c.NumberOut)
+                    ELSE format('Call at %s, outside business hours', c.CallDateTime) END
+        FROM AlertRules r
         JOIN new_calls c ON (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT'))
-        CROSS JOIN LATERAL (
-            SELECT c.CallCost AS figure, r.MinCost AS threshold,
-                   format('Call costing %s (more than %s)', c.CallCost, r.MinCost) AS details
-            WHERE r.RuleKind = 'Cost' AND c.CallCost > r.MinCost
-            UNION ALL
-            SELECT c.Duration, r.MaxDuration,
-                   format('Call of %s seconds (more than %s)', c.Duration, r.MaxDuration)
-            WHERE r.RuleKind = 'Duration' AND c.Duration > r.MaxDuration
-            UNION ALL
-            SELECT c.CallCost, 0, format('Call to %s (%s)', c.NumberOut, p.prefix)
-            FROM (SELECT min(x) AS prefix FROM unnest(r.Prefixes) AS x
-                  WHERE starts_with(c.NumberOut, x)) p
-            WHERE r.RuleKind = 'Number' AND p.prefix IS NOT NULL
-              AND NOT EXISTS (SELECT FROM unnest(r.AllowedNumbers) AS a WHERE starts_with(c.NumberOut, a))
-            UNION ALL
-            SELECT c.CallCost, coalesce(r.MinCost, 0),
-                   format('Call at %s, outside business hours', c.CallDateTime)
-            WHERE r.RuleKind = 'AfterHours'
-              AND (r.MinCost IS NULL OR c.CallCost > r.MinCost)
-              AND NOT (extract(dow FROM c.CallDateTime)::smallint = ANY (r.BusinessDays)
-                       AND c.CallDateTime::time >= r.BusinessFrom
-                       AND c.CallDateTime::time < r.BusinessTo)
-        ) h;
+        WHERE r.Enabled AND r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
+          AND CASE r.RuleKind
+                   WHEN 'Cost' THEN c.CallCost > r.MinCost
+                   WHEN 'Duration' THEN c.Duration > r.MaxDuration
+                   WHEN 'Number' THEN
+                       EXISTS (SELECT FROM unnest(r.Prefixes) AS x WHERE starts_with(c.NumberOut, x))
+                       AND NOT EXISTS (SELECT FROM unnest(r.AllowedNumbers) AS a
+                                       WHERE starts_with(c.NumberOut, a))
+                   ELSE (r.MinCost IS NULL OR c.CallCost > r.MinCost)
+                        AND NOT (extract(dow FROM c.CallDateTime)::smallint = ANY (r.BusinessDays)
+                                 AND c.CallDateTime::time >= r.BusinessFrom
+                                 AND c.CallDateTime::time < r.BusinessTo) END;
     END IF;
 
     -- Bursts, key by key: first the key's calls over the whole span of the
@@ -300,9 +297,20 @@ BEGIN
                      GROUP BY 1
             LOOP
                 CONTINUE WHEN coalesce(k.key, '') = '';
-                SELECT count(*), coalesce(sum(x.CallCost), 0) INTO n, amount
-                FROM Alerts_Key_Calls(rule.BurstKey, k.key, NULL, k.first - win, k.last,
-                                      rule.OutboundOnly) x;
+                first := k.first - win;
+                IF rule.BurstKey = 'Extension' THEN
+                    SELECT count(*), coalesce(sum(t.CallCost), 0) INTO n, amount FROM TelephoneCalls t
+                    WHERE t.Extension = k.key AND t.CallDateTime >= first AND t.CallDateTime <= k.last
+                      AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'));
+                ELSIF rule.BurstKey = 'PinCode' THEN
+                    SELECT count(*), coalesce(sum(t.CallCost), 0) INTO n, amount FROM TelephoneCalls t
+                    WHERE t.PinCode = k.key AND t.CallDateTime >= first AND t.CallDateTime <= k.last
+                      AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'));
+                ELSE
+                    SELECT count(*), coalesce(sum(t.CallCost), 0) INTO n, amount FROM TelephoneCalls t
+                    WHERE t.TrunkNumber = k.key AND t.CallDateTime >= first AND t.CallDateTime <= k.last
+                      AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'));
+                END IF;
                 CONTINUE WHEN NOT (n > rule.MaxCalls OR amount > rule.MaxAmount);
                 SELECT array_agg(y.TelephoneCallID), array_agg(y.CallDateTime),
                        array_agg(k.key), array_agg(CASE WHEN rule.MaxCalls IS NOT NULL THEN y.n
@@ -334,7 +342,9 @@ BEGIN
             SELECT min(c.CallDateTime), max(c.CallDateTime) INTO first, last
             FROM new_calls c WHERE c.CallType = 'U' AND c.Extension = ANY (members);
             CONTINUE WHEN first IS NULL;
-            SELECT count(*) INTO n FROM Alerts_Key_Calls('Members', NULL, members, first - win, last, false);
+            SELECT count(*) INTO n FROM TelephoneCalls t
+            WHERE t.Extension = ANY (members) AND t.CallType = 'U'
+              AND t.CallDateTime >= first - win AND t.CallDateTime <= last;
             CONTINUE WHEN n <= rule.MaxCalls;
             SELECT array_agg(y.TelephoneCallID), array_agg(y.CallDateTime),
                    array_agg(rule.CallCenterUserBcc || '/' || rule.CallCenterPage), array_agg(y.n)
@@ -417,10 +427,7 @@ DECLARE
     f text;
 BEGIN
     FOREACH f IN ARRAY ARRAY['Alerts_Check_Calls()', 'Alerts_Check_Budgets()',
-                             'Alerts_Acknowledge(bigint)',
-                             'Alerts_Fire_Windowed(AlertRules, bigint[], timestamp[], text[], numeric[])',
-                             'Alerts_Notify()',
-                             'Alerts_Key_Calls(text, text, text[], timestamp, timestamp, boolean)']
+                             'Alerts_Acknowledge(bigint)', 'Alerts_Notify()']
     LOOP
         -- Generic plans: the month tables a range needs are chosen as the
         -- plan starts, without planning each statement again.
@@ -428,6 +435,12 @@ BEGIN
                        'SET plan_cache_mode = force_generic_plan', f, current_schema());
         EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f);
     END LOOP;
+    -- The helpers run only inside the functions above, with their rights
+    -- and search path already in force.
+    REVOKE ALL ON FUNCTION Alerts_Fire_Windowed(AlertRules, bigint[], timestamp[], text[], numeric[])
+        FROM PUBLIC;
+    REVOKE ALL ON FUNCTION Alerts_Key_Calls(text, text, text[], timestamp, timestamp, boolean)
+        FROM PUBLIC;
 END
 $$;
 
