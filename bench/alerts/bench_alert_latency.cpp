@@ -8,7 +8,8 @@
 //   bench_alert_latency "host=127.0.0.1 port=... dbname=... user=..." ROUNDS
 //
 // The database needs an enabled rule that a call costing 999999.99 breaks.
-// Prints the medians and 99th percentiles in microseconds.
+// Prints the medians and 99th percentiles in microseconds, and the median
+// of the alert's notification alone (before its row is read).
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
     if (PQresultStatus(prepared) != PGRES_COMMAND_OK) Fail(listener, "prepare");
     PQclear(prepared);
 
-    std::vector<double> bare, alert;
+    std::vector<double> bare, alert, heard;
     for (int i = 0; i < rounds; ++i) {
         Run(writer, "BEGIN");
         Run(writer, "INSERT INTO bench_bare VALUES (1)");
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         Run(writer, "COMMIT");
         const std::string id = Wait_For(listener, "kalvo_alerts");
+        heard.push_back(Us(t0, Clock::now()));
         const char* values[] = {id.c_str()};
         PGresult* r = PQexecPrepared(listener, "show", 1, values, nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) Fail(listener, "show");
@@ -112,8 +114,8 @@ int main(int argc, char** argv) {
         PQconsumeInput(listener);
         while (PGnotify* n = PQnotifies(listener)) PQfreemem(n);
     }
-    std::printf("%.0f %.0f %.0f %.0f\n", Percentile(bare, 0.5), Percentile(bare, 0.99),
-                Percentile(alert, 0.5), Percentile(alert, 0.99));
+    std::printf("%.0f %.0f %.0f %.0f %.0f\n", Percentile(bare, 0.5), Percentile(bare, 0.99),
+                Percentile(alert, 0.5), Percentile(alert, 0.99), Percentile(heard, 0.5));
     PQfinish(listener);
     PQfinish(writer);
     return 0;

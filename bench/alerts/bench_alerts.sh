@@ -136,13 +136,13 @@ for n in $sizes; do
 
   # Latency, the 20 rules on ('cost 4' fires for the bench's dear call).
   rules "$db" on
-  read -r bare50 bare99 alert50 alert99 <<<"$("$latency_bin" "host=127.0.0.1 port=$port dbname=$db user=kalvo_bench" 1000)"
-  lat+=$(printf '%-8s %-28s %10s %10s %10s %10s %6s' "$n" "COMMIT to listener us" "$alert50" "$bare50" "$alert99" "$bare99" \
-    "$(ratio "$alert50" "$bare50" 3)")$'\n'
+  read -r bare50 bare99 alert50 alert99 heard50 <<<"$("$latency_bin" "host=127.0.0.1 port=$port dbname=$db user=kalvo_bench" 1000)"
+  lat+=$(printf '%-8s %-28s %10s %10s %10s %10s %10s %6s' "$n" "COMMIT to listener us" "$alert50" "$bare50" "$alert99" "$bare99" \
+    "$heard50" "$(ratio "$alert50" "$bare50" 3)")$'\n'
   sql -d postgres -c "DROP DATABASE $db" >/dev/null
 done
 
 printf '%-8s %-28s %10s %10s %10s %6s\n' calls "write" "20 rules" "rules off" "no trigger" "ratio"
 printf '%s' "$out"
-printf '%-8s %-28s %10s %10s %10s %10s %6s\n' calls "alert latency" "alert p50" "NOTIFY p50" "alert p99" "NOTIFY p99" "ratio"
+printf '%-8s %-28s %10s %10s %10s %10s %10s %6s\n' calls "alert latency" "alert p50" "NOTIFY p50" "alert p99" "NOTIFY p99" "heard p50" "ratio"
 printf '%s' "${lat:-}"
