@@ -53,6 +53,17 @@ TRUNCATE TelephoneCalls, Divisions, Departments, MarkUpRates, Extensions,
          Budgets, HelpInfo, SystemDetails, LiveDisplaySettings, SecurityRole
          RESTART IDENTITY;
 
+-- The alert rules, where the database has them: the example rules are made
+-- again at the end, after the calls and budgets are in. The alerts raised
+-- so far stay, as the logs do.
+DO $$
+BEGIN
+    IF to_regclass('alertrules') IS NOT NULL THEN
+        DELETE FROM AlertRules;
+    END IF;
+END
+$$;
+
 -- A table for every month the calls below fall in (they start 13 months ago),
 -- where the calls are partitioned (a database of an older release may not be).
 SELECT EXISTS (SELECT 1 FROM pg_partitioned_table
@@ -817,6 +828,29 @@ WHERE b.Budget_ID = 1;
 UPDATE Budgets SET Balance = Budget - Used;
 
 DROP TABLE demo_load_hour, demo_load_ext_slot, demo_load_route_slot, demo_load_code_slot;
+
+-- Example alert rules. Those on fire now and then on the live feed's calls
+-- (an international call not to the branch office in Botswana, a dear call,
+-- a budget passing its percentage); the burst rule would fire only on a
+-- feed running much faster than the demo's and is off.
+DO $$
+BEGIN
+    IF to_regclass('alertrules') IS NOT NULL THEN
+        INSERT INTO AlertRules (RuleName, RuleKind, Prefixes, AllowedNumbers)
+        VALUES ('International and premium-rate numbers', 'Number', '{00,0900}', '{00267}');
+        INSERT INTO AlertRules (RuleName, RuleKind, MinCost)
+        VALUES ('A single call over 100.00', 'Cost', 100.00);
+        INSERT INTO AlertRules (RuleName, RuleKind, BusinessDays, BusinessFrom, BusinessTo, MinCost)
+        VALUES ('Dear calls out of hours', 'AfterHours', '{1,2,3,4,5}', '07:00', '18:00', 20.00);
+        INSERT INTO AlertRules (RuleName, Enabled, RuleKind, BurstKey, MaxCalls, WindowMinutes)
+        VALUES ('More than 15 calls from one extension in 10 minutes', false, 'Burst', 'Extension',
+                15, 10);
+        INSERT INTO AlertRules (RuleName, RuleKind, BudgetKind, BudgetPercent)
+        VALUES ('Extension budget 80 % used', 'Budget', 0, 80),
+               ('PIN budget 90 % used', 'Budget', 1, 90);
+    END IF;
+END
+$$;
 
 COMMIT;
 

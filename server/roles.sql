@@ -116,3 +116,20 @@ BEGIN
     EXECUTE format('GRANT SELECT ON Level_Rules TO %I', login);
 END
 $$;
+
+-- Alerts (server/alerts.sql, where it is loaded): the rules are read and kept
+-- like the other reference tables; the alerts are only read, and
+-- acknowledged through Alerts_Acknowledge, which records who and when. Only
+-- the server's triggers write them.
+DO $$
+DECLARE
+    login text := current_setting('kalvo.login');
+BEGIN
+    IF to_regclass('AlertRules') IS NULL THEN
+        RETURN;
+    END IF;
+    EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON AlertRules TO %I', login);
+    EXECUTE format('GRANT SELECT ON Alerts TO %I', login);
+    EXECUTE format('GRANT EXECUTE ON FUNCTION Alerts_Acknowledge(bigint) TO %I', login);
+END
+$$;
