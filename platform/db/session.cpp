@@ -165,13 +165,15 @@ public:
 
 private:
     void launch() {
-        QByteArray hosts, addresses, ports;
+        QByteArrayList hostList, addressList, portList;
         for (const Endpoint& e : endpoints_) {
-            const char* sep = hosts.isEmpty() && addresses.isEmpty() && ports.isEmpty() ? "" : ",";
-            hosts += sep + e.host.toUtf8();
-            addresses += sep + e.address.toUtf8();
-            ports += sep + QByteArray::number(e.port);
+            hostList << e.host.toUtf8();
+            addressList << e.address.toUtf8();
+            portList << QByteArray::number(e.port);
         }
+        const QByteArray hosts = hostList.join(',');
+        const QByteArray addresses = addressList.join(',');
+        const QByteArray ports = portList.join(',');
         std::vector<const char*> keys{"host", "hostaddr", "port"};
         std::vector<const char*> values{hosts.constData(), addresses.constData(),
                                         ports.constData()};

@@ -284,6 +284,7 @@ TEST_P(FailoverTest, TheProgramFollowsThePromotedStandby) {
         QTest::qWait(200);
     }
     const qint64 reached = sincePromotion.elapsed();
+    RecordProperty("new_primary_reached_ms", static_cast<int>(reached));
     EXPECT_TRUE(Extensions(panel).contains(QLatin1String("AFTER")));
     EXPECT_LT(reached, 10000) << "the new primary was reached " << reached
                               << " ms after the promotion";
