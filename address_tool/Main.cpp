@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -162,6 +163,23 @@ TfrmMain::TfrmMain(QString folder, DialogService& dialogs, QWidget* parent)
     addressRow->addWidget(edtIPAddress);
     addressRow->addStretch();
 
+    // The optional list of servers (a primary and its standbys), tried in
+    // order by the workstation in place of the single address.
+    lblServerList = new QLabel(QStringLiteral("Server List:"), this);
+    lblServerList->setObjectName(QStringLiteral("lblServerList"));
+    edtServerList = new QLineEdit(this);
+    edtServerList->setObjectName(QStringLiteral("edtServerList"));
+    edtServerList->setPlaceholderText(QStringLiteral("primary, standby:port (optional)"));
+    edtServerList->setMinimumWidth(220);
+    lblServerList->setBuddy(edtServerList);
+    connect(edtServerList, &QLineEdit::textEdited, this, &TfrmMain::edtIPAddressEnter);
+    auto* listRow = new QHBoxLayout;
+    listRow->setSpacing(10);
+    listRow->addStretch();
+    listRow->addWidget(lblServerList);
+    listRow->addWidget(edtServerList);
+    listRow->addStretch();
+
     btnApply = new QPushButton(QStringLiteral("   Apply"), this);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->setIcon(buttonIcon(true));
@@ -197,6 +215,8 @@ TfrmMain::TfrmMain(QString folder, DialogService& dialogs, QWidget* parent)
     body->setContentsMargins(16, 20, 16, 12);
     body->setSpacing(0);
     body->addLayout(addressRow);
+    body->addSpacing(10);
+    body->addLayout(listRow);
     body->addSpacing(20);
     body->addStretch();
     body->addLayout(bottomRow);
@@ -208,12 +228,13 @@ TfrmMain::TfrmMain(QString folder, DialogService& dialogs, QWidget* parent)
     layout->addWidget(rule);
     layout->addLayout(body, 1);
 
-    setTabOrder(edtIPAddress, btnApply);
+    setTabOrder(edtIPAddress, edtServerList);
+    setTabOrder(edtServerList, btnApply);
     setTabOrder(btnApply, btnExit);
     // Apply appears when the user goes to the address, not at once.
     btnExit->setFocus();
 
-    resize(440, 200);
+    resize(440, 230);
     setMinimumSize(minimumSizeHint());
     placement_ = std::make_unique<PlacementStore>(QStringLiteral("w_address_tool.ini"));
     placement_->restore(this);
@@ -247,6 +268,8 @@ QString TfrmMain::showAddress(const QString& text) {
 
 void TfrmMain::FormShow() {
     Server_IP = Read_Server_IP(folder_);
+    Server_List = Read_Server_List(folder_);
+    edtServerList->setText(Server_List);
     lblVersion->setText(QString::fromLatin1(Version));
     const QString refused = showAddress(Server_IP);
     // Reported once the window is on screen, so the box has it to sit over.
@@ -268,10 +291,28 @@ void TfrmMain::btnApplyClick() {
         // Back to what was shown at start: the stored address, or empty
         // fields when it was refused then (already reported).
         showAddress(Server_IP);
+        edtServerList->setText(Server_List);
         return;
     }
+    QString list;
     try {
-        Write_Server_IP(folder_, edtIPAddress->text().trimmed());
+        list = Normalise_Server_List(edtServerList->text());
+    } catch (const EServerListError& e) {
+        dialogs_.error(e.message(), this);
+        return;
+    }
+    // A file without a list keeps the one key it had unless a list is given
+    // now; a stored list that was no list is replaced.
+    bool listChanged = true;
+    try {
+        listChanged = list != Normalise_Server_List(Server_List);
+    } catch (const EServerListError&) {
+    }
+    try {
+        if (listChanged)
+            Write_Server_Settings(folder_, edtIPAddress->text().trimmed(), list);
+        else
+            Write_Server_IP(folder_, edtIPAddress->text().trimmed());
     } catch (const EIniFileError& e) {
         // Nothing was saved, so Apply stays for another try.
         dialogs_.error(e.message(), this);

@@ -7,6 +7,7 @@
 class DialogService;
 class PlacementStore;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace address_tool {
@@ -25,6 +26,8 @@ public:
 
     // The address read when the window was shown; No restores it.
     QString Server_IP;
+    // The server list read when the window was shown; No restores it too.
+    QString Server_List;
 
 public slots:
     void FormShow();
@@ -51,6 +54,8 @@ private:
     QLabel* lblVersion = nullptr;
     QLabel* lblServerIPAddress = nullptr;
     CEditIPAddr* edtIPAddress = nullptr;
+    QLabel* lblServerList = nullptr;
+    QLineEdit* edtServerList = nullptr;
     QPushButton* btnApply = nullptr;
     QPushButton* btnExit = nullptr;
     QLabel* lblNotice = nullptr;

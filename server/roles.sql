@@ -76,6 +76,7 @@ BEGIN
     EXECUTE format('GRANT SELECT ON AuditTrails, Exceptions, Remote_SessionLog TO %I', login);
     EXECUTE format('GRANT EXECUTE ON FUNCTION Exceptions_Write(text, text, text), '
                    'AuditTrails_Write(integer, integer, text, text), '
+                   'AuditTrails_Write_Once(uuid, integer, integer, text, text), '
                    'Remote_SessionLog_Write(text, integer, text) TO %I', login);
     -- Logs (end)
 

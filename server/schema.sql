@@ -467,6 +467,33 @@ BEGIN
 END
 $$;
 
+-- The same with the workstation's own key of the entry: an entry whose
+-- answer the connection lost (a server that failed over) is sent again with
+-- its key, and the server stores it once. The key's row goes with the entry
+-- in one transaction, so a key is known exactly when its entry is kept.
+CREATE TABLE IF NOT EXISTS AuditTrails_Keys (
+    EntryKey     uuid PRIMARY KEY,
+    AuditTrailID integer NOT NULL
+);
+
+CREATE OR REPLACE FUNCTION AuditTrails_Write_Once(entrykey uuid, audittype integer,
+                                                  itemid integer, itemname text,
+                                                  auditsource text)
+RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER AS $$
+DECLARE
+    id integer;
+BEGIN
+    SELECT k.AuditTrailID INTO id FROM AuditTrails_Keys k WHERE k.EntryKey = $1;
+    IF FOUND THEN
+        RETURN id;
+    END IF;
+    id := AuditTrails_Write($2, $3, $4, $5);
+    INSERT INTO AuditTrails_Keys (EntryKey, AuditTrailID) VALUES ($1, id);
+    RETURN id;
+END
+$$;
+
 CREATE OR REPLACE FUNCTION Remote_SessionLog_Write(connect_user text, eventid integer,
                                                    eventstr text)
 RETURNS integer
@@ -487,6 +514,7 @@ DECLARE
 BEGIN
     FOREACH f IN ARRAY ARRAY['Exceptions_Write(text, text, text)',
                              'AuditTrails_Write(integer, integer, text, text)',
+                             'AuditTrails_Write_Once(uuid, integer, integer, text, text)',
                              'Remote_SessionLog_Write(text, integer, text)'] LOOP
         EXECUTE format('ALTER FUNCTION %s SET search_path = pg_catalog, %I, pg_temp',
                        f, current_schema());

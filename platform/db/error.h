@@ -21,6 +21,18 @@ public:
           stage_(stage),
           timedOut_(timedOut) {}
 
+    // The statement had been sent when the connection was lost: the server
+    // may have done it or not. Writing it again is safe only when the write
+    // is idempotent or was checked on the new connection.
+    // Such a statement's connection is lost as well.
+    static Error outcomeUnknown(const QString& message) {
+        Error e(message);
+        e.lost_ = true;
+        e.outcomeUnknown_ = true;
+        return e;
+    }
+    bool outcomeUnknown() const { return outcomeUnknown_; }
+
     const QString& message() const { return message_; }
     const QString& sqlState() const { return sqlState_; }
     Stage stage() const { return stage_; }
@@ -51,6 +63,7 @@ private:
     Stage stage_;
     bool timedOut_;
     bool lost_ = false;
+    bool outcomeUnknown_ = false;
 };
 
 }  // namespace db

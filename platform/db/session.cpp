@@ -110,22 +110,21 @@ void sendCancel(PGconn* conn, const std::shared_ptr<std::atomic<int>>& inFlight)
 }  // namespace
 
 // One connection attempt driven by the event loop: PQconnectPoll whenever
-// the socket is ready, given up at the deadline.
+// the socket is ready, over libpq's multi-host connection to the endpoints
+// in order. libpq leaves its per-host time-out to the caller of
+// PQconnectPoll, so a host that has not answered within the per-host limit
+// is dropped and the attempt starts again with the others; the whole attempt
+// ends at the last one's limit.
 class Connector : public QObject {
 public:
-    Connector(const ConnectOptions& o, const QString& database, const QStringList& addresses,
-              int timeoutMs, std::function<void()> onDone)
-        : onDone_(std::move(onDone)) {
-        const QByteArray hosts =
-            QStringList(QList<QString>(addresses.size(), o.host)).join(QLatin1Char(',')).toUtf8();
+    Connector(const ConnectOptions& o, const QString& database, const QList<Endpoint>& endpoints,
+              int perHostMs, std::function<void()> onDone)
+        : onDone_(std::move(onDone)), endpoints_(endpoints), perHostMs_(qMax(1, perHostMs)) {
         const auto seconds = [](int ms) { return QByteArray::number(qMax(1, ms / 1000)); };
         const int heartbeat = qMax(1000, o.heartbeatMs);
         const int probes =
             qMax(1, (o.lostConnectionTimeoutMs - heartbeat) / (Keepalive_Interval_Seconds * 1000));
         settings_ = {
-            {"host", hosts},
-            {"hostaddr", addresses.join(QLatin1Char(',')).toUtf8()},
-            {"port", QByteArray::number(o.port)},
             {"dbname", database.toUtf8()},
             {"user", o.user.toUtf8()},
             {"application_name", o.applicationName.toUtf8()},
@@ -136,36 +135,21 @@ public:
             {"keepalives_count", QByteArray::number(probes)},
             {"tcp_user_timeout", QByteArray::number(qMax(1000, o.lostConnectionTimeoutMs))},
         };
+        if (o.target == ConnectOptions::Target::ReadWrite)
+            settings_.push_back({"target_session_attrs", "read-write"});
+        else if (o.target == ConnectOptions::Target::PreferStandby)
+            settings_.push_back({"target_session_attrs", "prefer-standby"});
         if (!o.passFile.isEmpty()) settings_.push_back({"passfile", o.passFile.toUtf8()});
-        deadline_.setSingleShot(true);
-        deadline_.setTimerType(Qt::PreciseTimer);
-        connect(&deadline_, &QTimer::timeout, this, [this] {
-            timedOut_ = true;
-            fail(QStringLiteral("timeout expired"));
-        });
-        deadline_.start(timeoutMs);
+        perHost_.setSingleShot(true);
+        perHost_.setTimerType(Qt::PreciseTimer);
+        connect(&perHost_, &QTimer::timeout, this, &Connector::hostTimedOut);
     }
     ~Connector() override {
         unwatch();
         if (conn_) PQfinish(conn_);
     }
 
-    void start() {
-        std::vector<const char*> keys, values;
-        for (const auto& [key, value] : settings_) {
-            keys.push_back(key);
-            values.push_back(value.constData());
-        }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
-        conn_ = PQconnectStartParams(keys.data(), values.data(), 0);
-        if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
-            fail(conn_ ? trimmedMessage(PQerrorMessage(conn_)) : QStringLiteral("out of memory"));
-            return;
-        }
-        watch(PGRES_POLLING_WRITING);
-    }
-
+    void start() { launch(); }
     bool finished() const { return finished_; }
     // The connection on success; the caller owns it.
     PGconn* take() {
@@ -180,9 +164,74 @@ public:
     bool timedOut() const { return timedOut_; }
 
 private:
+    void launch() {
+        QByteArrayList hostList, addressList, portList;
+        for (const Endpoint& e : endpoints_) {
+            hostList << e.host.toUtf8();
+            addressList << e.address.toUtf8();
+            portList << QByteArray::number(e.port);
+        }
+        const QByteArray hosts = hostList.join(',');
+        const QByteArray addresses = addressList.join(',');
+        const QByteArray ports = portList.join(',');
+        std::vector<const char*> keys{"host", "hostaddr", "port"};
+        std::vector<const char*> values{hosts.constData(), addresses.constData(),
+                                        ports.constData()};
+        for (const auto& [key, value] : settings_) {
+            keys.push_back(key);
+            values.push_back(value.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        current_ = -1;
+        conn_ = PQconnectStartParams(keys.data(), values.data(), 0);
+        if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
+            fail(conn_ ? trimmedMessage(PQerrorMessage(conn_)) : QStringLiteral("out of memory"));
+            return;
+        }
+        noteHost();
+        watch(PGRES_POLLING_WRITING);
+    }
+
+    // Which endpoint libpq is working on; its per-host limit starts when it
+    // gets there.
+    void noteHost() {
+        const QHostAddress address(QString::fromUtf8(PQhostaddr(conn_)));
+        const int port = QByteArray(PQport(conn_)).toInt();
+        int found = -1;
+        for (int i = 0; i < endpoints_.size() && found < 0; ++i)
+            if (endpoints_[i].port == port &&
+                (address.isNull() || QHostAddress(endpoints_[i].address) == address))
+                found = i;
+        if (found < 0) found = qMax(0, current_);
+        if (found != current_) {
+            current_ = found;
+            perHost_.start(perHostMs_);
+        }
+    }
+
+    void hostTimedOut() {
+        if (finished_ || !conn_) return;
+        const Endpoint dead = endpoints_.value(current_);
+        if (current_ >= 0 && current_ < endpoints_.size()) endpoints_.removeAt(current_);
+        if (endpoints_.isEmpty()) {
+            timedOut_ = true;
+            fail(QStringLiteral("timeout expired"));
+            return;
+        }
+        // The others are tried afresh; libpq cannot be told to move on.
+        dropNotifiers();
+        PQfinish(conn_);
+        conn_ = nullptr;
+        socket_ = -1;
+        skipped_ << QStringLiteral("%1 port %2: timeout expired").arg(dead.host).arg(dead.port);
+        launch();
+    }
+
     void poll() {
         unwatch();
         const PostgresPollingStatusType state = PQconnectPoll(conn_);
+        if (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) noteHost();
         const ConnStatusType status = PQstatus(conn_);
         if (status != CONNECTION_STARTED && status != CONNECTION_BAD && status != CONNECTION_NEEDED)
             reachedServer_ = true;
@@ -190,7 +239,9 @@ private:
             done();
         } else if (state == PGRES_POLLING_FAILED) {
             needsPassword_ = PQconnectionNeedsPassword(conn_);
-            fail(trimmedMessage(PQerrorMessage(conn_)));
+            QStringList all = skipped_;
+            all << trimmedMessage(PQerrorMessage(conn_));
+            fail(all.join(QLatin1Char('\n')));
         } else {
             watch(state);
         }
@@ -242,18 +293,22 @@ private:
     void done() {
         if (finished_) return;
         finished_ = true;
-        deadline_.stop();
+        perHost_.stop();
         dropNotifiers();
         if (onDone_) onDone_();
     }
 
     std::vector<std::pair<const char*, QByteArray>> settings_;
     std::function<void()> onDone_;
+    QList<Endpoint> endpoints_;
+    int perHostMs_;
+    int current_ = -1;
+    QStringList skipped_;
     PGconn* conn_ = nullptr;
     int socket_ = -1;
     QSocketNotifier* read_ = nullptr;
     QSocketNotifier* write_ = nullptr;
-    QTimer deadline_;
+    QTimer perHost_;
     QString message_;
     bool finished_ = false;
     bool reachedServer_ = false;
@@ -343,24 +398,53 @@ QStringList resolve(const QString& host, int timeoutMs,
 
 }  // namespace
 
+QList<ServerAddress> ConnectOptions::serverList() const {
+    if (!servers.isEmpty()) return servers;
+    return {ServerAddress{host, port}};
+}
+
 void Session::open(const ConnectOptions& options) {
     close();
     const int timeoutMs = qMax(1, options.connectTimeoutSeconds) * 1000;
-    if (options.host.trimmed().isEmpty())
-        throw Error(QStringLiteral("The server address \"%1\" cannot be used.").arg(options.host),
-                    {}, Error::Stage::Address);
-    if (options.port <= 0 || options.port > 65535)
-        throw Error(QStringLiteral("The server port %1 cannot be used.").arg(options.port), {},
-                    Error::Stage::Address);
+    const QList<ServerAddress> servers = options.serverList();
     const auto wait = [this](const std::function<bool()>& f) { waitUntil(f); };
     const auto wakeUp = [this] { wake(); };
-    const QStringList addresses = resolve(options.host, timeoutMs, wait, wakeUp);
-    if (addresses.isEmpty())
-        throw Error(QStringLiteral("The server address \"%1\" cannot be used.").arg(options.host),
+    // A server of a list that cannot be used is passed over; one alone is
+    // the failure.
+    QList<Endpoint> endpoints;
+    QStringList places;
+    std::optional<Error> unusable;
+    for (const ServerAddress& server : servers) {
+        places << QStringLiteral("%1 port %2").arg(server.host).arg(server.port);
+        const QString host = server.host.trimmed();
+        if (host.isEmpty()) {
+            unusable =
+                Error(QStringLiteral("The server address \"%1\" cannot be used.").arg(server.host),
+                      {}, Error::Stage::Address);
+            continue;
+        }
+        if (server.port <= 0 || server.port > 65535) {
+            unusable = Error(QStringLiteral("The server port %1 cannot be used.").arg(server.port),
+                             {}, Error::Stage::Address);
+            continue;
+        }
+        const QStringList addresses = resolve(host, timeoutMs, wait, wakeUp);
+        if (addresses.isEmpty())
+            unusable =
+                Error(QStringLiteral("The server address \"%1\" cannot be used.").arg(server.host),
+                      {}, Error::Stage::Address);
+        for (const QString& a : addresses) endpoints.push_back(Endpoint{host, a, server.port});
+    }
+    if (endpoints.isEmpty()) {
+        if (servers.size() == 1 && unusable) throw *unusable;
+        throw Error(QStringLiteral("None of the server addresses %1 can be used.")
+                        .arg(places.join(QStringLiteral(", "))),
                     {}, Error::Stage::Address);
+    }
+    const QString where = places.join(QStringLiteral(", "));
 
     const auto attempt = [&](const QString& database) {
-        auto c = std::make_unique<Connector>(options, database, addresses, timeoutMs, wakeUp);
+        auto c = std::make_unique<Connector>(options, database, endpoints, timeoutMs, wakeUp);
         c->start();
         Connector* raw = c.get();
         waitUntil([raw] { return raw->finished(); });
@@ -371,15 +455,12 @@ void Session::open(const ConnectOptions& options) {
     if (!conn) {
         const Connector& c = *made;
         if (!c.reachedServer())
-            throw Error(QStringLiteral("No database server answers at %1 port %2.")
-                            .arg(options.host)
-                            .arg(options.port),
-                        {}, Error::Stage::Transport, c.timedOut());
+            throw Error(QStringLiteral("No database server answers at %1.").arg(where), {},
+                        Error::Stage::Transport, c.timedOut());
         if (c.timedOut())
-            throw Error(QStringLiteral("The database server at %1 port %2 did not answer in time.")
-                            .arg(options.host)
-                            .arg(options.port),
-                        {}, Error::Stage::Other, true);
+            throw Error(
+                QStringLiteral("The database server at %1 did not answer in time.").arg(where), {},
+                Error::Stage::Other, true);
         QString m = c.message();
         if (c.needsPassword()) m.prepend(QStringLiteral("[password required] "));
         Error::Stage stage = Error::Stage::Other;
@@ -404,7 +485,7 @@ void Session::open(const ConnectOptions& options) {
         throw Error(m, {}, stage);
     }
     options_ = options;
-    addresses_ = addresses;
+    endpoints_ = endpoints;
     lost_ = false;
     lastReconnectAttempt_ = 0;
     adopt(conn);
@@ -414,6 +495,8 @@ void Session::open(const ConnectOptions& options) {
 
 void Session::adopt(PGconn* conn) {
     conn_ = conn;
+    server_ = QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(conn)),
+                                          QString::fromUtf8(PQport(conn)));
     // A new server process holds no prepared statements.
     preparedHere_.clear();
     staleHere_.clear();
@@ -850,7 +933,8 @@ void Session::broken(const QString& message, bool reported) {
     lossUnreported_ = !q && !reported;
     lossMessage_ = message;
     schedulePump();
-    if (q) q->finish(std::nullopt, Error::Lost(lostMessage(message)));
+    // Sent, and no answer came: whether the server did it is not known.
+    if (q) q->finish(std::nullopt, Error::outcomeUnknown(lostMessage(message)));
     wake();
 }
 
@@ -858,7 +942,7 @@ void Session::startReconnect() {
     lastReconnectAttempt_ = QDateTime::currentMSecsSinceEpoch();
     const int timeoutMs = qMin(options_.connectTimeoutSeconds, Reconnect_Timeout_Seconds) * 1000;
     reconnecting_ = std::make_unique<Connector>(
-        options_, options_.database, addresses_, qMax(1000, timeoutMs), [this] {
+        options_, options_.database, endpoints_, qMax(1000, timeoutMs), [this] {
             // Out of the connector's own call.
             QMetaObject::invokeMethod(this, &Session::reconnectDone, Qt::QueuedConnection);
         });
@@ -880,11 +964,13 @@ void Session::reconnectDone() {
         return;
     }
     lost_ = false;
+    const QString before = server_;
     adopt(conn);
     queueTimeZone(false);
     queueReconnectStatement();
     schedulePump();
     emit reconnected();
+    if (server_ != before) emit serverChanged(server_);
 }
 
 Result Session::waitFor(AsyncQuery& query, const std::function<bool()>& cancelled) {

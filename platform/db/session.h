@@ -30,14 +30,37 @@ namespace db {
 // "= ANY($1::text[])"). Statements cast where the type is not plain text.
 using Params = QList<QVariant>;
 
+// One server of a list that libpq's multi-host connection tries in order.
+struct ServerAddress {
+    QString host;
+    int port = 5432;
+    bool operator==(const ServerAddress&) const = default;
+};
+
 struct ConnectOptions {
     QString host = QStringLiteral("127.0.0.1");
     int port = 5432;
+    // Servers tried in this order; each may be a primary or a standby of the
+    // same database. Empty: host and port alone.
+    QList<ServerAddress> servers;
+    // Which of them the session takes. A server that does not fit is passed
+    // over like one that does not answer.
+    enum class Target {
+        Any,
+        // The primary: where a failover has promoted a standby, the
+        // reconnect finds it there.
+        ReadWrite,
+        // A standby when one answers, else any server.
+        PreferStandby,
+    };
+    Target target = Target::Any;
     QString database;
     QString user;
     // libpq's password file; empty means libpq's standard place. The program
     // never holds a password itself.
     QString passFile;
+    // For each server of the list: a host that does not answer costs this
+    // long before the next one is tried.
     int connectTimeoutSeconds = 10;
     QString applicationName = QStringLiteral("remote_client");
 
@@ -51,6 +74,9 @@ struct ConnectOptions {
     // How long a stopped statement's connection waits for the server to
     // confirm the stop before it is dropped and made afresh.
     int cancelGraceMs = 5000;
+
+    // `servers`, or host and port when it is empty.
+    QList<ServerAddress> serverList() const;
 };
 
 // A statement the session prepares once on each connection, under its own
@@ -90,6 +116,12 @@ struct PreparedStatement {
 
 class AsyncQuery;
 class Connector;
+// One address of a server of the list, resolved before connecting.
+struct Endpoint {
+    QString host;
+    QString address;
+    int port = 0;
+};
 
 // One connection to the server. Every statement text is a program constant
 // (or built from program-made identifiers quoted with quoteIdentifier);
@@ -165,12 +197,22 @@ public:
     // A statement started through this interface has not ended yet.
     bool busy() const;
 
+    // The server of the present (or, while lost, the last) connection as
+    // "host:port"; empty before the first.
+    QString server() const { return server_; }
+
     // True once the server is known to be gone, also while idle (the
     // connection watches its socket; keepalives find a silent peer within
     // the lost-connection time-out). A loss no statement has met yet fails
     // the next statement, which tells its caller that the transaction and
     // work tables are gone; after that, statements connect again first (at
-    // most one attempt every few seconds).
+    // most one attempt every few seconds), to the first server of the list
+    // that fits the target.
+    //
+    // A statement is never sent twice on its own after a loss: one that was
+    // on the wire when the connection went fails with outcomeUnknown() true
+    // (the server may or may not have done it); statements still queued
+    // had not been sent and run on the new connection.
     bool connectionLost() const;
 
     // Called with true when a wait has lasted long enough to show a busy
@@ -189,6 +231,10 @@ signals:
     // settings) started afresh. Statements started from here run after
     // those already waiting.
     void reconnected();
+    // Emitted right after reconnected() when the new connection is to
+    // another server of the list than the lost one (a standby promoted in
+    // its place): `server` is the new one as "host:port".
+    void serverChanged(const QString& server);
 
 public:
     void begin();
@@ -260,7 +306,8 @@ private:
 
     pg_conn* conn_ = nullptr;
     ConnectOptions options_;
-    QStringList addresses_;
+    QList<Endpoint> endpoints_;
+    QString server_;
     bool lost_ = false;
     bool lossUnreported_ = false;
     QString lossMessage_;

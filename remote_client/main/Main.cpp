@@ -309,6 +309,11 @@ void TfrmMain::FormShow() {
     Set_StatusBar_Panel(3, v.Connected_User);
     Set_StatusBar_Panel(1, QStringLiteral(" - "));
     Set_StatusBar_Panel(7, v.Server_Name + QLatin1Char('@') + v.Server_IP);
+    // A failover moves the session to another server of the list.
+    connect(&context_.session(), &db::Session::serverChanged, this, [this](const QString& server) {
+        Set_StatusBar_Panel(7, context_.values.Server_Name + QLatin1Char('@') +
+                                   server.left(server.lastIndexOf(QLatin1Char(':'))));
+    });
     context_.logbook().Log_Remote_Session(1, QStringLiteral("Connect"));
     running_ = true;
     Set_Main_Title();

@@ -701,10 +701,8 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
     TDataModule1 dataModule(context);
     dataModule.DataModuleCreate();
     if (v.Connect_Failed)
-        throw Runner_Error{QStringLiteral("cannot connect to the server %1:%2: %3")
-                               .arg(v.Server_IP)
-                               .arg(v.Server_Port)
-                               .arg(One_Line(dialogs.last))};
+        throw Runner_Error{QStringLiteral("cannot connect to the server %1: %2")
+                               .arg(settings_files::Server_Description(v), One_Line(dialogs.last))};
     if (v.Release_Too_Old)
         throw Runner_Error{QStringLiteral(
             "Incorrect Version of Remote Software. Please contact your software support company "
@@ -738,9 +736,9 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
         const Report_Window_Info& run = output.run;
         context.session().close();
         dataModule.DataModuleCreate();
-        if (!v.Connect_Failed &&
-            context.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource))
-            return 0;
+        // The same entry with its key: stored once even when the first
+        // attempt's answer was lost after the server had kept it.
+        if (!v.Connect_Failed && context.logbook().Write_Failed_Audit_Again()) return 0;
         throw Runner_Error{
             QStringLiteral("the files are written, but the audit entry \"%1\" could not be "
                            "written: %2")

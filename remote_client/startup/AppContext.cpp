@@ -46,15 +46,17 @@ void AppContext::Set_Report_Server(const db::ConnectOptions& options) {
 
 void AppContext::Report_Server_Unreachable(const QString& reason) {
     reportState_ = Report_Server::Unreachable;
+    QStringList servers;
+    for (const db::ServerAddress& a : reportOptions_.serverList())
+        servers << QStringLiteral("%1:%2").arg(a.host).arg(a.port);
+    const QString server = servers.join(QStringLiteral(", "));
     if (Report_Server_Warning)
-        Report_Server_Warning(
-            QStringLiteral("%1:%2").arg(reportOptions_.host).arg(reportOptions_.port), reason);
+        Report_Server_Warning(server, reason);
     else if (dialogs)
-        dialogs->warning(QStringLiteral("The reporting server %1:%2 cannot be reached.\r\rReports "
+        dialogs->warning(QStringLiteral("The reporting server %1 cannot be reached.\r\rReports "
                                         "and dashboards read from the main server until the "
                                         "program is restarted.")
-                             .arg(reportOptions_.host)
-                             .arg(reportOptions_.port));
+                             .arg(server));
 }
 
 db::Session& AppContext::reportSession() {

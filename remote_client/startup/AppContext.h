@@ -28,6 +28,9 @@ struct Session_Values {
     QString Server_Name;
     QString Server_IP;
     quint16 Server_Port = 0;
+    // The servers of server_info.kvx's optional list, in order, each
+    // "host" or "host:port" (Server_Port when none); empty: Server_IP alone.
+    QStringList Server_IP_List;
     QString Server_Alias;
     QString Currency_Symbol;
     int VAT_Percent = 0;

@@ -2,8 +2,10 @@
 
 #include <functional>
 
+#include <QTimer>
 #include "platform/db/async_query.h"
 #include "platform/os/system_info.h"
+
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Colors.h"
@@ -21,6 +23,9 @@ constexpr int Lost_Connection_Timeout_Ms = 60000;
 // A replica answers within a moment or not at all; a host that never
 // answers costs a report run (and a scheduled run each time) no more.
 constexpr int Replica_Connect_Timeout_Seconds = 3;
+// With a list of servers, a dead one must not hold up the next for a minute:
+// each is given this long.
+constexpr int Listed_Server_Timeout_Seconds = 5;
 
 struct StageFailure {
     char stage;
@@ -69,15 +74,25 @@ void TDataModule1::DataModuleCreate() {
         db::ConnectOptions options;
         options.host = v.Server_IP.trimmed();
         options.port = v.Server_Port;
+        const QList<db::ServerAddress> servers = settings_files::Server_Addresses(v);
+        const bool listed = !v.Server_IP_List.isEmpty();
+        if (listed) {
+            // Only the primary takes writes; after a failover the reconnect
+            // finds the standby promoted in its place.
+            options.servers = servers;
+            options.target = db::ConnectOptions::Target::ReadWrite;
+        }
         options.database = v.Server_Alias;
         options.user = login.User_Name;
         options.passFile = login.PassFile;
-        options.connectTimeoutSeconds = Connect_Timeout_Seconds;
+        options.connectTimeoutSeconds =
+            listed ? Listed_Server_Timeout_Seconds : Connect_Timeout_Seconds;
         options.requestTimeoutMs = Request_Timeout_Ms;
         options.heartbeatMs = Heartbeat_Interval_Ms;
         options.lostConnectionTimeoutMs = Lost_Connection_Timeout_Ms;
         try {
             context_.session().open(options);
+            Watch_Server_Changes();
         } catch (const db::Error& e) {
             switch (e.stage()) {
                 case db::Error::Stage::Address:
@@ -108,12 +123,20 @@ void TDataModule1::DataModuleCreate() {
             Load_System_Details();
             Load_MyCalls_Display();
             Load_MyCalls_SQL();
-            if (!login.Reports_Host.isEmpty()) {
+            if (!login.Reports_Host.isEmpty() || servers.size() > 1) {
                 // Same database, login and password file; a replica that
                 // does not answer soon leaves the reading to this server.
+                // Without a replica of its own the list serves: a standby
+                // of it when one answers, else the primary.
                 db::ConnectOptions replica = options;
-                replica.host = login.Reports_Host;
-                if (login.Reports_Port) replica.port = login.Reports_Port;
+                if (!login.Reports_Host.isEmpty()) {
+                    replica.servers.clear();
+                    replica.target = db::ConnectOptions::Target::Any;
+                    replica.host = login.Reports_Host;
+                    if (login.Reports_Port) replica.port = login.Reports_Port;
+                } else {
+                    replica.target = db::ConnectOptions::Target::PreferStandby;
+                }
                 replica.connectTimeoutSeconds = Replica_Connect_Timeout_Seconds;
                 replica.applicationName = options.applicationName + QStringLiteral(" reports");
                 context_.Set_Report_Server(replica);
@@ -129,6 +152,33 @@ void TDataModule1::DataModuleCreate() {
         if (failed == 'E') context_.session().close();
         if (context_.dialogs) context_.dialogs->error(Stage_Message(failed));
     }
+}
+
+void TDataModule1::Watch_Server_Changes() {
+    if (watching_) return;
+    watching_ = true;
+    db::Session& session = context_.session();
+    connect(&session, &db::Session::serverChanged, this, [this](const QString& server) {
+        // After the statement that reconnected has had its answer: the box
+        // must not stand between a timer step and its result.
+        QTimer::singleShot(0, this, [this, server] { Server_Changed(server); });
+    });
+}
+
+void TDataModule1::Server_Changed(const QString& server) {
+    Session_Values& v = context_.values;
+    const QString host = server.left(server.lastIndexOf(QLatin1Char(':')));
+    v.Server_IP = host;
+    context_.logbook().Log_Remote_Session(1, QStringLiteral("Reconnect: ") + server);
+    if (context_.dialogs) context_.dialogs->information(Server_Changed_Message(server));
+}
+
+QString TDataModule1::Server_Changed_Message(const QString& server) {
+    return QStringLiteral(
+               "The connection to the database server was lost and has been made again to "
+               "the server %1.\r\rWhat you saved before the loss was kept or was reported as "
+               "failed; a report or list that was running may have to be run again.")
+        .arg(server);
 }
 
 bool TDataModule1::Load_Help_Info() {

@@ -33,9 +33,18 @@ public:
 
     // The stage messages.
     static QString Stage_Message(char stage);
+    // What the user is told once when a reconnect lands on another server
+    // of the list (`server` as "host:port").
+    static QString Server_Changed_Message(const QString& server);
 
 private:
+    // A reconnect to another server of the list: Server_IP follows it, the session log says where
+    // to, and the user is told once.
+    void Watch_Server_Changes();
+    void Server_Changed(const QString& server);
+
     AppContext& context_;
+    bool watching_ = false;
 };
 
 // The number of calls on the server, for the status bar; 0 (and an

@@ -38,9 +38,15 @@ void Logbook::Write(db::Session& session, const Log_Entry& entry) {
                          {e.Source, e.Message, e.ExceptionType});
         }
         void operator()(const Audit_Entry& a) const {
-            session.exec(
-                QStringLiteral("SELECT AuditTrails_Write($1::integer, $2::integer, $3, $4)"),
-                {a.AuditType, a.ItemID, a.ItemName, a.AuditSource});
+            if (a.Key.isNull())
+                session.exec(
+                    QStringLiteral("SELECT AuditTrails_Write($1::integer, $2::integer, $3, $4)"),
+                    {a.AuditType, a.ItemID, a.ItemName, a.AuditSource});
+            else
+                session.exec(QStringLiteral("SELECT AuditTrails_Write_Once($1::uuid, $2::integer, "
+                                            "$3::integer, $4, $5)"),
+                             {a.Key.toString(QUuid::WithoutBraces), a.AuditType, a.ItemID,
+                              a.ItemName, a.AuditSource});
         }
         void operator()(const Session_Entry& s) const {
             session.exec(QStringLiteral("SELECT Remote_SessionLog_Write($1, $2::integer, $3)"),
@@ -96,17 +102,39 @@ bool Logbook::Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& I
                                      const QString& AuditSource) {
     db::Session& session = context_.session();
     if (!usable(session)) return Audit_Failed(QStringLiteral("not connected to the server"));
-    const Audit_Entry entry{AuditType, ItemID, ItemName, AuditSource};
+    const Audit_Entry entry{AuditType, ItemID, ItemName, AuditSource, QUuid::createUuid()};
+    return Write_Audit(session, entry);
+}
+
+bool Logbook::Write_Audit(db::Session& session, const Audit_Entry& entry) {
     try {
-        Write(session, entry);
+        try {
+            Write(session, entry);
+        } catch (const db::Error& e) {
+            // Unknown whether it was stored: the key makes sending it again
+            // safe (the session connects afresh first when it may).
+            if (!e.outcomeUnknown()) throw;
+            Write(session, entry);
+        }
         return true;
     } catch (const db::Error& e) {
         // The exception trail shows it; whoever listens hears of both.
         Log_Exception(QStringLiteral("frmMain"), e.message(),
                       QStringLiteral("Parse_AuditTrail_Table SQL Query Failed"));
         report(Log_Failure{entry, e.message(), e.connectionLost()});
+        lastFailedAudit_ = entry;
         return Audit_Failed(e.message());
     }
+}
+
+bool Logbook::Write_Failed_Audit_Again() {
+    if (!lastFailedAudit_) return false;
+    db::Session& session = context_.session();
+    if (!usable(session)) return Audit_Failed(QStringLiteral("not connected to the server"));
+    const Audit_Entry entry = *lastFailedAudit_;
+    if (!Write_Audit(session, entry)) return false;
+    lastFailedAudit_.reset();
+    return true;
 }
 
 bool Logbook::Log_Remote_Session(int EventID, const QString& EventStr) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
 #include <functional>
+#include <optional>
 #include <variant>
 
 class AppContext;
@@ -21,6 +23,9 @@ struct Audit_Entry {
     int ItemID = 0;
     QString ItemName;
     QString AuditSource;
+    // The workstation's key of this entry: written again with the same key,
+    // the server keeps it once. Null: written as a new entry each time.
+    QUuid Key;
 };
 struct Session_Entry {
     QString Connect_User;
@@ -54,9 +59,16 @@ public:
     // False when the row was not written.
     bool Parse_AuditTrail_Table(int AuditType, int ItemID, const QString& ItemName,
                                 const QString& AuditSource);
+    // A write whose answer the lost connection took with it may or may not
+    // have been stored: it is sent once more, with its key, as soon as the
+    // session has connected again, so it is stored once or reported failed.
     // How many audit rows could not be written so far, and why the last did not.
     int Audit_Failures() const { return auditFailures_; }
     QString Last_Audit_Failure() const { return lastAuditFailure_; }
+    // Writes the last audit entry that failed once more, with its key (on a
+    // connection made afresh, say): stored at most once whatever became of
+    // the first attempt. False when it fails again or none failed.
+    bool Write_Failed_Audit_Again();
 
     // One Remote_SessionLog row with the connected user; the server sets the
     // time.
@@ -79,9 +91,11 @@ private:
     bool write(const Log_Entry& entry);
     void report(const Log_Failure& failure);
     bool Audit_Failed(const QString& reason);
+    bool Write_Audit(db::Session& session, const Audit_Entry& entry);
 
     AppContext& context_;
     bool told_ = false;
     int auditFailures_ = 0;
     QString lastAuditFailure_;
+    std::optional<Audit_Entry> lastFailedAudit_;
 };

@@ -15,9 +15,65 @@ constexpr qint64 MaxLocalHead = 64 * 1024;
 }  // namespace
 
 void Read_Server_IP(AppContext& context) {
-    context.values.Server_IP = ini::readValue(
-        context.appFile(QString::fromLatin1(ServerInfoFile)), QString::fromLatin1(ServerSection),
-        QString::fromLatin1(ServerKey), QStringLiteral("127.0.0.1"));
+    const QString path = context.appFile(QString::fromLatin1(ServerInfoFile));
+    context.values.Server_IP =
+        ini::readValue(path, QString::fromLatin1(ServerSection), QString::fromLatin1(ServerKey),
+                       QStringLiteral("127.0.0.1"));
+    QStringList list;
+    const QString text = ini::readValue(path, QString::fromLatin1(ServerSection),
+                                        QString::fromLatin1(ServerListKey), {});
+    for (const QString& entry : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!entry.trimmed().isEmpty()) list << entry.trimmed();
+    context.values.Server_IP_List = list;
+}
+
+std::optional<db::ServerAddress> Parse_Server_Address(const QString& entry, quint16 defaultPort) {
+    const QString e = entry.trimmed();
+    QString host = e;
+    QString port;
+    if (e.startsWith(QLatin1Char('['))) {
+        const qsizetype close = e.indexOf(QLatin1Char(']'));
+        if (close < 0) return std::nullopt;
+        host = e.mid(1, close - 1);
+        const QString rest = e.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':'))) return std::nullopt;
+            port = rest.mid(1);
+        }
+    } else if (e.count(QLatin1Char(':')) == 1) {
+        host = e.section(QLatin1Char(':'), 0, 0);
+        port = e.section(QLatin1Char(':'), 1);
+    }
+    db::ServerAddress out{host.trimmed(), defaultPort};
+    if (!port.isNull()) {
+        bool ok = false;
+        const uint p = port.trimmed().toUInt(&ok);
+        if (!ok || p == 0 || p > 65535) return std::nullopt;
+        out.port = static_cast<int>(p);
+    }
+    if (out.host.isEmpty()) return std::nullopt;
+    return out;
+}
+
+QList<db::ServerAddress> Server_Addresses(const Session_Values& values) {
+    QList<db::ServerAddress> out;
+    for (const QString& entry : values.Server_IP_List) {
+        // An entry that names no usable server is left out; the others
+        // still serve.
+        if (const auto a = Parse_Server_Address(entry, values.Server_Port)) out << *a;
+    }
+    if (out.isEmpty()) out << db::ServerAddress{values.Server_IP.trimmed(), values.Server_Port};
+    return out;
+}
+
+QString Server_Description(const Session_Values& values) {
+    QStringList parts;
+    for (const db::ServerAddress& a : Server_Addresses(values))
+        parts << (a.host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2")
+                                                    : QStringLiteral("%1:%2"))
+                     .arg(a.host)
+                     .arg(a.port);
+    return parts.join(QStringLiteral(", "));
 }
 
 void Read_Local_Setup_File(AppContext& context) {

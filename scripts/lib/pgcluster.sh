@@ -159,3 +159,86 @@ pg_psql() {
 pg_random_password() {
   head -c 400 /dev/urandom | tr -dc 'A-Za-z0-9' | cut -c1-24
 }
+
+# pg_failover_pair DIR MODE SOURCE: a primary of its own in DIR/primary and
+# its streaming standby in DIR/standby, on free ports, for trying a failover
+# without touching any other server. The primary commits only once its WAL is
+# on its disk (synchronous_commit = on); MODE "sync" also makes it wait for
+# the standby (synchronous_standby_names), "async" does not. Database "kalvo"
+# holds the schema of SOURCE/server, with three logins: failover_admin
+# (superuser), failover_ws (a workstation's rights) and failover_repl
+# (replication); their passwords are in DIR/pgpass (private) for both ports.
+# Prints "PRIMARY_PORT STANDBY_PORT" once the standby streams (and, in sync
+# mode, is the synchronous one).
+pg_failover_pair() {
+  local dir=$1 mode=$2 source=$3 primary standby pw wpw rpw i state
+  mkdir -p "$dir"
+  chmod 755 "$dir"
+  primary=$(pg_free_port)
+  pg_cluster_init "$dir/primary" "$primary"
+  pg_as_owner tee -a "$dir/primary/data/postgresql.conf" >/dev/null <<CONF
+synchronous_commit = on
+shared_buffers = 32MB
+max_connections = 40
+CONF
+  pg_cluster_start "$dir/primary"
+  pw=$(pg_random_password)
+  wpw=$(pg_random_password)
+  rpw=$(pg_random_password)
+  standby=$(pg_free_port)
+  while [ "$standby" = "$primary" ]; do standby=$(pg_free_port); done
+  (
+    umask 077
+    for port in "$primary" "$standby"; do
+      printf '127.0.0.1:%s:*:failover_admin:%s\n127.0.0.1:%s:*:failover_ws:%s\n127.0.0.1:%s:replication:failover_repl:%s\n' \
+        "$port" "$pw" "$port" "$wpw" "$port" "$rpw"
+    done >"$dir/pgpass"
+  )
+  pg_psql "$dir/primary" "$primary" -d postgres <<<"CREATE ROLE failover_admin LOGIN SUPERUSER PASSWORD '$pw';
+CREATE ROLE failover_ws LOGIN PASSWORD '$wpw';
+CREATE ROLE failover_repl LOGIN REPLICATION PASSWORD '$rpw';"
+  pg_psql "$dir/primary" "$primary" -d postgres -c "REVOKE CONNECT, TEMPORARY ON DATABASE postgres, template1 FROM PUBLIC"
+  pg_psql "$dir/primary" "$primary" -d postgres -c "CREATE DATABASE kalvo OWNER failover_admin"
+  pg_psql "$dir/primary" "$primary" -d kalvo -f "$source/server/schema.sql" >/dev/null
+  pg_psql "$dir/primary" "$primary" -d kalvo -v login=failover_ws -f "$source/server/roles.sql" >/dev/null
+  PGPASSFILE="$dir/pgpass" pg_standby_init "$dir/standby" "$primary" "$standby" failover_repl
+  pg_cluster_start "$dir/standby"
+  if [ "$mode" = sync ]; then
+    pg_psql "$dir/primary" "$primary" -d postgres -c "ALTER SYSTEM SET synchronous_standby_names = 'standby'"
+    pg_psql "$dir/primary" "$primary" -d postgres -c "SELECT pg_reload_conf()" >/dev/null
+  fi
+  for i in $(seq 1 600); do
+    state=$(pg_psql "$dir/primary" "$primary" -d postgres -At -c \
+      "SELECT state || '/' || sync_state FROM pg_stat_replication WHERE application_name = 'standby'")
+    case "$mode/$state" in
+      sync/streaming/sync | async/streaming/async) echo "$primary $standby"; return 0 ;;
+    esac
+    sleep 0.1
+  done
+  echo "the standby does not stream ($state)" >&2
+  return 1
+}
+
+# The primary of a pair gone at once, as in a power cut (no shutdown
+# checkpoint; its clients lose their connections).
+pg_failover_crash() {
+  local dir=$1
+  pg_as_owner "$PG_BIN/pg_ctl" -D "$dir/primary/data" -m immediate -w -t 60 stop >/dev/null
+}
+
+# The standby of a pair promoted to primary; returns once it takes writes.
+pg_failover_promote() {
+  local dir=$1
+  pg_as_owner "$PG_BIN/pg_ctl" -D "$dir/standby/data" -w -t 60 promote >/dev/null
+}
+
+# Stops what runs of a pair and removes it.
+pg_failover_remove() {
+  local dir=$1 part
+  for part in primary standby; do
+    if pg_cluster_running "$dir/$part"; then
+      pg_as_owner "$PG_BIN/pg_ctl" -D "$dir/$part/data" -m immediate -w -t 60 stop >/dev/null 2>&1 || true
+    fi
+  done
+  rm -rf "$dir"
+}

@@ -149,6 +149,49 @@ TEST_F(AddressWindowTest, ApplyNoRestoresAndWritesNothing) {
     EXPECT_EQ(stored(), withAddress("192.168.1.20"));
 }
 
+// The server list: shown as stored, written in the file's form beside the
+// address, refused in one box when an entry is no server (nothing written),
+// restored by No. A file without a list gets none unless one is typed.
+TEST_F(AddressWindowTest, ServerListIsShownCheckedAndWritten) {
+    const QByteArray withList =
+        withAddress("192.168.1.20")
+            .replace("Heartbeat=25000", "IP_Address_List=db1, db2:5433\r\nHeartbeat=25000");
+    store(withList);
+    open();
+    auto* list = window->findChild<QLineEdit*>(QStringLiteral("edtServerList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(), QStringLiteral("db1, db2:5433"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblServerList"))->text(),
+              QStringLiteral("Server List:"));
+
+    QTest::mouseClick(list, Qt::LeftButton);
+    list->selectAll();
+    QTest::keyClicks(list, QStringLiteral("db2:5433,db1 , ,[fd00::3]:6000"));
+    EXPECT_TRUE(apply->isVisible());
+    pressApply(true);
+    EXPECT_EQ(stored(),
+              QByteArray(withList).replace("db1, db2:5433", "db2:5433, db1, [fd00::3]:6000"));
+
+    dialogs.clear();
+    list->setText(QStringLiteral("db1, db2:port"));
+    pressApply(true);
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown()[1].kind, ScriptedDialogs::Kind::Error);
+    EXPECT_TRUE(dialogs.shown()[1].text.startsWith(QStringLiteral("\"db2:port\" is not a server")))
+        << dialogs.shown()[1].text.toStdString();
+    EXPECT_TRUE(stored().contains("IP_Address_List=db2:5433, db1, [fd00::3]:6000"));
+
+    pressApply(false);
+    EXPECT_EQ(list->text(), QStringLiteral("db1, db2:5433")) << "as read at show";
+
+    // Without a list in the file, Apply writes the address line alone.
+    store(withAddress("192.168.1.20"));
+    open();
+    enterAddress(QStringLiteral("10.1.0.7"));
+    pressApply(true);
+    EXPECT_EQ(stored(), withAddress("10.1.0.7"));
+}
+
 TEST_F(AddressWindowTest, MissingFileGivesEmptyFieldsAndEmptyAddress) {
     open();
     EXPECT_EQ(fields(), (QStringList{"", "", "", ""}));

@@ -70,6 +70,17 @@ TEST(MainWindowStart, ConnectedStartFillsStatusBarAndLogsConnect) {
     EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("Image_TavikLogo"))->isVisibleTo(&w));
     EXPECT_EQ(s.sessionLog(), QStringList{QStringLiteral("Connect")});
     EXPECT_TRUE(s.f.dialogs.shown().isEmpty());
+
+    // A reconnect that lands on another server of the list (a failover):
+    // the status bar names it, the session log says where to, the user is
+    // told once.
+    const QString moved = QStringLiteral("10.0.0.12:16010");
+    emit s.f.context.session().serverChanged(moved);
+    EXPECT_EQ(w.panelText(7), QStringLiteral("Kalvo_Server@10.0.0.12"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.f.dialogs.shown().isEmpty(); }, 5000));
+    EXPECT_EQ(s.f.dialogs.texts(), QStringList{TDataModule1::Server_Changed_Message(moved)});
+    EXPECT_EQ(s.sessionLog(),
+              (QStringList{QStringLiteral("Connect"), QStringLiteral("Reconnect: ") + moved}));
 }
 
 TEST(MainWindowStart, WindowIsUsableWhileTheRecordCountIsSlowAndTheFigureFollows) {

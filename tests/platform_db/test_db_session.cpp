@@ -193,14 +193,22 @@ TEST_F(SessionTest, LostConnectionIsMadeAgainBeforeTheNextStatement) {
         };
         if (c.whileRunning) {
             QTimer::singleShot(200, cut);
-            EXPECT_THROW(workstation.exec(QStringLiteral("SELECT pg_sleep(20)")), db::Error)
-                << "the statement the blip hit fails";
+            try {
+                workstation.exec(QStringLiteral("SELECT pg_sleep(20)"));
+                ADD_FAILURE() << "the statement the blip hit fails";
+            } catch (const db::Error& e) {
+                EXPECT_TRUE(e.outcomeUnknown()) << "sent, and no answer came";
+            }
         } else {
             cut();
             for (int i = 0; i < 250 && !workstation.connectionLost(); ++i) QTest::qWait(20);
             EXPECT_TRUE(workstation.connectionLost()) << "noticed without a statement";
-            EXPECT_THROW(workstation.exec(QStringLiteral("SELECT 1")), db::Error)
-                << "the next statement learns that the session's state is gone";
+            try {
+                workstation.exec(QStringLiteral("SELECT 1"));
+                ADD_FAILURE() << "the next statement learns that the session's state is gone";
+            } catch (const db::Error& e) {
+                EXPECT_FALSE(e.outcomeUnknown()) << "never sent";
+            }
         }
         EXPECT_TRUE(workstation.connectionLost());
         EXPECT_EQ(reconnects, 0);
@@ -208,6 +216,100 @@ TEST_F(SessionTest, LostConnectionIsMadeAgainBeforeTheNextStatement) {
         EXPECT_EQ(reconnects, 1);
         EXPECT_FALSE(workstation.connectionLost());
         EXPECT_NE(workstation.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0), pid);
+    }
+}
+
+// A write the connection lost under it is not sent again on the new one,
+// even as a prepared statement (which is prepared again after a server-side
+// loss of the statement).
+TEST_F(SessionTest, AWriteInFlightWhenTheConnectionGoesIsNotSentAgain) {
+    session.exec(QStringLiteral("CREATE TABLE lost_writes (n integer)"));
+    const db::PreparedStatement write(
+        QStringLiteral("lost_write"),
+        QStringLiteral("INSERT INTO lost_writes SELECT $1::integer FROM pg_sleep($2::float8)"));
+    db::Session workstation;
+    workstation.open(database.options());
+    workstation.exec(write, {1, 0});
+    const int pid = workstation.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0);
+    // Ends the write's server process while the write sleeps: it never commits.
+    QTimer::singleShot(150, [&] {
+        session.exec(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"), {pid});
+    });
+    try {
+        workstation.exec(write, {2, 20});
+        ADD_FAILURE() << "the write whose connection went reports success";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.outcomeUnknown()) << e.what();
+    }
+    workstation.exec(write, {3, 0});
+    EXPECT_EQ(Result_Rows(session.exec(QStringLiteral("SELECT n FROM lost_writes ORDER BY n"))),
+              (QStringList{QStringLiteral("n"), QStringLiteral("1"), QStringLiteral("3")}));
+}
+
+// A list of servers: the first that answers and fits is taken; one that
+// refuses or never answers costs at most its time limit.
+TEST(SessionConnect, AListOfServersTakesTheFirstThatAnswers) {
+    TestDatabase database;
+    QTcpServer closedPort;
+    ASSERT_TRUE(closedPort.listen(QHostAddress::LocalHost));
+    const int deadPort = closedPort.serverPort();
+    closedPort.close();
+    // Takes connections (the system does) and never says a word.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const int silentPort = silent.serverPort();
+    const int realPort = database.options().port;
+    const QString local = QStringLiteral("127.0.0.1");
+
+    struct Case {
+        const char* what;
+        QList<db::ServerAddress> servers;
+        db::ConnectOptions::Target target;
+        int expectedPort;  // 0: no connection
+        db::Error::Stage stage;
+    };
+    using T = db::ConnectOptions::Target;
+    const Case cases[] = {
+        {"a refusing one first", {{local, deadPort}, {local, realPort}}, T::Any, realPort, {}},
+        {"a silent one first",
+         {{local, silentPort}, {local, realPort}},
+         T::ReadWrite,
+         realPort,
+         {}},
+        {"an unusable entry passed over",
+         {{QString(), 0}, {local, realPort}},
+         T::Any,
+         realPort,
+         {}},
+        {"no standby: the primary", {{local, realPort}}, T::PreferStandby, realPort, {}},
+        {"none answers",
+         {{local, deadPort}, {local, silentPort}},
+         T::Any,
+         0,
+         db::Error::Stage::Other},
+        {"none usable", {{QString(), 1}, {local, 0}}, T::Any, 0, db::Error::Stage::Address},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::ConnectOptions options = database.options();
+        options.host = QStringLiteral("not-used.invalid");
+        options.servers = c.servers;
+        options.target = c.target;
+        options.connectTimeoutSeconds = 1;
+        db::Session session;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            session.open(options);
+            EXPECT_EQ(session.server(), QStringLiteral("127.0.0.1:%1").arg(c.expectedPort));
+            EXPECT_EQ(session.exec(QStringLiteral("SELECT 1")).toInt(0, 0), 1);
+            EXPECT_NE(c.expectedPort, 0) << "connected";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(c.expectedPort, 0) << e.what();
+            EXPECT_EQ(static_cast<int>(e.stage()), static_cast<int>(c.stage)) << e.what();
+        }
+        // Each silent server costs its second, not the whole attempt's minute.
+        EXPECT_LT(clock.elapsed(), 8000);
     }
 }
 

@@ -148,7 +148,7 @@ TEST(Logbook, WithoutAListenerTheUserHearsOfTheFirstRefusalOnce) {
     f.connect();
     f.database.admin().exec(
         QStringLiteral("REVOKE EXECUTE ON FUNCTION AuditTrails_Write(integer, integer, text, "
-                       "text) FROM %1")
+                       "text), AuditTrails_Write_Once(uuid, integer, integer, text, text) FROM %1")
             .arg(f.database.server().workstationUser));
     Logbook& log = f.context.logbook();
     EXPECT_FALSE(log.Parse_AuditTrail_Table(0, 5,
@@ -191,6 +191,41 @@ TEST(Logbook, AServerOutOfReachAddsNoBoxOfItsOwn) {
     ASSERT_EQ(f.dialogs.shown().size(), 1);
     EXPECT_TRUE(f.dialogs.shown()[0].text.contains(QStringLiteral("permission denied")))
         << f.dialogs.shown()[0].text.toStdString();
+}
+
+// An audit entry sent again with its key (its first answer lost with the
+// connection, say) is stored once; the keys themselves are the server's
+// alone.
+TEST(Logbook, AnAuditEntrySentAgainWithItsKeyIsStoredOnce) {
+    ClientFixture f;
+    f.connect();
+    db::Session& ws = f.context.session();
+    const Audit_Entry entry{0, 7, QStringLiteral("Report Run"), QStringLiteral("runner"),
+                            QUuid::createUuid()};
+    Logbook::Write(ws, entry);
+    Logbook::Write(ws, entry);
+    Audit_Entry other = entry;
+    other.Key = QUuid::createUuid();
+    Logbook::Write(ws, other);
+    EXPECT_EQ(f.auditRows(), (QStringList{QStringLiteral("7|Report Run|runner"),
+                                          QStringLiteral("7|Report Run|runner")}));
+    for (const char* sql :
+         {"INSERT INTO AuditTrails_Keys VALUES (gen_random_uuid(), 1)",
+          "DELETE FROM AuditTrails_Keys", "SELECT count(*) FROM AuditTrails_Keys"})
+        EXPECT_THROW(ws.exec(QString::fromLatin1(sql)), db::Error) << sql;
+
+    // A refused entry written again later: once, and only once.
+    const QString revoke = QStringLiteral(
+        "%1 EXECUTE ON FUNCTION AuditTrails_Write_Once(uuid, integer, integer, text, text) %2 %3");
+    const QString login = f.database.server().workstationUser;
+    f.database.admin().exec(revoke.arg(QStringLiteral("REVOKE"), QStringLiteral("FROM"), login));
+    Logbook& log = f.context.logbook();
+    log.On_Failure = [](const Log_Failure&) {};
+    EXPECT_FALSE(log.Parse_AuditTrail_Table(0, 8, QStringLiteral("Later"), QStringLiteral("w")));
+    f.database.admin().exec(revoke.arg(QStringLiteral("GRANT"), QStringLiteral("TO"), login));
+    EXPECT_TRUE(log.Write_Failed_Audit_Again());
+    EXPECT_FALSE(log.Write_Failed_Audit_Again()) << "nothing left to write";
+    EXPECT_EQ(f.auditRows().count(QStringLiteral("8|Later|w")), 1);
 }
 
 TEST(Logbook, AListenerThatThrowsStopsTheCaller) {

@@ -73,6 +73,36 @@ TEST_F(SettingsFilesTest, ServerAddressFile) {
     }
 }
 
+// The optional list beside the single address: the servers in order, each
+// with its own port or the program's; entries that name no server are left
+// out, and without any the single address serves as before.
+TEST_F(SettingsFilesTest, ServerListBesideTheAddress) {
+    struct Case {
+        const char* what;
+        QByteArray list;  // the IP_Address_List line; empty: none
+        QString servers;  // what the session is given
+    };
+    const Case cases[] = {
+        {"no list", {}, QStringLiteral("10.0.0.7:16010")},
+        {"blank list", "IP_Address_List=  \n", QStringLiteral("10.0.0.7:16010")},
+        {"two servers, one port of its own", "IP_Address_List=db1, db2:5433\n",
+         QStringLiteral("db1:16010, db2:5433")},
+        {"IPv6 with and without a port", "IP_Address_List=[fd00::1]:5432,[fd00::2],fd00::3\n",
+         QStringLiteral("[fd00::1]:5432, [fd00::2]:16010, [fd00::3]:16010")},
+        {"empty pieces and bad ports left out", "IP_Address_List=,db1:0,db2:x,, db3:70000,db4\n",
+         QStringLiteral("db4:16010")},
+        {"nothing usable: the address", "IP_Address_List=db1:99999\n",
+         QStringLiteral("10.0.0.7:16010")},
+    };
+    for (const Case& c : cases) {
+        write("server_info.kvx",
+              "[ServerEngine_nxWinsockTransport]\nIP_Address=10.0.0.7\n" + c.list);
+        settings_files::Read_Server_IP(context);
+        EXPECT_EQ(context.values.Server_IP, QStringLiteral("10.0.0.7")) << c.what;
+        EXPECT_EQ(settings_files::Server_Description(context.values), c.servers) << c.what;
+    }
+}
+
 TEST_F(SettingsFilesTest, LocalSetupFile) {
     struct Case {
         const char* what;
