@@ -336,6 +336,7 @@ TEST_F(AlertsTest, BudgetsPassingTheirPercentage) {
         "(0, 'E1', '7001', 100.00, 0), (0, 'E2', '7002', 0, 0), (1, 'P1', '4411', 100.00, 0)"));
     // The workstation's own budget window changes these rows too.
     auto ws = workstation();
+    db.holdLevel(*ws, 9);  // as one logged in to keep budgets
     struct Step {
         const char* what;
         const char* set;
