@@ -22,13 +22,7 @@ sizes=${*:-100000 1000000}
 runs=${BENCH_RUNS:-5}
 latency_bin="$build/bin/bench_alert_latency"
 [ -x "$latency_bin" ] || { echo "bench_alerts.sh: build first (no $latency_bin)" >&2; exit 1; }
-work=$(mktemp -d /tmp/alerts-bench.XXXXXX)
-chmod 755 "$work"
-trap 'pg_cluster_stop "$work/pg"; rm -rf "$work"' EXIT
-port=$(pg_free_port)
-pg_cluster_init "$work/pg" "$port"
-pg_cluster_start "$work/pg"
-sql() { pg_psql "$work/pg" "$port" "$@"; }
+bench_cluster alerts
 # A login over TCP, as the rating program and the workstations connect.
 password=$(pg_random_password)
 sql -d postgres <<<"CREATE ROLE kalvo_bench LOGIN SUPERUSER PASSWORD '$password';"

@@ -11,13 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/pgcluster.sh"
 source "$root/scripts/lib/bench.sh"
 runs=${BENCH_RUNS:-200}
-work=$(mktemp -d /tmp/kalvo-bench-levels.XXXXXX)
-chmod 755 "$work"
-trap 'pg_cluster_stop "$work/pg"; rm -rf "$work"' EXIT
-port=$(pg_free_port)
-pg_cluster_init "$work/pg" "$port"
-pg_cluster_start "$work/pg"
-sql() { pg_psql "$work/pg" "$port" "$@"; }
+bench_cluster levels
 password=$(pg_random_password)
 sql -d postgres <<<"CREATE ROLE bench_owner NOLOGIN; CREATE ROLE bench_ws LOGIN PASSWORD '$password';
 CREATE DATABASE kalvo OWNER bench_owner;"

@@ -11,13 +11,7 @@ source "$root/scripts/lib/pgcluster.sh"
 source "$root/scripts/lib/bench.sh"
 n=${1:-5000}
 runs=${BENCH_RUNS:-5}
-work=$(mktemp -d /tmp/kalvo-bench-logs.XXXXXX)
-chmod 755 "$work"
-trap 'pg_cluster_stop "$work/pg"; rm -rf "$work"' EXIT
-port=$(pg_free_port)
-pg_cluster_init "$work/pg" "$port"
-pg_cluster_start "$work/pg"
-sql() { pg_psql "$work/pg" "$port" "$@"; }
+bench_cluster logs
 sql -d postgres -c "CREATE ROLE kalvo_owner NOLOGIN" -c "CREATE ROLE kalvo_ws NOLOGIN" \
   -c "CREATE DATABASE kalvo OWNER kalvo_owner" >/dev/null
 PGOPTIONS="-c role=kalvo_owner" sql -d kalvo -f "$root/server/schema.sql" >/dev/null

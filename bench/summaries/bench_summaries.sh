@@ -20,13 +20,7 @@ source "$root/scripts/lib/pgcluster.sh"
 source "$root/scripts/lib/bench.sh"
 sizes=${*:-1000000}
 runs=${BENCH_RUNS:-5}
-work=$(mktemp -d /tmp/kalvo-bench-summaries.XXXXXX)
-chmod 755 "$work"
-trap 'pg_cluster_stop "$work/pg"; rm -rf "$work"' EXIT
-port=$(pg_free_port)
-pg_cluster_init "$work/pg" "$port"
-pg_cluster_start "$work/pg"
-sql() { pg_psql "$work/pg" "$port" "$@"; }
+bench_cluster summaries
 # The single-row writes come over TCP with a password, as the rating program
 # connects (not over the owner's socket).
 password=$(pg_random_password)

@@ -1,6 +1,19 @@
 # shellcheck shell=bash
 # Figures of the benchmarks, sourced by each of them.
 
+# bench_cluster NAME: a private server for one benchmark, in a new folder
+# $work (/tmp/kalvo-bench-NAME.*) on a free $port, stopped and removed at
+# exit; sql runs psql on it. Needs scripts/lib/pgcluster.sh.
+bench_cluster() {
+  work=$(mktemp -d "/tmp/kalvo-bench-$1.XXXXXX")
+  chmod 755 "$work"
+  trap 'pg_cluster_stop "$work/pg"; rm -rf "$work"' EXIT
+  port=$(pg_free_port)
+  pg_cluster_init "$work/pg" "$port"
+  pg_cluster_start "$work/pg"
+}
+sql() { pg_psql "$work/pg" "$port" "$@"; }
+
 # The median of the numbers on standard input, one a line.
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
