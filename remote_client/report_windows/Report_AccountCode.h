@@ -9,9 +9,6 @@ class TfrmReport_AccOverview : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_AccOverview(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };
 
 // Every call with an account code, grouped by code, with a code filter.
@@ -23,7 +20,7 @@ public:
     Report_Check_List* accountCodes() const { return accountCodes_; }
 
 protected:
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
 
 private:
     Report_Check_List* accountCodes_ = nullptr;

@@ -21,8 +21,7 @@ public:
     QRadioButton* typeButton(int type) const { return types_[type - 1]; }
 
 protected:
-    Report_Window_Info Run_Info() const override;
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
 
 private:
     QRadioButton* types_[5] = {};
@@ -46,7 +45,7 @@ public slots:
     void Category_Chosen(int index);
 
 protected:
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -9,9 +9,6 @@ class TfrmReport_DepSummary : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_DepSummary(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };
 
 // Every call of the range, grouped by department, with a department filter.
@@ -23,7 +20,7 @@ public:
     Report_Check_List* departments() const { return departments_; }
 
 protected:
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
 
 private:
     Report_Check_List* departments_ = nullptr;
@@ -34,7 +31,4 @@ class TfrmReport_DepOverview : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_DepOverview(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };

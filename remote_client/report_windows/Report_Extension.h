@@ -21,8 +21,7 @@ public:
     Report_Call_Options* callOptions() const { return callOptions_; }
 
 protected:
-    QList<Report_Statement> Build_Script() override;
-    void Run_Failed(const QString& message) override;
+    void Read_Choices(Report_Choices& choices) const override;
 
 private:
     Report_Check_List* extensions_ = nullptr;
@@ -40,7 +39,7 @@ public:
     Report_Check_List* extensions() const { return extensions_; }
 
 protected:
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
 
 private:
     Report_Check_List* extensions_ = nullptr;

@@ -10,9 +10,6 @@ class TfrmReport_PinOverview : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_PinOverview(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };
 
 // Every call made with a PIN number, grouped by PIN number.
@@ -24,7 +21,7 @@ public:
     Report_Check_List* pinNumbers() const { return pinNumbers_; }
 
 protected:
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
 
 private:
     Report_Check_List* pinNumbers_ = nullptr;
@@ -39,26 +36,9 @@ public:
     Report_Check_List* pinNumbers() const { return pinNumbers_; }
 
 protected:
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
 
 private:
     Report_Check_List* pinNumbers_ = nullptr;
     QRadioButton* rdoFreqDialNum = nullptr;
 };
-
-// The overview and detailed scripts of the reports over a confidential code
-// column (PinCode, AccountCode), shared with the account-code reports. Only
-// calls with a non-empty code count.
-struct Code_Report_Names {
-    QString workTable;   // "PINOVV"
-    QString codeColumn;  // "PinCode"
-    QString nameColumn;  // "PinName"
-};
-// The overview reads the range ($1, $2 of `params`) from the day summaries
-// and the partial days' calls.
-QList<Report_Statement> Code_Overview_Script(const Code_Report_Names& names,
-                                             const db::Params& params);
-// `fields` in dataset order; the rows come ordered by code, then time.
-QList<Report_Statement> Code_Detail_Script(const Code_Report_Names& names,
-                                           const QStringList& fields, const QString& where,
-                                           const db::Params& params);

@@ -9,9 +9,6 @@ class TfrmReport_TrunkUsage : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_TrunkUsage(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };
 
 // Every call of the range, grouped by trunk line, with the trunk filter.
@@ -23,7 +20,7 @@ public:
     Report_Check_List* trunkLines() const { return trunkLines_; }
 
 protected:
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
 
 private:
     Report_Check_List* trunkLines_ = nullptr;
@@ -39,7 +36,7 @@ public:
     Report_Check_List* trunkLines() const { return trunkLines_; }
 
 protected:
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
 
 private:
     Report_Check_List* trunkLines_ = nullptr;

@@ -44,30 +44,13 @@ QString With_Work_Tables(AppContext& context, QString sql) {
 
 }  // namespace
 
-Report_Window_Info Report_Info(const QString& objectName, const QString& heading,
-                               const QString& templateFile, const QString& variables, int okItemID,
-                               const QString& okItemName, const QString& okSource, int failItemID,
-                               const QString& failItemName, const QString& failSource) {
-    Report_Window_Info i;
-    i.objectName = objectName;
-    i.heading = heading;
-    i.templateFile = templateFile;
-    for (const QString& v : variables.split(u' ', Qt::SkipEmptyParts)) i.variables << v.toLower();
-    i.okItemID = okItemID;
-    i.okItemName = okItemName;
-    i.okSource = okSource;
-    i.failItemID = failItemID;
-    i.failItemName = failItemName;
-    i.failSource = failSource;
-    return i;
-}
-
-QString Dataset_Fields(const QStringList& fields, const QString& tableAlias) {
-    QStringList out;
-    const QString prefix = tableAlias.isEmpty() ? QString() : tableAlias + u'.';
-    for (const QString& f : fields) out << QStringLiteral("%1%2 AS \"%2\"").arg(prefix, f);
-    return out.join(QStringLiteral(", "));
-}
+// The definitions number the kept placement as the placement store does.
+static_assert(Kept_Placement::Height == int(PlacementStore::Height) &&
+              Kept_Placement::Left == int(PlacementStore::Left) &&
+              Kept_Placement::Top == int(PlacementStore::Top) &&
+              Kept_Placement::Width == int(PlacementStore::Width) &&
+              Kept_Placement::WindowState == int(PlacementStore::WindowState) &&
+              Kept_Placement::All == PlacementStore::AllGeometry);
 
 QString Report_Template_Path(const AppContext& context, const QString& templateFile) {
     return context.appFile(QStringLiteral("reports/") + templateFile);
@@ -116,6 +99,35 @@ TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWi
     connect(cmdClose, &QPushButton::clicked, this, &TReport_Window::cmdCloseClick);
 
     Restore_Settings();
+}
+
+TReport_Window::TReport_Window(AppContext& context, const Report_Definition& definition,
+                               QWidget* parent)
+    : TReport_Window(context, definition.info, parent) {
+    definition_ = &definition;
+}
+
+Report_Choices TReport_Window::Choices() const {
+    Report_Choices c;
+    c.range = dateRange_->range();
+    c.pageBreaks = chkBoxPageBreak && chkBoxPageBreak->isChecked();
+    if (suiSpinRange) c.top = suiSpinRange->text();
+    c.level = context_.values.Password_Level;
+    Read_Choices(c);
+    return c;
+}
+
+Report_Window_Info TReport_Window::Run_Info() const {
+    return definition_ ? definition_->Run_Info(Choices()) : info_;
+}
+
+QList<Report_Statement> TReport_Window::Build_Script() {
+    return definition_ ? definition_->script(Choices()) : QList<Report_Statement>{};
+}
+
+void TReport_Window::Run_Failed(const QString& message) {
+    if (!run_.failLogText.isEmpty())
+        context_.logbook().Log_Exception(run_.failLogSource, message, run_.failLogText);
 }
 
 TReport_Window::~TReport_Window() {
@@ -173,12 +185,7 @@ void TReport_Window::cmdCloseClick() {
 }
 
 QString TReport_Window::Range_Condition(db::Params& params) const {
-    const Report_Date_Range range = dateRange_->range();
-    params << range.From_Seconds() << range.To_Seconds();
-    const int n = static_cast<int>(params.size());
-    return QStringLiteral("CallDateTime BETWEEN $%1::timestamp AND $%2::timestamp")
-        .arg(n - 1)
-        .arg(n);
+    return ::Range_Condition(dateRange_->range(), params);
 }
 
 QVariant TReport_Window::Window_Variable(const QString& name) const {
