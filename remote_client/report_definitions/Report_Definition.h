@@ -80,6 +80,11 @@ struct Report_Build_Error : std::runtime_error {
         : std::runtime_error(message.toStdString()) {}
 };
 
+// The largest list length "Range:" takes, and the characters "Cost
+// Greater:" holds.
+inline constexpr int Range_Box_Maximum = 100000;
+inline constexpr int Cost_Greater_Max_Length = 15;
+
 // The five call types of the "Filter Report by" boxes, in their order.
 const QStringList& All_Call_Types();
 

@@ -44,7 +44,7 @@ Report_Call_Options::Report_Call_Options(QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("Cost Greater:"), this), 0, 0);
     edtCallCost = new QLineEdit(QStringLiteral("R 0.00"), this);
     edtCallCost->setObjectName(QStringLiteral("edtCallCost"));
-    edtCallCost->setMaxLength(15);
+    edtCallCost->setMaxLength(Cost_Greater_Max_Length);
     grid->addWidget(edtCallCost, 0, 1, 1, 3);
 
     grid->addWidget(new QLabel(QStringLiteral("Duration Greater:"), this), 1, 0);

@@ -75,7 +75,7 @@ TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWi
         row->addWidget(new QLabel(QStringLiteral("Range:"), this));
         suiSpinRange = new QSpinBox(this);
         suiSpinRange->setObjectName(QStringLiteral("suiSpinRange"));
-        suiSpinRange->setRange(0, 100000);
+        suiSpinRange->setRange(0, Range_Box_Maximum);
         suiSpinRange->setValue(info_.rangeDefault);
         row->addWidget(suiSpinRange);
         row->addStretch(1);
@@ -108,6 +108,7 @@ TReport_Window::TReport_Window(AppContext& context, const Report_Definition& def
 }
 
 Report_Choices TReport_Window::Choices() const {
+    if (fixed_) return *fixed_;
     Report_Choices c;
     c.range = dateRange_->range();
     c.pageBreaks = chkBoxPageBreak && chkBoxPageBreak->isChecked();
@@ -200,15 +201,14 @@ QVariant TReport_Window::Report_Variable(const QString& name) const {
     if (key == QLatin1String("companyname")) return context_.Company_Record.CompanyName;
     if (key == QLatin1String("vatvalue")) return context_.values.VAT_Percent;
     if (key == QLatin1String("page_split"))
-        return chkBoxPageBreak && chkBoxPageBreak->isChecked() ? QStringLiteral("1")
-                                                               : QStringLiteral("0");
+        return Choices().pageBreaks ? QStringLiteral("1") : QStringLiteral("0");
     if (key == QLatin1String("level")) return QString::number(context_.values.Password_Level);
     return Window_Variable(key);
 }
 
 void TReport_Window::btnRunClick() {
     BusyCursor busy;
-    context_.Reports.DateTimeRange_Text = dateRange_->range().Heading();
+    context_.Reports.DateTimeRange_Text = Choices().range.Heading();
     run_ = Run_Info();
     if (output_) output_->Run_Starting(run_);
     if (!QFileInfo::exists(Report_Template_Path(context_, run_.templateFile))) {

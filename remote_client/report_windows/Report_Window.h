@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/db/session.h"
@@ -66,8 +67,12 @@ public:
     const Report_Window_Info& info() const { return info_; }
     // The report it edits; null for a window made from texts alone.
     const Report_Definition* definition() const { return definition_; }
-    // What the window's controls hold now, as a run reads them.
+    // What the window's controls hold now, as a run reads them; the fixed
+    // choices instead when they are set.
     Report_Choices Choices() const;
+    // Runs use `choices` whatever the controls hold (the report runner's
+    // runs, whose window is never shown); nullopt: the controls again.
+    void setFixedChoices(std::optional<Report_Choices> choices) { fixed_ = std::move(choices); }
     // The preview's file dialogs and desktop (not owned); tests put their
     // own in. Null: the desktop's, with messages through AppContext::dialogs.
     void setPreviewServices(report::PreviewServices* services) { previewServices_ = services; }
@@ -125,6 +130,7 @@ private:
 
     AppContext& context_;
     const Report_Definition* definition_ = nullptr;
+    std::optional<Report_Choices> fixed_;
     Report_Window_Info info_;
     Report_Window_Info run_;  // of the current or last run
     Report_Date_Range_Box* dateRange_ = nullptr;
