@@ -104,6 +104,8 @@ struct Report_Choices {
     bool costOrDuration = false;             // "OR" rather than "AND"
     int type = 1;                            // the Company Top report's type, 1 to 5
     int level = 0;                           // the password level of the run
+
+    bool operator==(const Report_Choices&) const = default;
 };
 
 // A check list of reference rows a report is limited by: the statement of

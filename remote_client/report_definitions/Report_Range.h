@@ -16,6 +16,8 @@ struct Report_Date_Range {
     QString To_Seconds() const { return To + QStringLiteral(":59"); }
     // "Date Range Between <From> and <To>", the reports' DateTimeRange variable.
     QString Heading() const;
+
+    bool operator==(const Report_Date_Range&) const = default;
 };
 
 // What choosing line `index` of the range list gives on `today`.
