@@ -61,6 +61,10 @@ struct Report_Window_Info {
     // (source, type); none when the type is empty.
     QString failLogSource;
     QString failLogText;
+    // A printed reference list's exception type when its template cannot be
+    // read or shown, and the audit type of its entries (the reports' 0).
+    QString templateFailLogText;
+    int auditType = 0;
 };
 
 // The texts of a window and its audit entries; `variables` as the names

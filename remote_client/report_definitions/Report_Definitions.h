@@ -10,6 +10,13 @@ const QList<Report_Definition>& Report_Definitions();
 // The report of a runner name or a window class, in any case; null for none.
 const Report_Definition* Find_Report_Definition(const QString& name);
 
+// The printouts of the reference lists ("Print List"): the account codes'
+// ("account-code-list") and the call directory's ("destination-list").
+// Their one statement takes no choices; the failure texts are the
+// statement's (failLogText) and the template's (templateFailLogText).
+const QList<Report_Definition>& Printed_Lists();
+const Report_Definition& Printed_List(const QString& runnerName);
+
 // The families, each described in its own file.
 QList<Report_Definition> Extension_Reports();   // overview, detail, top
 QList<Report_Definition> Department_Reports();  // summary, detail, overview

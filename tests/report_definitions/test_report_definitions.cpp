@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -79,6 +80,28 @@ TEST(ReportDefinitions, OneListNamesEveryReportOnceWithAWindowOfItsTexts) {
                   e.definition->controls.numberSearch);
         EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("edtCallCost")) != nullptr,
                   e.definition->controls.callOptions);
+    }
+}
+
+TEST(ReportDefinitions, ThePrintedListsReadTheirRowsForTheirShippedTemplates) {
+    ClientFixture f;
+    f.connect();
+    const QStringList columns[] = {
+        {"Account Code Name", "code", "address", "unknown_acccode"},
+        {"destinationname", "phonenumber", "categorydesc"},
+    };
+    ASSERT_EQ(Printed_Lists().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Report_Definition& d = Printed_Lists()[i];
+        SCOPED_TRACE(d.runnerName.toStdString());
+        EXPECT_TRUE(
+            QFileInfo::exists(QStringLiteral(KALVO_SOURCE_DIR "/reports/") + d.info.templateFile));
+        const QList<Report_Statement> script = d.script({});
+        ASSERT_EQ(script.size(), 1);
+        const db::Result rows = f.context.session().exec(script[0].sql, script[0].params);
+        QStringList names;
+        for (int c = 0; c < rows.columns(); ++c) names << rows.columnName(c);
+        EXPECT_EQ(names, columns[i]);
     }
 }
 
