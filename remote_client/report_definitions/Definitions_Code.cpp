@@ -59,6 +59,9 @@ Report_Definition Pin_Detail() {
                        Kept_Placement::WindowState;
     i.pageBreakBox = true;
     d.controls.list = Pin_Numbers("Filter Pin Numbers");
+    d.controls.listFrame = Report_Controls::List_Frame::Detail_Box;
+    d.controls.width = 480;
+    d.controls.height = 480;
     d.script = [](const Report_Choices& c) {
         db::Params p;
         const QString where =
@@ -93,6 +96,9 @@ Report_Definition Pin_Top() {
     i.pageBreakBox = true;
     i.rangeBox = true;
     d.controls.list = Pin_Numbers("Filter Pin Number");
+    d.controls.listFrame = Report_Controls::List_Frame::Plain;
+    d.controls.frequentNumbersButton = true;
+    d.controls.height = 520;
     d.script = [](const Report_Choices& c) {
         db::Params p;
         const QString where =
@@ -146,6 +152,9 @@ Report_Definition Account_Detail() {
     d.controls.list = Report_List{
         QStringLiteral("Filter Account Code"), QStringLiteral("cxListBox_AccountCodes"),
         QStringLiteral("account-codes"), QStringLiteral("account code"), Account_Code_List()};
+    d.controls.listFrame = Report_Controls::List_Frame::Detail_Box;
+    d.controls.width = 480;
+    d.controls.height = 480;
     d.script = [](const Report_Choices& c) {
         db::Params p;
         const QString where =

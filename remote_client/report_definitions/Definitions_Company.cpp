@@ -204,6 +204,7 @@ QList<Report_Definition> Company_Reports() {
     top.runnerName = QStringLiteral("company-top");
     top.info = Top_Info(1);
     top.controls.reportTypes = true;
+    top.controls.height = 420;
     top.script = Top_Script;
     top.runInfo = [](const Report_Choices& c) {
         return Top_Info(c.type >= 1 && c.type <= 5 ? c.type : 1);
@@ -220,6 +221,8 @@ QList<Report_Definition> Company_Reports() {
                                           QStringLiteral("destination number"),
                                           Destination_List()};
     directory.controls.numberSearch = true;
+    directory.controls.width = 560;
+    directory.controls.height = 560;
     directory.script = Directory_Script;
     return {top, directory};
 }

@@ -90,6 +90,9 @@ Report_Definition Detailed() {
     d.controls.list =
         Report_List{QStringLiteral("Filter Departments"), QStringLiteral("cxListBox_Departments"),
                     QStringLiteral("departments"), QStringLiteral("department"), Department_List()};
+    d.controls.listFrame = Report_Controls::List_Frame::Detail_Box;
+    d.controls.width = 520;
+    d.controls.height = 480;
     d.script = [](const Report_Choices& c) -> QList<Report_Statement> {
         db::Params p;
         const QString where =
@@ -135,6 +138,7 @@ Report_Definition Overview() {
     i.keeps = Report_Window_Info::Keep_From | Report_Window_Info::Keep_To;
     i.pageBreakBox = true;
     i.clearsRangeTextOnClose = true;
+    d.controls.height = 320;
     d.script = [](const Report_Choices& c) -> QList<Report_Statement> {
         db::Params p;
         Range_Condition(c.range, p);  // $1 and $2

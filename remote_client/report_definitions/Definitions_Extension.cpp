@@ -85,6 +85,8 @@ Report_Definition Detail() {
     i.failLogSource = QStringLiteral("frmReport_ExtDetail");
     i.failLogText = QStringLiteral("803: Report Detail Extension Failed.");
     d.controls.list = Extensions("frmReport_ExtDetail");
+    d.controls.width = 520;
+    d.controls.height = 560;
     d.controls.numberSearch = true;
     d.controls.callTypes = true;
     d.controls.callOptions = true;
@@ -133,6 +135,9 @@ Report_Definition Top() {
     d.info.pageBreakBox = true;
     d.info.rangeBox = true;
     d.controls.list = Extensions("frmReport_ExtSummary");
+    d.controls.listFrame = Report_Controls::List_Frame::Plain;
+    d.controls.frequentNumbersButton = true;
+    d.controls.height = 520;
     d.script = [](const Report_Choices& c) {
         db::Params p;
         const QString where =

@@ -75,6 +75,9 @@ Report_Definition Detail() {
     d.info.keeps = Report_Window_Info::Keep_From | Report_Window_Info::Keep_To;
     d.info.toTodayOnShow = true;
     d.controls.list = Trunk_Lines();
+    d.controls.listFrame = Report_Controls::List_Frame::Detail_Box;
+    d.controls.width = 480;
+    d.controls.height = 480;
     d.script = [](const Report_Choices& c) -> QList<Report_Statement> {
         db::Params p;
         const QString where =
@@ -115,6 +118,9 @@ Report_Definition Busy_Hour() {
     d.info.title = QStringLiteral("Kalvo Remote:  Trunk Busy Hour Report");
     d.info.toTodayOnShow = true;
     d.controls.list = Trunk_Lines();
+    d.controls.listFrame = Report_Controls::List_Frame::Detail_Box;
+    d.controls.width = 480;
+    d.controls.height = 480;
     d.script = [](const Report_Choices& c) -> QList<Report_Statement> {
         db::Params p;
         Range_Condition(c.range, p);  // $1 and $2

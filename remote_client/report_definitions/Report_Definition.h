@@ -163,6 +163,15 @@ struct Report_Controls {
     bool callTypes = false;     // the five call-type boxes
     bool callOptions = false;   // "Cost Greater:", "Duration Greater:", AND/OR
     bool reportTypes = false;   // the Company Top report's "Report Type:"
+
+    // How the skeleton shows them (a window with controls of its own
+    // arranges them itself): the list in the "  Additional Detail  " box or
+    // on its own, after the Top reports' checked " Frequently Called Phone
+    // Numbers Report " button; and the window's size when it is made.
+    enum class List_Frame { Own, Detail_Box, Plain };
+    List_Frame listFrame = List_Frame::Own;
+    bool frequentNumbersButton = false;
+    int width = 460, height = 300;
 };
 
 struct Report_Definition {

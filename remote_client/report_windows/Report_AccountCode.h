@@ -2,8 +2,6 @@
 
 #include "remote_client/report_windows/Report_Window.h"
 
-class Report_Check_List;
-
 // One line per account code: calls, duration and cost.
 class TfrmReport_AccOverview : public TReport_Window {
     Q_OBJECT
@@ -17,11 +15,5 @@ class TfrmReport_AccDetail : public TReport_Window {
 public:
     explicit TfrmReport_AccDetail(AppContext& context, QWidget* parent = nullptr);
 
-    Report_Check_List* accountCodes() const { return accountCodes_; }
-
-protected:
-    void Read_Choices(Report_Choices& choices) const override;
-
-private:
-    Report_Check_List* accountCodes_ = nullptr;
+    Report_Check_List* accountCodes() const { return checkList(); }
 };

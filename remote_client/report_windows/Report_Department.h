@@ -2,8 +2,6 @@
 
 #include "remote_client/report_windows/Report_Window.h"
 
-class Report_Check_List;
-
 // One line per department: calls by direction, duration and cost.
 class TfrmReport_DepSummary : public TReport_Window {
     Q_OBJECT
@@ -17,13 +15,7 @@ class TfrmReport_DepDetailed : public TReport_Window {
 public:
     explicit TfrmReport_DepDetailed(AppContext& context, QWidget* parent = nullptr);
 
-    Report_Check_List* departments() const { return departments_; }
-
-protected:
-    void Read_Choices(Report_Choices& choices) const override;
-
-private:
-    Report_Check_List* departments_ = nullptr;
+    Report_Check_List* departments() const { return checkList(); }
 };
 
 // Per department, one line per extension.

@@ -4,6 +4,4 @@
 
 TfrmReport_ExtOverview::TfrmReport_ExtOverview(AppContext& context, QWidget* parent)
     : TReport_Window(context, Report_Definition_Of(QStringLiteral("TfrmReport_ExtOverview")),
-                     parent) {
-    resize(460, 300);
-}
+                     parent) {}

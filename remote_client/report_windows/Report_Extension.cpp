@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -45,17 +44,4 @@ void TfrmReport_ExtDetail::Read_Choices(Report_Choices& c) const {
 
 TfrmReport_ExtSummary::TfrmReport_ExtSummary(AppContext& context, QWidget* parent)
     : TReport_Window(context, Report_Definition_Of(QStringLiteral("TfrmReport_ExtSummary")),
-                     parent) {
-    rdoFreqDialNum =
-        new QRadioButton(QStringLiteral(" Frequently Called Phone Numbers Report "), this);
-    rdoFreqDialNum->setObjectName(QStringLiteral("rdoFreqDialNum"));
-    rdoFreqDialNum->setChecked(true);
-    filters()->addWidget(rdoFreqDialNum);
-    extensions_ = new Report_Check_List(context, *definition()->controls.list, this);
-    filters()->addWidget(extensions_, 1);
-    resize(460, 520);
-}
-
-void TfrmReport_ExtSummary::Read_Choices(Report_Choices& c) const {
-    c.keys = extensions_->Checked_Keys();
-}
+                     parent) {}

@@ -6,7 +6,6 @@ class Report_Call_Options;
 class Report_Call_Types;
 class Report_Check_List;
 class QLineEdit;
-class QRadioButton;
 
 // Every call of the range, grouped by extension, with the extension,
 // number, call-type, cost and duration filters.
@@ -36,12 +35,5 @@ class TfrmReport_ExtSummary : public TReport_Window {
 public:
     explicit TfrmReport_ExtSummary(AppContext& context, QWidget* parent = nullptr);
 
-    Report_Check_List* extensions() const { return extensions_; }
-
-protected:
-    void Read_Choices(Report_Choices& choices) const override;
-
-private:
-    Report_Check_List* extensions_ = nullptr;
-    QRadioButton* rdoFreqDialNum = nullptr;
+    Report_Check_List* extensions() const { return checkList(); }
 };

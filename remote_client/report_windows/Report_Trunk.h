@@ -2,8 +2,6 @@
 
 #include "remote_client/report_windows/Report_Window.h"
 
-class Report_Check_List;
-
 // One line per trunk line: calls, cost, duration and how busy it was.
 class TfrmReport_TrunkUsage : public TReport_Window {
     Q_OBJECT
@@ -17,13 +15,7 @@ class TfrmReport_TrunkDetail : public TReport_Window {
 public:
     explicit TfrmReport_TrunkDetail(AppContext& context, QWidget* parent = nullptr);
 
-    Report_Check_List* trunkLines() const { return trunkLines_; }
-
-protected:
-    void Read_Choices(Report_Choices& choices) const override;
-
-private:
-    Report_Check_List* trunkLines_ = nullptr;
+    Report_Check_List* trunkLines() const { return checkList(); }
 };
 
 // For every day, the calls per hour of the day and call type, with the
@@ -33,13 +25,7 @@ class TfrmReport_BusyHour : public TReport_Window {
 public:
     explicit TfrmReport_BusyHour(AppContext& context, QWidget* parent = nullptr);
 
-    Report_Check_List* trunkLines() const { return trunkLines_; }
-
-protected:
-    void Read_Choices(Report_Choices& choices) const override;
-
-private:
-    Report_Check_List* trunkLines_ = nullptr;
+    Report_Check_List* trunkLines() const { return checkList(); }
 };
 
 // The trunk check list: "Number - Name" ("????" for an empty name), the

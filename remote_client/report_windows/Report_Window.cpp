@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -23,6 +25,7 @@
 #include "platform/widgets/window_heading.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Show_Report_Preview.h"
+#include "remote_client/report_windows/Report_Check_List.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
 #include "remote_client/report_windows/Report_Script.h"
 #include "remote_client/startup/AppContext.h"
@@ -105,6 +108,31 @@ TReport_Window::TReport_Window(AppContext& context, const Report_Definition& def
                                QWidget* parent)
     : TReport_Window(context, definition.info, parent) {
     definition_ = &definition;
+    // The controls a definition describes; a window with controls of its
+    // own adds those after.
+    const Report_Controls& c = definition.controls;
+    if (c.frequentNumbersButton) {
+        auto* only =
+            new QRadioButton(QStringLiteral(" Frequently Called Phone Numbers Report "), this);
+        only->setObjectName(QStringLiteral("rdoFreqDialNum"));
+        only->setChecked(true);
+        filters_->addWidget(only);
+    }
+    if (c.list && c.listFrame == Report_Controls::List_Frame::Detail_Box) {
+        auto* group = new QGroupBox(QStringLiteral("  Additional Detail  "), this);
+        auto* layout = new QVBoxLayout(group);
+        checkList_ = new Report_Check_List(context, *c.list, group);
+        layout->addWidget(checkList_);
+        filters_->addWidget(group, 1);
+    } else if (c.list && c.listFrame == Report_Controls::List_Frame::Plain) {
+        checkList_ = new Report_Check_List(context, *c.list, this);
+        filters_->addWidget(checkList_, 1);
+    }
+    resize(c.width, c.height);
+}
+
+void TReport_Window::Read_Choices(Report_Choices& c) const {
+    if (checkList_) c.keys = checkList_->Checked_Keys();
 }
 
 Report_Choices TReport_Window::Choices() const {

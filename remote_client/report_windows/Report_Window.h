@@ -18,6 +18,7 @@ class QCheckBox;
 class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
+class Report_Check_List;
 class Report_Date_Range_Box;
 namespace report {
 class PreviewServices;
@@ -92,6 +93,9 @@ public:
     QVariant Report_Variable(const QString& name) const;
 
     QCheckBox* pageBreakBox() const { return chkBoxPageBreak; }
+    // The check list the skeleton shows for the definition; null when the
+    // report has none or its window arranges its own.
+    Report_Check_List* checkList() const { return checkList_; }
     QSpinBox* rangeBox() const { return suiSpinRange; }
 
 public slots:
@@ -107,7 +111,8 @@ protected:
     virtual QList<Report_Statement> Build_Script();
     // The choices of the window's own controls, beyond the date range, the
     // page-break and the "Range:" boxes the skeleton reads.
-    virtual void Read_Choices(Report_Choices& choices) const { Q_UNUSED(choices); }
+    // By default the keys of the skeleton's own check list.
+    virtual void Read_Choices(Report_Choices& choices) const;
     // Called on a failed run after the failure audit entry; by default the
     // run's exception entry, if it has one.
     virtual void Run_Failed(const QString& message);
@@ -137,6 +142,7 @@ private:
     QVBoxLayout* filters_ = nullptr;
     QCheckBox* chkBoxPageBreak = nullptr;
     QSpinBox* suiSpinRange = nullptr;
+    Report_Check_List* checkList_ = nullptr;
     QPushButton* btnRun = nullptr;
     QPushButton* cmdClose = nullptr;
     report::PreviewServices* previewServices_ = nullptr;
