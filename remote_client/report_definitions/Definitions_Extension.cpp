@@ -85,6 +85,7 @@ Report_Definition Detail() {
     i.failLogSource = QStringLiteral("frmReport_ExtDetail");
     i.failLogText = QStringLiteral("803: Report Detail Extension Failed.");
     d.controls.list = Extensions("frmReport_ExtDetail");
+    d.controls.listFrame = Report_Controls::List_Frame::Detail_Tabs;
     d.controls.width = 520;
     d.controls.height = 560;
     d.controls.numberSearch = true;

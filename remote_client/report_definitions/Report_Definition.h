@@ -165,10 +165,13 @@ struct Report_Controls {
     bool reportTypes = false;   // the Company Top report's "Report Type:"
 
     // How the skeleton shows them (a window with controls of its own
-    // arranges them itself): the list in the "  Additional Detail  " box or
-    // on its own, after the Top reports' checked " Frequently Called Phone
-    // Numbers Report " button; and the window's size when it is made.
-    enum class List_Frame { Own, Detail_Box, Plain };
+    // arranges them itself): the list in the "  Additional Detail  " box,
+    // on its own, or on the "  Additional Detail  " tab above the number
+    // search with the call-type and call-option tabs beside it; the Top
+    // reports' checked " Frequently Called Phone Numbers Report " button
+    // above the list; the report types on their "  Group By Company " tab;
+    // and the window's size when it is made.
+    enum class List_Frame { Own, Detail_Box, Plain, Detail_Tabs };
     List_Frame listFrame = List_Frame::Own;
     bool frequentNumbersButton = false;
     int width = 460, height = 300;

@@ -19,33 +19,7 @@
 
 TfrmReport_TopReport::TfrmReport_TopReport(AppContext& context, QWidget* parent)
     : TReport_Window(context, Report_Definition_Of(QStringLiteral("TfrmReport_TopReport")),
-                     parent) {
-    auto* tabs = new QTabWidget(this);
-    auto* page = new QWidget(tabs);
-    auto* pageLayout = new QVBoxLayout(page);
-    auto* group = new QGroupBox(QStringLiteral("Report Type:"), page);
-    auto* groupLayout = new QVBoxLayout(group);
-    for (int t = 0; t < 5; ++t) {
-        types_[t] = new QRadioButton(Company_Top_Types()[t].caption, group);
-        types_[t]->setObjectName(Company_Top_Types()[t].button);
-        groupLayout->addWidget(types_[t]);
-    }
-    pageLayout->addWidget(group);
-    pageLayout->addStretch(1);
-    tabs->addTab(page, QStringLiteral("  Group By Company "));
-    filters()->addWidget(tabs, 1);
-    resize(460, 420);
-}
-
-int TfrmReport_TopReport::Report_Type() const {
-    for (int t = 0; t < 5; ++t)
-        if (types_[t]->isChecked()) return t + 1;
-    return 1;
-}
-
-void TfrmReport_TopReport::Read_Choices(Report_Choices& c) const {
-    c.type = Report_Type();
-}
+                     parent) {}
 
 TfrmReport_CallDirectory::TfrmReport_CallDirectory(AppContext& context, QWidget* parent)
     : TReport_Window(context, Report_Definition_Of(QStringLiteral("TfrmReport_CallDirectory")),

@@ -17,14 +17,7 @@ public:
     explicit TfrmReport_TopReport(AppContext& context, QWidget* parent = nullptr);
 
     // 1 to 5 by the chosen button; 1 when none is chosen.
-    int Report_Type() const;
-    QRadioButton* typeButton(int type) const { return types_[type - 1]; }
-
-protected:
-    void Read_Choices(Report_Choices& choices) const override;
-
-private:
-    QRadioButton* types_[5] = {};
+    int Report_Type() const { return Choices().type; }
 };
 
 // Every call to the ticked entries of the call directory.

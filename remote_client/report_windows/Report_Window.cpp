@@ -5,11 +5,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
@@ -25,8 +27,10 @@
 #include "platform/widgets/window_heading.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Show_Report_Preview.h"
+#include "remote_client/report_definitions/Report_Definitions.h"
 #include "remote_client/report_windows/Report_Check_List.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Filters.h"
 #include "remote_client/report_windows/Report_Script.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/WorkTables.h"
@@ -127,12 +131,62 @@ TReport_Window::TReport_Window(AppContext& context, const Report_Definition& def
     } else if (c.list && c.listFrame == Report_Controls::List_Frame::Plain) {
         checkList_ = new Report_Check_List(context, *c.list, this);
         filters_->addWidget(checkList_, 1);
+    } else if (c.list && c.listFrame == Report_Controls::List_Frame::Detail_Tabs) {
+        auto* tabs = new QTabWidget(this);
+        auto* detail = new QWidget(tabs);
+        auto* detailLayout = new QVBoxLayout(detail);
+        checkList_ = new Report_Check_List(context, *c.list, detail);
+        detailLayout->addWidget(checkList_, 1);
+        if (c.numberSearch) {
+            auto* search = new QHBoxLayout;
+            search->addWidget(new QLabel(QStringLiteral("Number Search:"), detail));
+            edtNumber = new QLineEdit(detail);
+            edtNumber->setObjectName(QStringLiteral("edtNumber"));
+            search->addWidget(edtNumber, 1);
+            search->addWidget(new QLabel(QStringLiteral("* = Wildcard"), detail));
+            detailLayout->addLayout(search);
+        }
+        tabs->addTab(detail, QStringLiteral("  Additional Detail  "));
+        if (c.callTypes) {
+            callTypes_ = new Report_Call_Types(tabs);
+            tabs->addTab(callTypes_, QStringLiteral(" Filters "));
+        }
+        if (c.callOptions) {
+            callOptions_ = new Report_Call_Options(tabs);
+            tabs->addTab(callOptions_, QStringLiteral("  Call Options "));
+        }
+        filters_->addWidget(tabs);
+    }
+    if (c.reportTypes) {
+        auto* tabs = new QTabWidget(this);
+        auto* page = new QWidget(tabs);
+        auto* pageLayout = new QVBoxLayout(page);
+        auto* group = new QGroupBox(QStringLiteral("Report Type:"), page);
+        auto* groupLayout = new QVBoxLayout(group);
+        for (int t = 0; t < 5; ++t) {
+            types_[t] = new QRadioButton(Company_Top_Types()[t].caption, group);
+            types_[t]->setObjectName(Company_Top_Types()[t].button);
+            groupLayout->addWidget(types_[t]);
+        }
+        pageLayout->addWidget(group);
+        pageLayout->addStretch(1);
+        tabs->addTab(page, QStringLiteral("  Group By Company "));
+        filters_->addWidget(tabs, 1);
     }
     resize(c.width, c.height);
 }
 
 void TReport_Window::Read_Choices(Report_Choices& c) const {
     if (checkList_) c.keys = checkList_->Checked_Keys();
+    if (edtNumber) c.number = edtNumber->text();
+    if (callTypes_) c.callTypes = callTypes_->Checked_Types();
+    if (callOptions_) callOptions_->Read(c);
+    if (types_[0]) {
+        // No button chosen: the first type.
+        c.type = 1;
+        for (int t = 0; t < 5; ++t)
+            if (types_[t]->isChecked()) c.type = t + 1;
+    }
 }
 
 Report_Choices TReport_Window::Choices() const {

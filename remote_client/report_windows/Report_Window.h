@@ -18,6 +18,10 @@ class QCheckBox;
 class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
+class QLineEdit;
+class QRadioButton;
+class Report_Call_Options;
+class Report_Call_Types;
 class Report_Check_List;
 class Report_Date_Range_Box;
 namespace report {
@@ -96,6 +100,13 @@ public:
     // The check list the skeleton shows for the definition; null when the
     // report has none or its window arranges its own.
     Report_Check_List* checkList() const { return checkList_; }
+    // The other controls the skeleton shows for the definition; null where
+    // the report has none or its window arranges its own.
+    QLineEdit* numberSearch() const { return edtNumber; }
+    Report_Call_Types* callTypes() const { return callTypes_; }
+    Report_Call_Options* callOptions() const { return callOptions_; }
+    // The Company Top report's "Report Type:" button of type 1 to 5.
+    QRadioButton* typeButton(int type) const { return types_[type - 1]; }
     QSpinBox* rangeBox() const { return suiSpinRange; }
 
 public slots:
@@ -111,7 +122,7 @@ protected:
     virtual QList<Report_Statement> Build_Script();
     // The choices of the window's own controls, beyond the date range, the
     // page-break and the "Range:" boxes the skeleton reads.
-    // By default the keys of the skeleton's own check list.
+    // By default those of the controls the skeleton made.
     virtual void Read_Choices(Report_Choices& choices) const;
     // Called on a failed run after the failure audit entry; by default the
     // run's exception entry, if it has one.
@@ -143,6 +154,10 @@ private:
     QCheckBox* chkBoxPageBreak = nullptr;
     QSpinBox* suiSpinRange = nullptr;
     Report_Check_List* checkList_ = nullptr;
+    QLineEdit* edtNumber = nullptr;
+    Report_Call_Types* callTypes_ = nullptr;
+    Report_Call_Options* callOptions_ = nullptr;
+    QRadioButton* types_[5] = {};
     QPushButton* btnRun = nullptr;
     QPushButton* cmdClose = nullptr;
     report::PreviewServices* previewServices_ = nullptr;
