@@ -1,5 +1,7 @@
 #include "remote_client/reference/Account_Code_Form.h"
 
+#include "remote_client/report_definitions/Report_Definitions.h"
+
 namespace {
 
 Reference_Description make() {
@@ -20,15 +22,7 @@ Reference_Description make() {
     Describe_Delete(d, "DELETE FROM AccountCode WHERE AccountCodeID = $1",
                     "Delete AccountCodeID information SQL Query Failed.", "Account Code", "Name",
                     "Code", 131, 130);
-    d.print = Print_List{"reports/AccountCode_List.fr3",
-                         "SELECT coalesce(FirstName, '') || ' ' || coalesce(LastName, '') AS "
-                         "\"Account Code Name\", Code, Address, Unknown_AccCode FROM AccountCode "
-                         "ORDER BY Code",
-                         "Print Account Code List Information SQL Query Failed.",
-                         "Fastreport: LoadFromFile / ShowReport Failed.",
-                         503,
-                         "Print Account Code Information Generated",
-                         "frmAccountCodes.cmdPrintClick(Sender: TObject)"};
+    d.print = Print_List_Of(Printed_List(QStringLiteral("account-code-list")));
     using R = AccountCode_Record;
     Bind_Record<R>(d, &Current_Records::AccountCode, &Clear_AccountCode_Record,
                    {{"AccountCodeID", &R::AccountCodeID},

@@ -1,6 +1,7 @@
 #include "remote_client/reference/Destinations_Form.h"
 
 #include "platform/report/formatters.h"
+#include "remote_client/report_definitions/Report_Definitions.h"
 
 QString Show_PhoneNumber(const QString& number, bool isPrivate, int digits) {
     if (!isPrivate) return number;
@@ -30,14 +31,7 @@ Reference_Description make() {
     Describe_Delete(d, "DELETE FROM Destinations WHERE DestinationID = $1::integer",
                     "Delete DestinationID information SQL Query Failed.", "Destination",
                     "DestinationName", "PhoneNumber", 124, 125);
-    d.print = Print_List{"reports/Destination_List.fr3",
-                         "SELECT DestinationName, PhoneNumber, CategoryDesc FROM Destinations "
-                         "ORDER BY DestinationName",
-                         "Print Destination List Information SQL Query Failed.",
-                         "Fastreport: LoadFromFile / ShowReport Failed.",
-                         505,
-                         "Print Destination Information Generated",
-                         "frmDestinations.cmdPrintClick(Sender: TObject)"};
+    d.print = Print_List_Of(Printed_List(QStringLiteral("destination-list")));
     using R = Destination_Record;
     Bind_Record<R>(d, &Current_Records::Destination, &Clear_Destination_Record,
                    {{"DestinationID", &R::DestinationID},

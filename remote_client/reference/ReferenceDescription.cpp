@@ -103,3 +103,14 @@ void Describe_Budget(Reference_Dialog_Description& g, const QString& flagKey,
     b.removed = removed;
     g.budget = b;
 }
+
+Print_List Print_List_Of(const Report_Definition& list) {
+    const Report_Window_Info& i = list.info;
+    return {QStringLiteral("reports/") + i.templateFile,
+            list.script({}).value(0).sql,
+            i.failLogText,
+            i.templateFailLogText,
+            i.okItemID,
+            i.okItemName,
+            i.okSource};
+}

@@ -8,6 +8,7 @@
 #include <optional>
 #include <variant>
 
+#include "remote_client/report_definitions/Report_Definition.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/ReferenceRecords.h"
 
@@ -164,6 +165,8 @@ struct Print_List {
     int printed = 0;
     QString printedText{}, printedSource{};
 };
+// The printout a reference list's report definition describes.
+Print_List Print_List_Of(const Report_Definition& list);
 
 struct Reference_Description {
     // The list window.

@@ -1,5 +1,9 @@
 #include "remote_client/report_windows/ReportWindows.h"
 
+#include <QHash>
+#include <stdexcept>
+
+#include "remote_client/report_definitions/Report_Definitions.h"
 #include "remote_client/report_windows/Report_AccountCode.h"
 #include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Department.h"
@@ -10,29 +14,63 @@
 #include "remote_client/startup/AppContext.h"
 
 namespace {
-template <class Window>
-void Add(AppContext& context, const char* windowClass) {
-    context.Windows.add(QString::fromLatin1(windowClass),
-                        [](AppContext& c, QWidget* p) { return new Window(c, p); });
+
+using Factory = std::function<TReport_Window*(AppContext&, QWidget*)>;
+
+template <class W>
+std::pair<QString, Factory> Window(const char* windowClass) {
+    return {QString::fromLatin1(windowClass),
+            [](AppContext& c, QWidget* p) -> TReport_Window* { return new W(c, p); }};
 }
+
+// The window class of each report's definition.
+const QHash<QString, Factory>& Windows() {
+    static const QHash<QString, Factory> windows = {
+        Window<TfrmReport_ExtOverview>("TfrmReport_ExtOverview"),
+        Window<TfrmReport_ExtDetail>("TfrmReport_ExtDetail"),
+        Window<TfrmReport_ExtSummary>("TfrmReport_ExtSummary"),
+        Window<TfrmReport_DepSummary>("TfrmReport_DepSummary"),
+        Window<TfrmReport_DepDetailed>("TfrmReport_DepDetailed"),
+        Window<TfrmReport_DepOverview>("TfrmReport_DepOverview"),
+        Window<TfrmReport_PinOverview>("TfrmReport_PinOverview"),
+        Window<TfrmReport_PinDetail>("TfrmReport_PinDetail"),
+        Window<TfrmReport_TopPin>("TfrmReport_TopPin"),
+        Window<TfrmReport_AccOverview>("TfrmReport_AccOverview"),
+        Window<TfrmReport_AccDetail>("TfrmReport_AccDetail"),
+        Window<TfrmReport_TrunkUsage>("TfrmReport_TrunkUsage"),
+        Window<TfrmReport_TrunkDetail>("TfrmReport_TrunkDetail"),
+        Window<TfrmReport_BusyHour>("TfrmReport_BusyHour"),
+        Window<TfrmReport_TopReport>("TfrmReport_TopReport"),
+        Window<TfrmReport_CallDirectory>("TfrmReport_CallDirectory"),
+    };
+    return windows;
+}
+
 }  // namespace
 
+const QList<Report_Window_Entry>& Report_Registry() {
+    static const QList<Report_Window_Entry> registry = [] {
+        QList<Report_Window_Entry> entries;
+        for (const Report_Definition& d : Report_Definitions()) {
+            const Factory make = Windows().value(d.windowClass);
+            if (!make) throw std::logic_error("no window for " + d.windowClass.toStdString());
+            entries.append({&d, make});
+        }
+        return entries;
+    }();
+    return registry;
+}
+
+const Report_Window_Entry* Find_Report_Entry(const QString& name) {
+    const Report_Definition* d = Find_Report_Definition(name);
+    if (!d) return nullptr;
+    for (const Report_Window_Entry& e : Report_Registry())
+        if (e.definition == d) return &e;
+    return nullptr;
+}
+
 void Register_Report_Windows(AppContext& context) {
-    Add<TfrmReport_ExtOverview>(context, "TfrmReport_ExtOverview");
-    Add<TfrmReport_ExtDetail>(context, "TfrmReport_ExtDetail");
-    Add<TfrmReport_ExtSummary>(context, "TfrmReport_ExtSummary");
-    Add<TfrmReport_DepSummary>(context, "TfrmReport_DepSummary");
-    Add<TfrmReport_DepDetailed>(context, "TfrmReport_DepDetailed");
-    Add<TfrmReport_DepOverview>(context, "TfrmReport_DepOverview");
-    Add<TfrmReport_PinOverview>(context, "TfrmReport_PinOverview");
-    Add<TfrmReport_PinDetail>(context, "TfrmReport_PinDetail");
-    Add<TfrmReport_TopPin>(context, "TfrmReport_TopPin");
-    Add<TfrmReport_AccOverview>(context, "TfrmReport_AccOverview");
-    Add<TfrmReport_AccDetail>(context, "TfrmReport_AccDetail");
-    Add<TfrmReport_TrunkUsage>(context, "TfrmReport_TrunkUsage");
-    Add<TfrmReport_TrunkDetail>(context, "TfrmReport_TrunkDetail");
-    Add<TfrmReport_BusyHour>(context, "TfrmReport_BusyHour");
-    Add<TfrmReport_TopReport>(context, "TfrmReport_TopReport");
-    Add<TfrmReport_CallDirectory>(context, "TfrmReport_CallDirectory");
+    for (const Report_Window_Entry& e : Report_Registry())
+        context.Windows.add(e.definition->windowClass, e.make);
     // The company "Most" button stays hidden: it has no report behind it.
 }

@@ -2,16 +2,11 @@
 
 #include "remote_client/report_windows/Report_Window.h"
 
-class Report_Check_List;
-
 // One line per account code: calls, duration and cost.
 class TfrmReport_AccOverview : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_AccOverview(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };
 
 // Every call with an account code, grouped by code, with a code filter.
@@ -20,11 +15,5 @@ class TfrmReport_AccDetail : public TReport_Window {
 public:
     explicit TfrmReport_AccDetail(AppContext& context, QWidget* parent = nullptr);
 
-    Report_Check_List* accountCodes() const { return accountCodes_; }
-
-protected:
-    QList<Report_Statement> Build_Script() override;
-
-private:
-    Report_Check_List* accountCodes_ = nullptr;
+    Report_Check_List* accountCodes() const { return checkList(); }
 };

@@ -23,6 +23,9 @@ Report_Check_List::Report_Check_List(AppContext& context, const QString& filterC
     connect(chkBoxFilter, &QCheckBox::clicked, this, &Report_Check_List::chkBoxFilterClick);
 }
 
+Report_Check_List::Report_Check_List(AppContext& context, const Report_List& list, QWidget* parent)
+    : Report_Check_List(context, list.caption, list.name, list.source, parent) {}
+
 void Report_Check_List::chkBoxFilterClick() {
     list_->clear();
     if (chkBoxFilter->isChecked()) Fill();
@@ -43,20 +46,12 @@ void Report_Check_List::Refill_After(int delayMs) {
 void Report_Check_List::Fill() {
     try {
         const db::Result rows = context_.session().exec(source_.sql, source_.params);
-        const int level = context_.values.Password_Level;
-        for (int r = 0; r < rows.rows(); ++r) {
-            const std::optional<QString> text =
-                source_.line ? source_.line(rows, r, level) : std::optional(rows.text(r, 0));
-            if (!text) continue;
-            auto* item = new QListWidgetItem(*text, list_);
+        for (const Report_List_Line& line :
+             List_Lines(source_, rows, context_.values.Password_Level)) {
+            auto* item = new QListWidgetItem(line.text, list_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
-            // A kept key is the row's own: the line may not show it at all.
-            const QString kept = rows.text(r, source_.keyColumn);
-            const QString key = source_.keyBeforeDash ? Key_Before_Dash(*text)
-                                : source_.trimKey     ? kept.trimmed()
-                                                      : kept;
-            item->setData(Qt::UserRole, key);
+            item->setData(Qt::UserRole, line.key);
         }
     } catch (const db::Error& e) {
         context_.logbook().Log_Exception(source_.logSource, e.message(), source_.routine);
@@ -64,18 +59,13 @@ void Report_Check_List::Fill() {
 }
 
 QString Report_Check_List::Key_Before_Dash(const QString& text) {
-    const int dash = text.indexOf(QLatin1Char('-'));
-    return dash < 0 ? QString() : text.left(dash).trimmed();
+    return ::Key_Before_Dash(text);
 }
 
 std::optional<QString> Report_Check_List::Confidential_Line(const QString& code,
                                                             const QString& firstName,
                                                             const QString& lastName, int level) {
-    const bool noName = firstName.isEmpty() && lastName.isEmpty();
-    const QString names = noName ? QStringLiteral("???? ????") : firstName + u' ' + lastName;
-    if (level == 0 || level == 1) return QStringLiteral("**** - ") + names;
-    if (level == 5 || level == 9) return code + QStringLiteral(" - ") + names;
-    return std::nullopt;
+    return ::Confidential_Line(code, firstName, lastName, level);
 }
 
 QStringList Report_Check_List::Checked_Keys() const {
@@ -90,8 +80,5 @@ QStringList Report_Check_List::Checked_Keys() const {
 }
 
 QString Report_Check_List::Key_Condition(const QString& column, db::Params& params) const {
-    const QStringList keys = Checked_Keys();
-    if (keys.isEmpty()) return {};
-    params << keys;
-    return QStringLiteral(" AND (%1 = ANY($%2::text[]))").arg(column).arg(params.size());
+    return ::Key_Condition(column, Checked_Keys(), params);
 }

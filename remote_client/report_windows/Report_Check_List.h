@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/db/session.h"
+#include "remote_client/report_definitions/Report_Definition.h"
 
 class AppContext;
 class QCheckBox;
@@ -18,23 +19,13 @@ class QListWidget;
 class Report_Check_List : public QWidget {
     Q_OBJECT
 public:
-    // The text of row `row`'s line at the password level; nullopt: the row
-    // gets no line at this level.
-    using Line_Text = std::function<std::optional<QString>(const db::Result&, int row, int level)>;
-
-    struct Source {
-        QString sql;                 // the rows, in list order (program constant)
-        bool keyBeforeDash = false;  // the key is the line's text before its first "-"
-        QString logSource;           // the window's name for the exception log
-        QString routine;             // "Populate_..." the exception log names
-        db::Params params;           // the statement's parameters
-        Line_Text line;              // null: column 0 is the line's text
-        int keyColumn = 1;           // the kept key, unless keyBeforeDash
-        bool trimKey = true;         // false: the kept key as the row has it, blanks and all
-    };
+    using Line_Text = Report_List_Source::Line_Text;
+    using Source = Report_List_Source;
 
     Report_Check_List(AppContext& context, const QString& filterCaption, const QString& listName,
                       Source source, QWidget* parent = nullptr);
+    // The list a report's definition describes.
+    Report_Check_List(AppContext& context, const Report_List& list, QWidget* parent = nullptr);
 
     QCheckBox* filterBox() const { return chkBoxFilter; }
     QListWidget* list() const { return list_; }
@@ -47,13 +38,8 @@ public:
     // `params`, or "" when there are none.
     QString Key_Condition(const QString& column, db::Params& params) const;
 
-    // The key of a line text under the before-the-dash rule; empty when the
-    // text has no dash.
+    // ::Key_Before_Dash and ::Confidential_Line of the definitions.
     static QString Key_Before_Dash(const QString& text);
-
-    // The line of a confidential code (PIN number, account code) by level:
-    // "**** - " and the names at 0 and 1, the code and the names at 5 and 9,
-    // no line at any other level; "????" for each name when both are empty.
     static std::optional<QString> Confidential_Line(const QString& code, const QString& firstName,
                                                     const QString& lastName, int level);
 

@@ -17,15 +17,7 @@ public:
     explicit TfrmReport_TopReport(AppContext& context, QWidget* parent = nullptr);
 
     // 1 to 5 by the chosen button; 1 when none is chosen.
-    int Report_Type() const;
-    QRadioButton* typeButton(int type) const { return types_[type - 1]; }
-
-protected:
-    Report_Window_Info Run_Info() const override;
-    QList<Report_Statement> Build_Script() override;
-
-private:
-    QRadioButton* types_[5] = {};
+    int Report_Type() const { return Choices().type; }
 };
 
 // Every call to the ticked entries of the call directory.
@@ -46,7 +38,7 @@ public slots:
     void Category_Chosen(int index);
 
 protected:
-    QList<Report_Statement> Build_Script() override;
+    void Read_Choices(Report_Choices& choices) const override;
     void showEvent(QShowEvent* event) override;
 
 private:

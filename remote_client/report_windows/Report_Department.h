@@ -2,16 +2,11 @@
 
 #include "remote_client/report_windows/Report_Window.h"
 
-class Report_Check_List;
-
 // One line per department: calls by direction, duration and cost.
 class TfrmReport_DepSummary : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_DepSummary(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };
 
 // Every call of the range, grouped by department, with a department filter.
@@ -20,13 +15,7 @@ class TfrmReport_DepDetailed : public TReport_Window {
 public:
     explicit TfrmReport_DepDetailed(AppContext& context, QWidget* parent = nullptr);
 
-    Report_Check_List* departments() const { return departments_; }
-
-protected:
-    QList<Report_Statement> Build_Script() override;
-
-private:
-    Report_Check_List* departments_ = nullptr;
+    Report_Check_List* departments() const { return checkList(); }
 };
 
 // Per department, one line per extension.
@@ -34,7 +23,4 @@ class TfrmReport_DepOverview : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_DepOverview(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };

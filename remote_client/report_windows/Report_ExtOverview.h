@@ -7,7 +7,4 @@ class TfrmReport_ExtOverview : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_ExtOverview(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };

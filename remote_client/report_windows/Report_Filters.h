@@ -7,18 +7,13 @@
 
 #include "platform/db/money.h"
 #include "platform/db/session.h"
+#include "remote_client/report_definitions/Report_Definition.h"
 #include "remote_client/report_windows/Report_Check_List.h"
 #include "remote_client/report_windows/Report_Window.h"
 
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
-
-// The dialled-number search of the detailed reports, as a condition on
-// `column` (" AND ...", or "" when the trimmed text is empty or "*"). The
-// text is matched literally: without a "*" the number ends with it, with
-// one the number starts with the part before the first "*".
-QString Number_Search_Condition(const QString& text, const QString& column, db::Params& params);
 
 // The five call-type boxes, all ticked at first.
 class Report_Call_Types : public QGroupBox {
@@ -39,16 +34,6 @@ public:
     QCheckBox* chkUn = nullptr;
 };
 
-// The amount typed in "Cost Greater:" ("R 5.00", "5", "4.995"): the
-// currency symbol before it left out, two decimals; nullopt when the text
-// is no amount (exponents, "NaN", "inf", grouping marks, nothing), which
-// the window takes as 0. One rule for the window and the report runner.
-std::optional<db::Money> Cost_Greater_Amount(const QString& text);
-// One field of "Duration Greater:" as typed: a whole number of one or two
-// digits (blanks around allowed); nullopt for anything else, which the
-// window takes as 0.
-std::optional<int> Duration_Field_Value(const QString& text);
-
 // "Cost Greater:" and "Duration Greater:" with the AND/OR choice.
 class Report_Call_Options : public QGroupBox {
     Q_OBJECT
@@ -62,6 +47,8 @@ public:
     qint64 Seconds() const;
     // " AND (CallCost >= $a AND|OR Duration >= $b)".
     QString Condition(db::Params& params) const;
+    // The edits' texts and the AND/OR choice into `choices`.
+    void Read(Report_Choices& choices) const;
     // The three duration fields back to "00".
     void Reset_Duration();
 
@@ -72,30 +59,3 @@ public:
     QRadioButton* rdoAND = nullptr;
     QRadioButton* rdoOR = nullptr;
 };
-
-// The rank-within-group script of the Top reports: the range's calls
-// (with the key condition) into `copyTable`, the outbound calls grouped by
-// key and dialled number into `groupTable`, numbered in the order key,
-// count descending, number ascending into "tmp", each key's first number
-// into "minrank", and the positions up to N returned with fields
-// <key>, <name>, Total1, CallCost1, NumberOut, DestinationName, Rank.
-struct Top_Rank_Names {
-    QString copyTable;   // "temp_TOPEXTFD1"
-    QString groupTable;  // "temp_TOPEXTFD2"
-    QString keyColumn;   // "Extension"
-    QString nameColumn;  // "ExtensionName"
-};
-// `n` is the list length as typed; a text that is not a whole number
-// (from 0) fails the run with Report_Build_Error. `where` is the range and
-// key condition on TelephoneCalls, with its parameters.
-QList<Report_Statement> Top_Rank_Script(const Top_Rank_Names& names, const QString& n,
-                                        const QString& where, const db::Params& params);
-
-// The reports' check lists of reference rows. Extensions: "Number -
-// FirstName LastName", the key before the dash. Departments: "[Division]
-// - Number - Name", the kept DepartmentID as key. PIN numbers and account
-// codes: Report_Check_List::Confidential_Line, the kept code as key.
-Report_Check_List::Source Extension_List(const QString& logSource);
-Report_Check_List::Source Department_List();
-Report_Check_List::Source Pin_Number_List();
-Report_Check_List::Source Account_Code_List();

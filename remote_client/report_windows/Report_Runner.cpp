@@ -1,15 +1,11 @@
 #include "remote_client/report_windows/Report_Runner.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QRadioButton>
-#include <QSpinBox>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -25,16 +21,9 @@
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Show_Report_Preview.h"
-#include "remote_client/report_windows/Report_AccountCode.h"
-#include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Company.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
-#include "remote_client/report_windows/Report_Department.h"
-#include "remote_client/report_windows/Report_ExtOverview.h"
-#include "remote_client/report_windows/Report_Extension.h"
-#include "remote_client/report_windows/Report_Filters.h"
-#include "remote_client/report_windows/Report_PinNumber.h"
-#include "remote_client/report_windows/Report_Trunk.h"
+#include "remote_client/report_definitions/Report_Definitions.h"
+#include "remote_client/report_windows/ReportWindows.h"
+#include "remote_client/report_windows/Report_Window.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
 #include "remote_client/startup/SettingsFiles.h"
@@ -59,84 +48,112 @@ QString One_Line(QString text) {
 
 // ---- the reports' own options --------------------------------------------
 
-// Sets one control of the window from the option's value; throws
-// Runner_Error when the value does not fit it.
-using Option_Setter = std::function<void(TReport_Window&, const QString& value)>;
+// What an option's value is set against: the run's choices and the
+// report's definition, with the context for the lists' rows.
+struct Option_Target {
+    AppContext& context;
+    const Report_Definition& report;
+    Report_Choices& choices;
+};
+
+// Sets one choice from the option's value; throws Runner_Error when the
+// value does not fit the control it stands for.
+using Option_Setter = std::function<void(const Option_Target&, const QString& value)>;
 
 struct Option_Spec {
     QString name;     // "extensions"
     QString value;    // "LIST"; empty for a switch
-    QString control;  // the window's control it sets
+    QString control;  // the window's control it stands for
     QString help;
     Option_Setter set;
+    // Whether a report offers it, by its definition.
+    std::function<bool(const Report_Definition&)> offered;
 };
 
-template <class T>
-T* Control(TReport_Window& w, const QString& name) {
-    T* c = w.findChild<T*>(name);
-    if (!c) throw Runner_Error{QStringLiteral("the window has no control %1").arg(name)};
-    return c;
-}
-
-// Ticks the lines of a check list whose keys are listed, as a user ticks
-// them: the list is filled as the window fills it, so a key the window
-// would not offer (not on the server, or not at this password level) is
-// refused rather than silently left out.
-void Tick_Keys(TReport_Window& w, const QString& listName, const QString& what,
-               const QString& value) {
-    auto* list = Control<QListWidget>(w, listName);
-    if (auto* checkList = qobject_cast<Report_Check_List*>(list->parentWidget())) {
-        checkList->filterBox()->setChecked(true);
-        checkList->chkBoxFilterClick();
-    } else if (auto* directory = qobject_cast<TfrmReport_CallDirectory*>(&w)) {
-        // Without the category filter the window lists every destination.
-        directory->categoryFilter()->setChecked(false);
-        directory->chkBoxFilterClick();
+// The keys of the lines a user would tick: the list is read as the window
+// fills it, so a key the window would not offer (not on the server, or
+// not at this password level) is refused rather than silently left out.
+void Tick_Keys(const Option_Target& t, const QString& value) {
+    const Report_List& list = *t.report.controls.list;
+    QList<Report_List_Line> lines;
+    try {
+        const db::Result rows = t.context.session().exec(list.source.sql, list.source.params);
+        lines = List_Lines(list.source, rows, t.context.values.Password_Level);
+    } catch (const db::Error& e) {
+        t.context.logbook().Log_Exception(list.source.logSource, e.message(), list.source.routine);
     }
-    const QStringList keys = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (keys.isEmpty()) throw Runner_Error{QStringLiteral("no %1 given").arg(what)};
-    for (const QString& typed : keys) {
-        const QString key = typed.trimmed();
+    const QStringList typed = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (typed.isEmpty()) throw Runner_Error{QStringLiteral("no %1 given").arg(list.noun)};
+    QSet<int> ticked;
+    for (const QString& given : typed) {
+        const QString key = given.trimmed();
         bool found = false;
-        for (int i = 0; i < list->count(); ++i) {
-            QListWidgetItem* item = list->item(i);
-            if (item->data(Qt::UserRole).toString().trimmed() != key) continue;
-            item->setCheckState(Qt::Checked);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].key.trimmed() != key) continue;
+            ticked.insert(i);
             found = true;
         }
         if (!found)
-            throw Runner_Error{QStringLiteral("there is no %1 \"%2\" to choose").arg(what, key)};
+            throw Runner_Error{
+                QStringLiteral("there is no %1 \"%2\" to choose").arg(list.noun, key)};
     }
+    // In list order, as the window hands the ticked lines on.
+    t.choices.keys.clear();
+    for (int i = 0; i < lines.size(); ++i)
+        if (ticked.contains(i) && !lines[i].key.isEmpty()) t.choices.keys << lines[i].key;
+}
+
+bool Has_List(const Report_Definition& d, const QString& option) {
+    return d.controls.list && d.controls.list->option == option;
 }
 
 Option_Spec Keys_Option(const char* name, const char* listName, const char* what) {
-    const QString list = QString::fromLatin1(listName), noun = QString::fromLatin1(what);
-    return {QString::fromLatin1(name), QStringLiteral("LIST"), list,
+    const QString option = QString::fromLatin1(name), noun = QString::fromLatin1(what);
+    return {option,
+            QStringLiteral("LIST"),
+            QString::fromLatin1(listName),
             QStringLiteral("only these %1s (keys separated by commas)").arg(noun),
-            [list, noun](TReport_Window& w, const QString& v) { Tick_Keys(w, list, noun, v); }};
+            Tick_Keys,
+            [option](const Report_Definition& d) { return Has_List(d, option); }};
 }
 
 const Option_Spec& Option(const QString& name);
 
+// In the order the help lists a report's options.
 const QList<Option_Spec>& All_Options() {
     static const QList<Option_Spec> options = {
         {QStringLiteral("page-breaks"),
          {},
          QStringLiteral("chkBoxPageBreak"),
          QStringLiteral("Insert Report Page Breaks"),
-         [](TReport_Window& w, const QString&) { w.pageBreakBox()->setChecked(true); }},
+         [](const Option_Target& t, const QString&) { t.choices.pageBreaks = true; },
+         [](const Report_Definition& d) { return d.info.pageBreakBox; }},
+        {QStringLiteral("type"), QStringLiteral("TYPE"), QStringLiteral("Report Type:"),
+         QStringLiteral("longest (default), expensive, frequent, active-extensions, active-pins"),
+         [](const Option_Target& t, const QString& v) {
+             const QList<Company_Top_Type>& types = Company_Top_Types();
+             for (int i = 0; i < types.size(); ++i)
+                 if (types[i].name == v.trimmed().toLower()) {
+                     t.choices.type = i + 1;
+                     return;
+                 }
+             throw Runner_Error{QStringLiteral("\"%1\" is not a report type (longest, expensive, "
+                                               "frequent, active-extensions, active-pins)")
+                                    .arg(v)};
+         },
+         [](const Report_Definition& d) { return d.controls.reportTypes; }},
         {QStringLiteral("top"), QStringLiteral("N"), QStringLiteral("suiSpinRange"),
          QStringLiteral("the list length (Range:), 0 to 100000"),
-         [](TReport_Window& w, const QString& v) {
+         [](const Option_Target& t, const QString& v) {
              bool ok = false;
              const int n = v.trimmed().toInt(&ok);
-             if (!ok || n < w.rangeBox()->minimum() || n > w.rangeBox()->maximum() ||
-                 v.trimmed().startsWith(u'+'))
+             if (!ok || n < 0 || n > Range_Box_Maximum || v.trimmed().startsWith(u'+'))
                  throw Runner_Error{
                      QStringLiteral("--top takes a whole number from 0 to 100000, not \"%1\"")
                          .arg(v)};
-             w.rangeBox()->setValue(n);
-         }},
+             t.choices.top = QString::number(n);
+         },
+         [](const Report_Definition& d) { return d.info.rangeBox; }},
         Keys_Option("extensions", "cxListBox_Extensions", "extension"),
         Keys_Option("departments", "cxListBox_Departments", "department"),
         Keys_Option("pins", "cxListBox_PinNumber", "PIN number"),
@@ -145,46 +162,40 @@ const QList<Option_Spec>& All_Options() {
         Keys_Option("destinations", "cxListBox_Destinations", "destination number"),
         {QStringLiteral("number"), QStringLiteral("TEXT"), QStringLiteral("edtNumber"),
          QStringLiteral("Number Search (* = Wildcard)"),
-         [](TReport_Window& w, const QString& v) {
-             Control<QLineEdit>(w, "edtNumber")->setText(v);
-         }},
+         [](const Option_Target& t, const QString& v) { t.choices.number = v; },
+         [](const Report_Definition& d) { return d.controls.numberSearch; }},
         {QStringLiteral("call-types"), QStringLiteral("I,IT,O,OT,U"),
          QStringLiteral("chkIn chkInTrf chkOut chkOutTrf chkUn"),
          QStringLiteral("only these call types"),
-         [](TReport_Window& w, const QString& v) {
-             static const QList<std::pair<QString, QString>> boxes = {
-                 {QStringLiteral("I"), QStringLiteral("chkIn")},
-                 {QStringLiteral("IT"), QStringLiteral("chkInTrf")},
-                 {QStringLiteral("O"), QStringLiteral("chkOut")},
-                 {QStringLiteral("OT"), QStringLiteral("chkOutTrf")},
-                 {QStringLiteral("U"), QStringLiteral("chkUn")}};
+         [](const Option_Target& t, const QString& v) {
              QStringList wanted;
-             for (const QString& t : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                 wanted << t.trimmed().toUpper();
-             for (const QString& t : wanted)
-                 if (std::none_of(boxes.begin(), boxes.end(),
-                                  [&](const auto& b) { return b.first == t; }))
+             for (const QString& type : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                 wanted << type.trimmed().toUpper();
+             for (const QString& type : wanted)
+                 if (!All_Call_Types().contains(type))
                      throw Runner_Error{
-                         QStringLiteral("\"%1\" is not a call type (I, IT, O, OT or U)").arg(t)};
+                         QStringLiteral("\"%1\" is not a call type (I, IT, O, OT or U)").arg(type)};
              if (wanted.isEmpty()) throw Runner_Error{QStringLiteral("no call type given")};
-             for (const auto& [code, box] : boxes)
-                 Control<QCheckBox>(w, box)->setChecked(wanted.contains(code));
-         }},
+             t.choices.callTypes.clear();
+             for (const QString& type : All_Call_Types())
+                 if (wanted.contains(type)) t.choices.callTypes << type;
+         },
+         [](const Report_Definition& d) { return d.controls.callTypes; }},
         {QStringLiteral("cost-greater"), QStringLiteral("AMOUNT"), QStringLiteral("edtCallCost"),
          QStringLiteral("Cost Greater: (e.g. 5.00)"),
-         [](TReport_Window& w, const QString& v) {
+         [](const Option_Target& t, const QString& v) {
              // What the window's edit takes: as many characters as it
              // holds, read by the window's own rule.
-             auto* edit = Control<QLineEdit>(w, "edtCallCost");
-             if (v.trimmed().size() > edit->maxLength() || !Cost_Greater_Amount(v))
+             if (v.trimmed().size() > Cost_Greater_Max_Length || !Cost_Greater_Amount(v))
                  throw Runner_Error{
                      QStringLiteral("--cost-greater takes an amount such as 5.00, not \"%1\"")
                          .arg(v)};
-             edit->setText(v.trimmed());
-         }},
+             t.choices.cost = v.trimmed();
+         },
+         [](const Report_Definition& d) { return d.controls.callOptions; }},
         {QStringLiteral("duration-greater"), QStringLiteral("hh:mm:ss"),
          QStringLiteral("ovcHours ovcMinutes ovcSeconds"), QStringLiteral("Duration Greater:"),
-         [](TReport_Window& w, const QString& v) {
+         [](const Option_Target& t, const QString& v) {
              // Each part what its field of the window takes.
              const QStringList parts = v.trimmed().split(QLatin1Char(':'));
              if (parts.size() != 3 || std::any_of(parts.begin(), parts.end(), [](const QString& p) {
@@ -192,35 +203,17 @@ const QList<Option_Spec>& All_Options() {
                  }))
                  throw Runner_Error{
                      QStringLiteral("--duration-greater takes hh:mm:ss, not \"%1\"").arg(v)};
-             Control<QLineEdit>(w, "ovcHours")->setText(parts[0].trimmed());
-             Control<QLineEdit>(w, "ovcMinutes")->setText(parts[1].trimmed());
-             Control<QLineEdit>(w, "ovcSeconds")->setText(parts[2].trimmed());
-         }},
+             t.choices.hours = parts[0].trimmed();
+             t.choices.minutes = parts[1].trimmed();
+             t.choices.seconds = parts[2].trimmed();
+         },
+         [](const Report_Definition& d) { return d.controls.callOptions; }},
         {QStringLiteral("or"),
          {},
          QStringLiteral("rdoOR"),
          QStringLiteral("cost OR duration (default AND)"),
-         [](TReport_Window& w, const QString&) {
-             Control<QRadioButton>(w, "rdoOR")->setChecked(true);
-         }},
-        {QStringLiteral("type"), QStringLiteral("TYPE"), QStringLiteral("Report Type:"),
-         QStringLiteral("longest (default), expensive, frequent, active-extensions, active-pins"),
-         [](TReport_Window& w, const QString& v) {
-             static const QList<std::pair<QString, QString>> types = {
-                 {QStringLiteral("longest"), QStringLiteral("rdoLongestDuration")},
-                 {QStringLiteral("expensive"), QStringLiteral("rdoExpensiveCall")},
-                 {QStringLiteral("frequent"), QStringLiteral("rdoFreqDialNum")},
-                 {QStringLiteral("active-extensions"), QStringLiteral("rdoActiveExt")},
-                 {QStringLiteral("active-pins"), QStringLiteral("rdoActivePin")}};
-             for (const auto& [name, button] : types)
-                 if (name == v.trimmed().toLower()) {
-                     Control<QRadioButton>(w, button)->setChecked(true);
-                     return;
-                 }
-             throw Runner_Error{QStringLiteral("\"%1\" is not a report type (longest, expensive, "
-                                               "frequent, active-extensions, active-pins)")
-                                    .arg(v)};
-         }},
+         [](const Option_Target& t, const QString&) { t.choices.costOrDuration = true; },
+         [](const Report_Definition& d) { return d.controls.callOptions; }},
     };
     return options;
 }
@@ -232,55 +225,12 @@ const Option_Spec& Option(const QString& name) {
     return none;
 }
 
-// ---- the reports ---------------------------------------------------------
-
-struct Report_Entry {
-    QString name;
-    QString windowClass;
-    std::function<std::unique_ptr<TReport_Window>(AppContext&)> make;
-    QStringList options;
-};
-
-template <class Window>
-Report_Entry Entry(const char* name, const char* windowClass, QStringList options = {}) {
-    return {QString::fromLatin1(name), QString::fromLatin1(windowClass),
-            [](AppContext& c) { return std::make_unique<Window>(c); }, std::move(options)};
-}
-
-const QList<Report_Entry>& Reports() {
-    static const QList<Report_Entry> reports = {
-        Entry<TfrmReport_ExtOverview>("extension-overview", "TfrmReport_ExtOverview"),
-        Entry<TfrmReport_ExtDetail>("extension-detail", "TfrmReport_ExtDetail",
-                                    {"page-breaks", "extensions", "number", "call-types",
-                                     "cost-greater", "duration-greater", "or"}),
-        Entry<TfrmReport_ExtSummary>("extension-top", "TfrmReport_ExtSummary",
-                                     {"page-breaks", "top", "extensions"}),
-        Entry<TfrmReport_DepSummary>("department-summary", "TfrmReport_DepSummary"),
-        Entry<TfrmReport_DepDetailed>("department-detail", "TfrmReport_DepDetailed",
-                                      {"page-breaks", "departments"}),
-        Entry<TfrmReport_DepOverview>("department-overview", "TfrmReport_DepOverview",
-                                      {"page-breaks"}),
-        Entry<TfrmReport_PinOverview>("pin-overview", "TfrmReport_PinOverview"),
-        Entry<TfrmReport_PinDetail>("pin-detail", "TfrmReport_PinDetail", {"page-breaks", "pins"}),
-        Entry<TfrmReport_TopPin>("pin-top", "TfrmReport_TopPin", {"page-breaks", "top", "pins"}),
-        Entry<TfrmReport_AccOverview>("account-overview", "TfrmReport_AccOverview"),
-        Entry<TfrmReport_AccDetail>("account-detail", "TfrmReport_AccDetail", {"account-codes"}),
-        Entry<TfrmReport_TrunkUsage>("trunk-usage", "TfrmReport_TrunkUsage"),
-        Entry<TfrmReport_TrunkDetail>("trunk-detail", "TfrmReport_TrunkDetail", {"trunks"}),
-        Entry<TfrmReport_BusyHour>("busy-hour", "TfrmReport_BusyHour", {"trunks"}),
-        Entry<TfrmReport_TopReport>("company-top", "TfrmReport_TopReport", {"type", "top"}),
-        Entry<TfrmReport_CallDirectory>("call-directory", "TfrmReport_CallDirectory",
-                                        {"page-breaks", "destinations", "number"}),
-    };
-    return reports;
-}
-
-const Report_Entry* Find_Report(const QString& name) {
-    for (const Report_Entry& r : Reports())
-        if (r.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0 ||
-            r.windowClass.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return &r;
-    return nullptr;
+// The options a report offers, in the help's order.
+QStringList Report_Options(const Report_Definition& d) {
+    QStringList names;
+    for (const Option_Spec& o : All_Options())
+        if (o.offered(d)) names << o.name;
+    return names;
 }
 
 // ---- the date range ------------------------------------------------------
@@ -395,7 +345,7 @@ Command Parse(const QStringList& arguments) {
     return c;
 }
 
-QString Help(const Report_Entry* only) {
+QString Help(const Report_Definition* only) {
     QString h;
     if (!only) {
         h += QStringLiteral(
@@ -420,10 +370,11 @@ QString Help(const Report_Entry* only) {
             "  --report NAME --help the options of one report\n\n"
             "Reports and their own options:\n");
     }
-    for (const Report_Entry& r : Reports()) {
+    for (const Report_Window_Entry& e : Report_Registry()) {
+        const Report_Definition& r = *e.definition;
         if (only && &r != only) continue;
-        h += QStringLiteral("  %1 (%2)\n").arg(r.name, r.windowClass);
-        for (const QString& name : r.options) {
+        h += QStringLiteral("  %1 (%2)\n").arg(r.runnerName, r.windowClass);
+        for (const QString& name : Report_Options(r)) {
             const Option_Spec& o = Option(name);
             const QString left = QStringLiteral("--%1%2").arg(
                 o.name, o.value.isEmpty() ? QString() : QStringLiteral(" ") + o.value);
@@ -646,7 +597,8 @@ int Checked_Level(AppContext& context, const Command& c, const QString& password
 
 int Run(AppContext& context, const QStringList& arguments, const Runner_Streams& streams) {
     const Command c = Parse(arguments);
-    const Report_Entry* entry = c.report.isEmpty() ? nullptr : Find_Report(c.report);
+    const Report_Window_Entry* found = c.report.isEmpty() ? nullptr : Find_Report_Entry(c.report);
+    const Report_Definition* entry = found ? found->definition : nullptr;
     if (!c.report.isEmpty() && !entry)
         throw Runner_Error{QStringLiteral("unknown report \"%1\" (one of %2)")
                                .arg(c.report, Runner_Report_Names().join(QStringLiteral(", ")))};
@@ -656,10 +608,10 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
     }
     if (!entry) throw Runner_Error{QStringLiteral("no report named: give --report NAME")};
     for (const auto& [name, value] : c.options)
-        if (!entry->options.contains(name))
+        if (!Option(name).offered(*entry))
             throw Runner_Error{
                 QStringLiteral("the report %1 has no option --%2 (see --report %1 --help)")
-                    .arg(entry->name, name)};
+                    .arg(entry->runnerName, name)};
     const Report_Date_Range range = Chosen_Range(c, context.now().date());
     Check_Targets(c);
     const QString password = Level_Password(c);
@@ -718,14 +670,18 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
     v.Password_Level = Checked_Level(context, c, password);
 
     Runner_Output output(context, c, streams);
-    std::unique_ptr<TReport_Window> window = entry->make(context);
+    // The report's choices from the options alone: the kept choices of its
+    // window are the user's, not a scheduled run's.
+    Report_Choices choices;
+    choices.range = range;
+    choices.top = QString::number(entry->info.rangeDefault);
+    choices.level = v.Password_Level;
+    for (const auto& [name, value] : c.options)
+        Option(name).set(Option_Target{context, *entry, choices}, value);
+    // The run goes the windows' one way; the skeleton is never shown.
+    auto window = std::make_unique<TReport_Window>(context, *entry);
     window->setReportOutput(&output);
-    window->dateRange()->setRange(range);
-    // The window's kept choices are the user's; a scheduled run uses only
-    // its own options.
-    if (window->pageBreakBox()) window->pageBreakBox()->setChecked(false);
-    if (window->rangeBox()) window->rangeBox()->setValue(window->info().rangeDefault);
-    for (const auto& [name, value] : c.options) Option(name).set(*window, value);
+    window->setFixedChoices(choices);
 
     const int auditFailures = context.logbook().Audit_Failures();
     window->btnRunClick();
@@ -758,7 +714,7 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
 
 QStringList Runner_Report_Names() {
     QStringList names;
-    for (const Report_Entry& r : Reports()) names << r.name;
+    for (const Report_Window_Entry& e : Report_Registry()) names << e.definition->runnerName;
     return names;
 }
 

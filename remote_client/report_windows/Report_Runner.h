@@ -7,9 +7,9 @@
 class AppContext;
 
 // `remote_client --report NAME [options]`: one report written to PDF, XLSX
-// or CSV files without a window on screen, for scheduled runs. The report's
-// own window is made off-screen, its controls are set from the options and
-// its run goes the window's way (script, template, audit entries) up to the
+// or CSV files without a window on screen, for scheduled runs. The
+// report's choices are filled from the options by its definition, and the
+// run goes the windows' way (script, template, audit entries) up to the
 // point where the preview would open; the files are written there instead.
 
 // Texts the runner writes: one line of failure, progress, help.

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "remote_client/report_windows/Report_Window.h"
+#include "remote_client/report_definitions/Report_Definition.h"
 
 // A report's script as one statement: every work table that only feeds the
 // statements after it becomes a common table expression of the final SELECT

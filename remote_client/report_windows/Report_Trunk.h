@@ -2,16 +2,11 @@
 
 #include "remote_client/report_windows/Report_Window.h"
 
-class Report_Check_List;
-
 // One line per trunk line: calls, cost, duration and how busy it was.
 class TfrmReport_TrunkUsage : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_TrunkUsage(AppContext& context, QWidget* parent = nullptr);
-
-protected:
-    QList<Report_Statement> Build_Script() override;
 };
 
 // Every call of the range, grouped by trunk line, with the trunk filter.
@@ -20,13 +15,7 @@ class TfrmReport_TrunkDetail : public TReport_Window {
 public:
     explicit TfrmReport_TrunkDetail(AppContext& context, QWidget* parent = nullptr);
 
-    Report_Check_List* trunkLines() const { return trunkLines_; }
-
-protected:
-    QList<Report_Statement> Build_Script() override;
-
-private:
-    Report_Check_List* trunkLines_ = nullptr;
+    Report_Check_List* trunkLines() const { return checkList(); }
 };
 
 // For every day, the calls per hour of the day and call type, with the
@@ -36,13 +25,7 @@ class TfrmReport_BusyHour : public TReport_Window {
 public:
     explicit TfrmReport_BusyHour(AppContext& context, QWidget* parent = nullptr);
 
-    Report_Check_List* trunkLines() const { return trunkLines_; }
-
-protected:
-    QList<Report_Statement> Build_Script() override;
-
-private:
-    Report_Check_List* trunkLines_ = nullptr;
+    Report_Check_List* trunkLines() const { return checkList(); }
 };
 
 // The trunk check list: "Number - Name" ("????" for an empty name), the

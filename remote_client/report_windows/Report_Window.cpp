@@ -2,12 +2,16 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
@@ -23,7 +27,10 @@
 #include "platform/widgets/window_heading.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Show_Report_Preview.h"
+#include "remote_client/report_definitions/Report_Definitions.h"
+#include "remote_client/report_windows/Report_Check_List.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Filters.h"
 #include "remote_client/report_windows/Report_Script.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/WorkTables.h"
@@ -44,30 +51,13 @@ QString With_Work_Tables(AppContext& context, QString sql) {
 
 }  // namespace
 
-Report_Window_Info Report_Info(const QString& objectName, const QString& heading,
-                               const QString& templateFile, const QString& variables, int okItemID,
-                               const QString& okItemName, const QString& okSource, int failItemID,
-                               const QString& failItemName, const QString& failSource) {
-    Report_Window_Info i;
-    i.objectName = objectName;
-    i.heading = heading;
-    i.templateFile = templateFile;
-    for (const QString& v : variables.split(u' ', Qt::SkipEmptyParts)) i.variables << v.toLower();
-    i.okItemID = okItemID;
-    i.okItemName = okItemName;
-    i.okSource = okSource;
-    i.failItemID = failItemID;
-    i.failItemName = failItemName;
-    i.failSource = failSource;
-    return i;
-}
-
-QString Dataset_Fields(const QStringList& fields, const QString& tableAlias) {
-    QStringList out;
-    const QString prefix = tableAlias.isEmpty() ? QString() : tableAlias + u'.';
-    for (const QString& f : fields) out << QStringLiteral("%1%2 AS \"%2\"").arg(prefix, f);
-    return out.join(QStringLiteral(", "));
-}
+// The definitions number the kept placement as the placement store does.
+static_assert(Kept_Placement::Height == int(PlacementStore::Height) &&
+              Kept_Placement::Left == int(PlacementStore::Left) &&
+              Kept_Placement::Top == int(PlacementStore::Top) &&
+              Kept_Placement::Width == int(PlacementStore::Width) &&
+              Kept_Placement::WindowState == int(PlacementStore::WindowState) &&
+              Kept_Placement::All == PlacementStore::AllGeometry);
 
 QString Server_Gone_Text(const QString& message) {
     return QStringLiteral(
@@ -99,7 +89,7 @@ TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWi
         row->addWidget(new QLabel(QStringLiteral("Range:"), this));
         suiSpinRange = new QSpinBox(this);
         suiSpinRange->setObjectName(QStringLiteral("suiSpinRange"));
-        suiSpinRange->setRange(0, 100000);
+        suiSpinRange->setRange(0, Range_Box_Maximum);
         suiSpinRange->setValue(info_.rangeDefault);
         row->addWidget(suiSpinRange);
         row->addStretch(1);
@@ -123,6 +113,111 @@ TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWi
     connect(cmdClose, &QPushButton::clicked, this, &TReport_Window::cmdCloseClick);
 
     Restore_Settings();
+}
+
+TReport_Window::TReport_Window(AppContext& context, const Report_Definition& definition,
+                               QWidget* parent)
+    : TReport_Window(context, definition.info, parent) {
+    definition_ = &definition;
+    // The controls a definition describes; a window with controls of its
+    // own adds those after.
+    const Report_Controls& c = definition.controls;
+    if (c.frequentNumbersButton) {
+        auto* only =
+            new QRadioButton(QStringLiteral(" Frequently Called Phone Numbers Report "), this);
+        only->setObjectName(QStringLiteral("rdoFreqDialNum"));
+        only->setChecked(true);
+        filters_->addWidget(only);
+    }
+    if (c.list && c.listFrame == Report_Controls::List_Frame::Detail_Box) {
+        auto* group = new QGroupBox(QStringLiteral("  Additional Detail  "), this);
+        auto* layout = new QVBoxLayout(group);
+        checkList_ = new Report_Check_List(context, *c.list, group);
+        layout->addWidget(checkList_);
+        filters_->addWidget(group, 1);
+    } else if (c.list && c.listFrame == Report_Controls::List_Frame::Plain) {
+        checkList_ = new Report_Check_List(context, *c.list, this);
+        filters_->addWidget(checkList_, 1);
+    } else if (c.list && c.listFrame == Report_Controls::List_Frame::Detail_Tabs) {
+        auto* tabs = new QTabWidget(this);
+        auto* detail = new QWidget(tabs);
+        auto* detailLayout = new QVBoxLayout(detail);
+        checkList_ = new Report_Check_List(context, *c.list, detail);
+        detailLayout->addWidget(checkList_, 1);
+        if (c.numberSearch) {
+            auto* search = new QHBoxLayout;
+            search->addWidget(new QLabel(QStringLiteral("Number Search:"), detail));
+            edtNumber = new QLineEdit(detail);
+            edtNumber->setObjectName(QStringLiteral("edtNumber"));
+            search->addWidget(edtNumber, 1);
+            search->addWidget(new QLabel(QStringLiteral("* = Wildcard"), detail));
+            detailLayout->addLayout(search);
+        }
+        tabs->addTab(detail, QStringLiteral("  Additional Detail  "));
+        if (c.callTypes) {
+            callTypes_ = new Report_Call_Types(tabs);
+            tabs->addTab(callTypes_, QStringLiteral(" Filters "));
+        }
+        if (c.callOptions) {
+            callOptions_ = new Report_Call_Options(tabs);
+            tabs->addTab(callOptions_, QStringLiteral("  Call Options "));
+        }
+        filters_->addWidget(tabs);
+    }
+    if (c.reportTypes) {
+        auto* tabs = new QTabWidget(this);
+        auto* page = new QWidget(tabs);
+        auto* pageLayout = new QVBoxLayout(page);
+        auto* group = new QGroupBox(QStringLiteral("Report Type:"), page);
+        auto* groupLayout = new QVBoxLayout(group);
+        for (int t = 0; t < 5; ++t) {
+            types_[t] = new QRadioButton(Company_Top_Types()[t].caption, group);
+            types_[t]->setObjectName(Company_Top_Types()[t].button);
+            groupLayout->addWidget(types_[t]);
+        }
+        pageLayout->addWidget(group);
+        pageLayout->addStretch(1);
+        tabs->addTab(page, QStringLiteral("  Group By Company "));
+        filters_->addWidget(tabs, 1);
+    }
+    resize(c.width, c.height);
+}
+
+void TReport_Window::Read_Choices(Report_Choices& c) const {
+    if (checkList_) c.keys = checkList_->Checked_Keys();
+    if (edtNumber) c.number = edtNumber->text();
+    if (callTypes_) c.callTypes = callTypes_->Checked_Types();
+    if (callOptions_) callOptions_->Read(c);
+    if (types_[0]) {
+        // No button chosen: the first type.
+        c.type = 1;
+        for (int t = 0; t < 5; ++t)
+            if (types_[t]->isChecked()) c.type = t + 1;
+    }
+}
+
+Report_Choices TReport_Window::Choices() const {
+    if (fixed_) return *fixed_;
+    Report_Choices c;
+    c.range = dateRange_->range();
+    c.pageBreaks = chkBoxPageBreak && chkBoxPageBreak->isChecked();
+    if (suiSpinRange) c.top = suiSpinRange->text();
+    c.level = context_.values.Password_Level;
+    Read_Choices(c);
+    return c;
+}
+
+Report_Window_Info TReport_Window::Run_Info() const {
+    return definition_ ? definition_->Run_Info(Choices()) : info_;
+}
+
+QList<Report_Statement> TReport_Window::Build_Script() {
+    return definition_ ? definition_->script(Choices()) : QList<Report_Statement>{};
+}
+
+void TReport_Window::Run_Failed(const QString& message) {
+    if (!run_.failLogText.isEmpty())
+        context_.logbook().Log_Exception(run_.failLogSource, message, run_.failLogText);
 }
 
 TReport_Window::~TReport_Window() {
@@ -180,12 +275,7 @@ void TReport_Window::cmdCloseClick() {
 }
 
 QString TReport_Window::Range_Condition(db::Params& params) const {
-    const Report_Date_Range range = dateRange_->range();
-    params << range.From_Seconds() << range.To_Seconds();
-    const int n = static_cast<int>(params.size());
-    return QStringLiteral("CallDateTime BETWEEN $%1::timestamp AND $%2::timestamp")
-        .arg(n - 1)
-        .arg(n);
+    return ::Range_Condition(dateRange_->range(), params);
 }
 
 QVariant TReport_Window::Window_Variable(const QString& name) const {
@@ -200,15 +290,14 @@ QVariant TReport_Window::Report_Variable(const QString& name) const {
     if (key == QLatin1String("companyname")) return context_.Company_Record.CompanyName;
     if (key == QLatin1String("vatvalue")) return context_.values.VAT_Percent;
     if (key == QLatin1String("page_split"))
-        return chkBoxPageBreak && chkBoxPageBreak->isChecked() ? QStringLiteral("1")
-                                                               : QStringLiteral("0");
+        return Choices().pageBreaks ? QStringLiteral("1") : QStringLiteral("0");
     if (key == QLatin1String("level")) return QString::number(context_.values.Password_Level);
     return Window_Variable(key);
 }
 
 void TReport_Window::btnRunClick() {
     BusyCursor busy;
-    context_.Reports.DateTimeRange_Text = dateRange_->range().Heading();
+    context_.Reports.DateTimeRange_Text = Choices().range.Heading();
     run_ = Run_Info();
     if (output_) output_->Run_Starting(run_);
     if (!QFileInfo::exists(Report_Template_Path(context_, run_.templateFile))) {

@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/db/session.h"
+#include "remote_client/report_definitions/Report_Definition.h"
 
 class AppContext;
 class BusyCursor;
@@ -16,56 +18,17 @@ class QCheckBox;
 class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
+class QLineEdit;
+class QRadioButton;
+class Report_Call_Options;
+class Report_Call_Types;
+class Report_Check_List;
 class Report_Date_Range_Box;
 namespace report {
 class PreviewServices;
 class Report;
 class ReportDocument;
 }  // namespace report
-
-// One statement of a report's script. `sql` may hold "{WORK:<base name>}",
-// replaced by this run's quoted work-table name.
-struct Report_Statement {
-    QString sql;
-    db::Params params;
-};
-
-// What makes one report window differ from the others.
-struct Report_Window_Info {
-    QString objectName;    // "frmReport_ExtOverview"
-    QString heading;       // shown at the top of the window
-    QString title;         // window caption set on show; empty: none set
-    QString templateFile;  // below the "reports" folder, e.g. "Report_ExtOverview.fr3"
-    QString settingsFile;  // the window's kept choices, empty for none
-    // What the settings file keeps, item by item: Keep_* values, and the
-    // window's placement as PlacementStore properties (0: none).
-    enum Keep : unsigned { Keep_From = 1, Keep_To = 2, Keep_PageBreak = 4, Keep_Range = 8 };
-    unsigned keeps = 0;
-    int keepsPlacement = 0;
-    bool toTodayOnShow = false;
-    bool pageBreakBox = false;  // "Insert Report Page Breaks"
-    bool rangeBox = false;      // the Top reports' "Range:", the list length N
-    int rangeDefault = 50;
-    bool clearsRangeTextOnClose = false;  // DateTimeRange_Text emptied when it closes
-    QSet<QString> variables;              // the variables it answers, lower case
-    int okItemID = 0;
-    QString okItemName;
-    QString okSource;
-    int failItemID = 0;
-    QString failItemName;
-    QString failSource;
-};
-
-// The texts of a window and its audit entries; `variables` as the names
-// the template may ask, blank-separated ("DateTimeRange CompanyName").
-Report_Window_Info Report_Info(const QString& objectName, const QString& heading,
-                               const QString& templateFile, const QString& variables, int okItemID,
-                               const QString& okItemName, const QString& okSource, int failItemID,
-                               const QString& failItemName, const QString& failSource);
-
-// "<column> AS "<column>", ..." for the dataset's fields, so the names
-// keep the case the templates and exports show.
-QString Dataset_Fields(const QStringList& fields, const QString& tableAlias = {});
 
 // Where a run's laid-out report goes in place of the preview: the report
 // runner writes it to files. Not owned by the window.
@@ -83,12 +46,6 @@ public:
     virtual void Run_Failed(const QString& message) = 0;
 };
 
-// A report that cannot be built from the window's choices; fails the run.
-struct Report_Build_Error : std::runtime_error {
-    explicit Report_Build_Error(const QString& message)
-        : std::runtime_error(message.toStdString()) {}
-};
-
 // The pattern every report window follows: the date range box, the
 // window's own filters, "Run Report" and "Close". Running builds the
 // report's script, runs it on the server (as one statement where its work
@@ -103,6 +60,10 @@ class TReport_Window : public QDialog {
     Q_OBJECT
 public:
     TReport_Window(AppContext& context, Report_Window_Info info, QWidget* parent = nullptr);
+    // A window of `definition` (which outlives it): its texts and kept
+    // settings, and runs of its script over the choices the window holds.
+    TReport_Window(AppContext& context, const Report_Definition& definition,
+                   QWidget* parent = nullptr);
     ~TReport_Window() override;
 
     // The statement time-out of every report.
@@ -110,6 +71,14 @@ public:
 
     Report_Date_Range_Box* dateRange() const { return dateRange_; }
     const Report_Window_Info& info() const { return info_; }
+    // The report it edits; null for a window made from texts alone.
+    const Report_Definition* definition() const { return definition_; }
+    // What the window's controls hold now, as a run reads them; the fixed
+    // choices instead when they are set.
+    Report_Choices Choices() const;
+    // Runs use `choices` whatever the controls hold (the report runner's
+    // runs, whose window is never shown); nullopt: the controls again.
+    void setFixedChoices(std::optional<Report_Choices> choices) { fixed_ = std::move(choices); }
     // The preview's file dialogs and desktop (not owned); tests put their
     // own in. Null: the desktop's, with messages through AppContext::dialogs.
     void setPreviewServices(report::PreviewServices* services) { previewServices_ = services; }
@@ -129,6 +98,16 @@ public:
     QVariant Report_Variable(const QString& name) const;
 
     QCheckBox* pageBreakBox() const { return chkBoxPageBreak; }
+    // The check list the skeleton shows for the definition; null when the
+    // report has none or its window arranges its own.
+    Report_Check_List* checkList() const { return checkList_; }
+    // The other controls the skeleton shows for the definition; null where
+    // the report has none or its window arranges its own.
+    QLineEdit* numberSearch() const { return edtNumber; }
+    Report_Call_Types* callTypes() const { return callTypes_; }
+    Report_Call_Options* callOptions() const { return callOptions_; }
+    // The Company Top report's "Report Type:" button of type 1 to 5.
+    QRadioButton* typeButton(int type) const { return types_[type - 1]; }
     QSpinBox* rangeBox() const { return suiSpinRange; }
 
 public slots:
@@ -136,14 +115,19 @@ public slots:
     void cmdCloseClick();
 
 protected:
-    // What this run uses: template, audit entries and variables. A window
-    // whose report depends on its choices gives its own; by default the
-    // window's info.
-    virtual Report_Window_Info Run_Info() const { return info_; }
-    // The report's script; the rows of the last statement are the dataset.
-    virtual QList<Report_Statement> Build_Script() = 0;
-    // Called on a failed run after the failure audit entry.
-    virtual void Run_Failed(const QString& message) { Q_UNUSED(message); }
+    // What this run uses: template, audit entries and variables: the
+    // definition's for the window's choices, or the window's info.
+    virtual Report_Window_Info Run_Info() const;
+    // The report's script, by default the definition's for the window's
+    // choices; the rows of the last statement are the dataset.
+    virtual QList<Report_Statement> Build_Script();
+    // The choices of the window's own controls, beyond the date range, the
+    // page-break and the "Range:" boxes the skeleton reads.
+    // By default those of the controls the skeleton made.
+    virtual void Read_Choices(Report_Choices& choices) const;
+    // Called on a failed run after the failure audit entry; by default the
+    // run's exception entry, if it has one.
+    virtual void Run_Failed(const QString& message);
     // Extra variables of a window ("Options").
     virtual QVariant Window_Variable(const QString& name) const;
 
@@ -162,12 +146,19 @@ private:
     void Save_Settings();
 
     AppContext& context_;
+    const Report_Definition* definition_ = nullptr;
+    std::optional<Report_Choices> fixed_;
     Report_Window_Info info_;
     Report_Window_Info run_;  // of the current or last run
     Report_Date_Range_Box* dateRange_ = nullptr;
     QVBoxLayout* filters_ = nullptr;
     QCheckBox* chkBoxPageBreak = nullptr;
     QSpinBox* suiSpinRange = nullptr;
+    Report_Check_List* checkList_ = nullptr;
+    QLineEdit* edtNumber = nullptr;
+    Report_Call_Types* callTypes_ = nullptr;
+    Report_Call_Options* callOptions_ = nullptr;
+    QRadioButton* types_[5] = {};
     QPushButton* btnRun = nullptr;
     QPushButton* cmdClose = nullptr;
     report::PreviewServices* previewServices_ = nullptr;
