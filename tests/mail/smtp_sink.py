@@ -104,7 +104,7 @@ def main():
         def check(server, session, envelope, mechanism, data):
             ok = (isinstance(data, LoginPassword) and data.login.decode() == login
                   and data.password.decode() == password)
-            return AuthResult(success=ok, auth_data=data)
+            return AuthResult(success=ok, handled=False, auth_data=data)
         kwargs.update(authenticator=check, auth_required=True,
                       auth_require_tls=bool(a.starttls))
     if a.starttls:
