@@ -256,6 +256,40 @@ TEST_F(MailTest, RunnerRetriesAndFailsLoudly) {
     }
 }
 
+// STARTTLS with a login: the connection is upgraded before the password
+// goes, the server's certificate is verified, and a client told to send in
+// plain text is refused by a server that requires TLS.
+TEST_F(MailTest, StartTlsWithLogin) {
+    const QString cert = file(QStringLiteral("cert.pem")), key = file(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(
+        QStringLiteral("openssl"),
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    SmtpSink sink({QStringLiteral("--starttls"), cert, key, QStringLiteral("--auth"),
+                   QStringLiteral("kalvo:pw")});
+    const QString login = QStringLiteral("Login=kalvo\nPasswordFile=%1\n").arg(passwordFile("pw"));
+    const QString pdf = file(QStringLiteral("a.pdf")), csv = file(QStringLiteral("a.csv"));
+    const QStringList to = {"--mail-to", "ann@example.com"};
+
+    mailSettings(sink.port(), QStringLiteral("Security=starttls\nCAFile=%1\n").arg(cert) + login);
+    ASSERT_EQ(runner(report(pdf, csv) + to), 0) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(sink.messages().size(), 1);
+    EXPECT_TRUE(sink.messages()[0].value("tls").toBool());
+    EXPECT_EQ(sink.messages()[0].value("login").toString(), QStringLiteral("kalvo"));
+
+    // Without the certificate's authority, and in plain text: nothing goes.
+    for (const QString& settings :
+         {QStringLiteral("Security=starttls\n"), QStringLiteral("Security=none\n")}) {
+        SCOPED_TRACE(settings.toStdString());
+        mailSettings(sink.port(), settings + login + QStringLiteral("Attempts=1\n"));
+        EXPECT_EQ(runner(report(pdf, csv) + to), 1);
+        EXPECT_EQ(sink.messages().size(), 1);
+    }
+}
+
 // Nothing a line break could smuggle into a header is sent: not from the
 // command line, the settings or a rule; a password others can read is refused.
 TEST_F(MailTest, HeaderInjectionAndOpenPasswordsAreRefused) {
