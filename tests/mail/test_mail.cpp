@@ -580,4 +580,30 @@ TEST_F(WatcherTest, TheLoginRecordsMailOnlyThroughTheFunction) {
         db::Error);
 }
 
+// A database made before alerts were mailed: loading the alerts' file
+// again adds the columns and the function, keeps its rules and alerts, and
+// the rules still fire.
+TEST_F(WatcherTest, LoadingTheAlertsAgainUpgradesAnOlderDatabase) {
+    db::Session& admin = f.database.admin();
+    dearCall("2026-11-03 09:15");
+    admin.execScript(
+        QStringLiteral("DROP FUNCTION Alerts_Mailed(bigint); "
+                       "ALTER TABLE Alerts DROP COLUMN MailedAt; "
+                       "ALTER TABLE AlertRules DROP COLUMN Recipients"));
+    const QString script =
+        QString::fromUtf8(Read(QStringLiteral(KALVO_SOURCE_DIR "/server/alerts.sql")));
+    ASSERT_FALSE(script.isEmpty());
+    admin.execScript(script);
+    admin.execScript(script);  // and once more: nothing changes
+    EXPECT_EQ(count("SELECT count(*) FROM AlertRules"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Alerts WHERE MailedAt IS NULL"), 1);
+    admin.exec(QStringLiteral("UPDATE AlertRules SET Recipients = '{ops@example.com}'"));
+    EXPECT_THROW(admin.exec(QStringLiteral("UPDATE AlertRules SET Recipients = '{\"a b@c.d\"}'")),
+                 db::Error);
+    dearCall("2026-11-03 09:16");
+    EXPECT_EQ(count("SELECT count(*) FROM Alerts"), 2);
+    EXPECT_TRUE(
+        admin.exec(QStringLiteral("SELECT Alerts_Mailed(max(AlertID)) FROM Alerts")).toBool(0, 0));
+}
+
 }  // namespace
