@@ -58,6 +58,9 @@ void AppContext::Report_Server_Unreachable(const QString& reason) {
 }
 
 db::Session& AppContext::reportSession() {
+    // A standby holds no session's password level, so it reads every code
+    // masked: at the levels that read codes in clear the primary reads.
+    if (values.Password_Level == 5 || values.Password_Level == 9) return *session_;
     if (reportState_ == Report_Server::Connected) {
         if (!reportSession_->connectionLost()) return *reportSession_;
         // The replica went away after it answered: said once, as when it
