@@ -1398,9 +1398,10 @@ $$;
 -- The mask of each code ever known: of PinNumbers and AccountCode and of the
 -- calls (through their per-day code summary, which gets a row for every new
 -- code the day it is first called). Place orders the masks as the codes: a
--- new code takes the middle of the gap between its neighbours, so no mask
--- already handed out changes (only a full gap, after some forty codes
--- between the same two, places them all again).
+-- code that comes alone (a new PIN, a new code in a call) takes the middle of
+-- the gap between its neighbours, so no mask already handed out changes;
+-- many at once (a load), or a gap used up (some fifty codes between the same
+-- two), place every code again, evenly.
 CREATE TABLE Pin_Masks (
     Code  text PRIMARY KEY,
     Place bigint NOT NULL,
@@ -1412,31 +1413,42 @@ REVOKE ALL ON Pin_Masks, Account_Masks FROM PUBLIC;
 CREATE FUNCTION Code_Masks_Add(masks regclass, codes text[]) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
-    code text;
-    known boolean;
+    fresh text[];
+    unknown constant text := 'SELECT ARRAY(SELECT DISTINCT c FROM unnest($1) AS c WHERE c <> '''' '
+                             'AND NOT EXISTS (SELECT FROM %s AS m WHERE m.Code = c) ORDER BY 1)';
     below bigint;
     above bigint;
     top constant bigint := 999999999999999;
 BEGIN
-    FOR code IN SELECT DISTINCT c FROM unnest(codes) AS c WHERE c <> '' ORDER BY 1 LOOP
-        EXECUTE format('SELECT EXISTS (SELECT FROM %s WHERE Code = $1)', masks)
-            INTO STRICT known USING code;
-        CONTINUE WHEN known;
+    EXECUTE format(unknown, masks) INTO fresh USING codes;
+    IF cardinality(fresh) = 0 THEN
+        RETURN;
+    END IF;
+    -- One writer of the masks at a time (readers are not held up); the new
+    -- codes are looked for again once it holds the table.
+    EXECUTE format('LOCK TABLE %s IN SHARE ROW EXCLUSIVE MODE', masks);
+    EXECUTE format(unknown, masks) INTO fresh USING codes;
+    IF cardinality(fresh) = 0 THEN
+        RETURN;
+    ELSIF cardinality(fresh) = 1 THEN
         EXECUTE format('SELECT coalesce((SELECT max(Place) FROM %1$s WHERE Code < $1), 0), '
                        'coalesce((SELECT min(Place) FROM %1$s WHERE Code > $1), %2$s + 1)',
                        masks, top)
-            INTO below, above USING code;
+            INTO below, above USING fresh[1];
         IF above - below > 1 THEN
             EXECUTE format('INSERT INTO %s (Code, Place) VALUES ($1, $2)', masks)
-                USING code, below + (above - below) / 2;
-        ELSE
-            EXECUTE format('INSERT INTO %s (Code, Place) VALUES ($1, 0)', masks) USING code;
-            EXECUTE format('UPDATE %1$s AS m SET Place = n.r * (%2$s / (n.c + 1)) '
-                           'FROM (SELECT Code, row_number() OVER (ORDER BY Code) AS r, '
-                           'count(*) OVER () AS c FROM %1$s) AS n WHERE n.Code = m.Code',
-                           masks, top);
+                USING fresh[1], below + (above - below) / 2;
+            RETURN;
         END IF;
-    END LOOP;
+    END IF;
+    -- Many new codes at once (a load), or no gap left: every code placed
+    -- again, evenly.
+    EXECUTE format('INSERT INTO %s (Code, Place) SELECT c, 0 FROM unnest($1) AS c', masks)
+        USING fresh;
+    EXECUTE format('UPDATE %1$s AS m SET Place = n.r * (%2$s / (n.c + 1)) '
+                   'FROM (SELECT Code, row_number() OVER (ORDER BY Code) AS r, '
+                   'count(*) OVER () AS c FROM %1$s) AS n WHERE n.Code = m.Code',
+                   masks, top);
 END
 $$;
 
@@ -1543,6 +1555,7 @@ DECLARE
     masked record;
     cols text;
     shown text;
+    clear text;
     d record;
 BEGIN
     IF EXISTS (SELECT FROM pg_namespace n WHERE n.nspname = login
@@ -1559,23 +1572,31 @@ BEGIN
             ('pinnumbers', ARRAY['number'], 'pinnumberid', true),
             ('accountcode', ARRAY['code'], 'accountcodeid', true))
             AS m (tab, codes, keycol, writes) LOOP
+        -- Two branches, of which the session's level keeps one: the table as
+        -- it is (5 and 9), or with the codes masked. Each is planned as on the
+        -- table alone, so the indexes, the months and the summaries serve it.
         SELECT string_agg(CASE
                    WHEN a.attname = ANY (masked.codes) THEN format(
-                       'CASE WHEN t.%1$I = '''' OR (SELECT %2$I.Session_Sees_Codes()) THEN t.%1$I '
-                       'ELSE coalesce(%3$I.Mask, ''*****'') END AS %1$I',
-                       a.attname, home,
+                       'CASE WHEN coalesce(t.%1$I, '''') = '''' THEN t.%1$I '
+                       'ELSE coalesce(%2$I.Mask, ''*****'') END AS %1$I',
+                       a.attname,
                        CASE WHEN a.attname IN ('pincode', 'number') THEN 'pm' ELSE 'am' END)
                    ELSE format('t.%I', a.attname) END, ', ' ORDER BY a.attnum),
+               string_agg(format('t.%I', a.attname), ', ' ORDER BY a.attnum),
                string_agg(format('%I', a.attname), ', ' ORDER BY a.attnum)
                    FILTER (WHERE NOT a.attname = ANY (masked.codes))
-        INTO shown, cols
+        INTO shown, clear, cols
         FROM pg_attribute AS a
         WHERE a.attrelid = format('%I.%I', home, masked.tab)::regclass
           AND a.attnum > 0 AND NOT a.attisdropped;
 
         EXECUTE format('DROP VIEW IF EXISTS %I.%I', login, masked.tab);
-        EXECUTE format('CREATE VIEW %I.%I AS SELECT %s FROM %I.%I AS t%s%s', login, masked.tab,
-                       shown, home, masked.tab,
+        EXECUTE format('CREATE VIEW %1$I.%2$I AS '
+                       'SELECT %4$s FROM %3$I.%2$I AS t WHERE (SELECT %3$I.Session_Sees_Codes()) '
+                       'UNION ALL '
+                       'SELECT %5$s FROM %3$I.%2$I AS t%6$s%7$s '
+                       'WHERE NOT (SELECT %3$I.Session_Sees_Codes())',
+                       login, masked.tab, home, clear, shown,
                        CASE WHEN 'pincode' = ANY (masked.codes) OR 'number' = ANY (masked.codes)
                            THEN format(' LEFT JOIN %I.Pin_Masks AS pm ON pm.Code = t.%I', home,
                                        CASE masked.tab WHEN 'pinnumbers' THEN 'number' ELSE 'pincode' END)
