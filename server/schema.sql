@@ -1555,7 +1555,6 @@ DECLARE
     masked record;
     cols text;
     shown text;
-    clear text;
     d record;
 BEGIN
     IF EXISTS (SELECT FROM pg_namespace n WHERE n.nspname = login
@@ -1572,31 +1571,28 @@ BEGIN
             ('pinnumbers', ARRAY['number'], 'pinnumberid', true),
             ('accountcode', ARRAY['code'], 'accountcodeid', true))
             AS m (tab, codes, keycol, writes) LOOP
-        -- Two branches, of which the session's level keeps one: the table as
-        -- it is (5 and 9), or with the codes masked. Each is planned as on the
-        -- table alone, so the indexes, the months and the summaries serve it.
+        -- One statement for every level: the session's level is asked once a
+        -- statement (an init plan), and the masks are read by their key.
+        -- (Two branches, the table as it is and the masked one, kept apart by
+        -- the level, would let the clear levels use the codes' indexes, but
+        -- cost the live refresh its ordered read of the newest calls.)
         SELECT string_agg(CASE
                    WHEN a.attname = ANY (masked.codes) THEN format(
-                       'CASE WHEN coalesce(t.%1$I, '''') = '''' THEN t.%1$I '
-                       'ELSE coalesce(%2$I.Mask, ''*****'') END AS %1$I',
-                       a.attname,
+                       'CASE WHEN coalesce(t.%1$I, '''') = '''' OR (SELECT %2$I.Session_Sees_Codes()) '
+                       'THEN t.%1$I ELSE coalesce(%3$I.Mask, ''*****'') END AS %1$I',
+                       a.attname, home,
                        CASE WHEN a.attname IN ('pincode', 'number') THEN 'pm' ELSE 'am' END)
                    ELSE format('t.%I', a.attname) END, ', ' ORDER BY a.attnum),
-               string_agg(format('t.%I', a.attname), ', ' ORDER BY a.attnum),
                string_agg(format('%I', a.attname), ', ' ORDER BY a.attnum)
                    FILTER (WHERE NOT a.attname = ANY (masked.codes))
-        INTO shown, clear, cols
+        INTO shown, cols
         FROM pg_attribute AS a
         WHERE a.attrelid = format('%I.%I', home, masked.tab)::regclass
           AND a.attnum > 0 AND NOT a.attisdropped;
 
         EXECUTE format('DROP VIEW IF EXISTS %I.%I', login, masked.tab);
-        EXECUTE format('CREATE VIEW %1$I.%2$I AS '
-                       'SELECT %4$s FROM %3$I.%2$I AS t WHERE (SELECT %3$I.Session_Sees_Codes()) '
-                       'UNION ALL '
-                       'SELECT %5$s FROM %3$I.%2$I AS t%6$s%7$s '
-                       'WHERE NOT (SELECT %3$I.Session_Sees_Codes())',
-                       login, masked.tab, home, clear, shown,
+        EXECUTE format('CREATE VIEW %I.%I AS SELECT %s FROM %I.%I AS t%s%s', login, masked.tab,
+                       shown, home, masked.tab,
                        CASE WHEN 'pincode' = ANY (masked.codes) OR 'number' = ANY (masked.codes)
                            THEN format(' LEFT JOIN %I.Pin_Masks AS pm ON pm.Code = t.%I', home,
                                        CASE masked.tab WHEN 'pinnumbers' THEN 'number' ELSE 'pincode' END)

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <csignal>
@@ -681,6 +682,14 @@ TEST(RunnerProgram, HelpAndRefusalsWithoutADisplay) {
 // runner's level is the server's: at 0 no file holds a code, at 9 the codes
 // print.
 TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
+    // A second PIN and account code, sorting before the first: the masked
+    // runs must keep them apart and in their order.
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, NumberOut, "
+        "Duration, CallCost, CallCost_VAT, DepartmentID, Department_Number, Department_Name, "
+        "PinCode, PinName, AccountCode, AccountName) VALUES ('2026-11-06 11:00', 'O', '2002', "
+        "'Ben Ngu', '0215550777', 30, 1.10, 1.27, 'D2', '20', 'Stores', '10001', 'Al Kay', "
+        "'AC10', 'Client Ten')"));
     const QString good = file(QStringLiteral("good.pw"));
     {
         QFile g(good);
@@ -704,7 +713,11 @@ TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
                 EXPECT_EQ(runner(args), 0)
                     << report.toStdString() << ": " << errors.join(u'\n').toStdString();
                 f.context.session().close();
-                files << Pdf_Text(pdf).toUtf8() << Read(csv);
+                // The footer's time of printing is the one difference allowed.
+                static const QRegularExpression printed(
+                    QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
+                files << Pdf_Text(pdf).replace(printed, QStringLiteral("<printed>")).toUtf8()
+                      << Read(csv);
             }
         return files;
     };
@@ -719,7 +732,13 @@ TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
         const bool atNine = (i / 2) % 2 == 1;
         SCOPED_TRACE(report.toStdString() + (atNine ? " at 9" : " at 0") +
                      (i % 2 ? " CSV" : " PDF"));
-        EXPECT_EQ(server[i], program[i]);
+        const QList<QByteArray> got = server[i].split('\n'), want = program[i].split('\n');
+        for (int line = 0; line < std::max(got.size(), want.size()); ++line)
+            if (got.value(line) != want.value(line)) {
+                ADD_FAILURE() << "line " << line << ": " << got.value(line).toStdString()
+                              << " | not | " << want.value(line).toStdString();
+                break;
+            }
         if (!atNine) {
             EXPECT_FALSE(server[i].contains("48213"));
             EXPECT_FALSE(server[i].contains("AC77"));
