@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -119,10 +121,12 @@ public:
 private:
     enum class Report_Server { None, Configured, Connecting, Connected, Unreachable };
     void Report_Server_Unreachable(const QString& reason);
+    bool Server_Masks_Codes();
 
     std::unique_ptr<db::Session> session_;
     std::unique_ptr<db::Session> reportSession_;
     db::ConnectOptions reportOptions_;
     Report_Server reportState_ = Report_Server::None;
+    std::optional<bool> serverMasksCodes_;
     Logbook logbook_;
 };

@@ -498,15 +498,13 @@ TEST_F(LiveDisplayTest, FailedReadsEmptyTheGridUntilTheServerAnswersAgain) {
     EXPECT_EQ(panel.model().rowCount(), 5) << "filled again at the next refresh";
 
     // A statement the server refuses.
-    f.database.admin().exec(
-        QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
+    f.database.renameTable(QStringLiteral("TelephoneCalls"), QStringLiteral("TelephoneCalls_gone"));
     andWait(panel, [&] { panel.Populate_Live_Data_SQL(5); });
     EXPECT_EQ(panel.model().rowCount(), 0);
     logged = exceptions();
     ASSERT_EQ(logged.size(), 2);
     EXPECT_TRUE(logged[1].contains(QStringLiteral("telephonecalls")));
-    f.database.admin().exec(
-        QStringLiteral("ALTER TABLE TelephoneCalls_gone RENAME TO TelephoneCalls"));
+    f.database.renameTable(QStringLiteral("TelephoneCalls_gone"), QStringLiteral("TelephoneCalls"));
     andWait(panel, [&] { panel.Populate_Live_Data_SQL(5); });
     EXPECT_EQ(panel.model().rowCount(), 5);
 }
@@ -654,17 +652,17 @@ TEST_F(LiveDisplayTest, PanelAppliesSwitchesAndMasksAfterPasswordChanges) {
     };
     EXPECT_EQ(shown(), QStringLiteral("AccountDummy,PinCodeDummy,Duration,Cost"))
         << "codes masked by design";
-    f.context.values.Password_Level = 99;
+    f.holdLevel(99);
     panel.Apply_LiveDisplay_Columns();
     EXPECT_EQ(shown(), QStringLiteral("AccountDummy,PinCodeDummy,Duration"))
         << "a new panel at 99 stays masked";
-    f.context.values.Password_Level = 9;
+    f.holdLevel(9);
     panel.Apply_Code_Masking();
     EXPECT_EQ(shown(), QStringLiteral("AccountCode,PinCode,Duration"));
-    f.context.values.Password_Level = 99;
+    f.holdLevel(99);
     panel.Apply_Code_Masking();
     EXPECT_EQ(shown(), QStringLiteral("AccountCode,PinCode,Duration"));
-    f.context.values.Password_Level = 1;
+    f.holdLevel(1);
     panel.Apply_Code_Masking();
     EXPECT_EQ(shown(), QStringLiteral("AccountDummy,PinCodeDummy,Duration"));
 }

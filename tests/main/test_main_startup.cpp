@@ -115,8 +115,8 @@ TEST(MainWindowStart, WindowIsUsableWhileTheRecordCountIsSlowAndTheFigureFollows
 
 TEST(MainWindowStart, FailedRecordCountLeavesTheFigureAndShowsNoBox) {
     Started s([](ClientFixture& f) {
-        f.database.admin().exec(
-            QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
+        f.database.renameTable(QStringLiteral("TelephoneCalls"),
+                               QStringLiteral("TelephoneCalls_gone"));
     });
     TfrmMain& w = *s.window;
     const auto exceptions = [&] {

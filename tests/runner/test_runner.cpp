@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <csignal>
@@ -674,3 +675,76 @@ TEST(RunnerProgram, HelpAndRefusalsWithoutADisplay) {
 }
 
 }  // namespace
+
+// The codes masked by the server (roles.sql -v masked_codes=on): each
+// report that reads codes writes the same PDF and CSV at level 0 and at
+// level 9 with its password as when the program alone masks them, and the
+// runner's level is the server's: at 0 no file holds a code, at 9 the codes
+// print.
+TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
+    // A second PIN and account code, sorting before the first: the masked
+    // runs must keep them apart and in their order.
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, NumberOut, "
+        "Duration, CallCost, CallCost_VAT, DepartmentID, Department_Number, Department_Name, "
+        "PinCode, PinName, AccountCode, AccountName) VALUES ('2026-11-06 11:00', 'O', '2002', "
+        "'Ben Ngu', '0215550777', 30, 1.10, 1.27, 'D2', '20', 'Stores', '10001', 'Al Kay', "
+        "'AC10', 'Client Ten')"));
+    const QString good = file(QStringLiteral("good.pw"));
+    {
+        QFile g(good);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("nine-pass\n");
+    }
+    QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList reports = {"pin-detail",     "pin-overview",     "pin-top",
+                                 "account-detail", "account-overview", "department-detail",
+                                 "company-top",    "extension-detail"};
+    const QList<QStringList> levels = {{}, {"--level", "9", "--password-file", good}};
+    const auto runAll = [&](const QString& tag) {
+        QList<QByteArray> files;
+        for (const QString& report : reports)
+            for (const QStringList& level : levels) {
+                const QString pdf = file(tag + report + QStringLiteral(".pdf"));
+                const QString csv = file(tag + report + QStringLiteral(".csv"));
+                const QStringList args = QStringList{"--report", report,  "--from", From,    "--to",
+                                                     To,         "--pdf", pdf,      "--csv", csv} +
+                                         level;
+                EXPECT_EQ(runner(args), 0)
+                    << report.toStdString() << ": " << errors.join(u'\n').toStdString();
+                f.context.session().close();
+                // The footer's time of printing is the one difference allowed.
+                static const QRegularExpression printed(
+                    QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
+                files << Pdf_Text(pdf).replace(printed, QStringLiteral("<printed>")).toUtf8()
+                      << Read(csv);
+            }
+        return files;
+    };
+    const QList<QByteArray> program = runAll(QStringLiteral("program-"));
+    f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Make($1)"),
+                            {f.database.server().workstationUser});
+    const QList<QByteArray> server = runAll(QStringLiteral("server-"));
+    ASSERT_EQ(server.size(), program.size());
+    int clear = 0;
+    for (int i = 0; i < server.size(); ++i) {
+        const QString report = reports[i / 4];
+        const bool atNine = (i / 2) % 2 == 1;
+        SCOPED_TRACE(report.toStdString() + (atNine ? " at 9" : " at 0") +
+                     (i % 2 ? " CSV" : " PDF"));
+        const QList<QByteArray> got = server[i].split('\n'), want = program[i].split('\n');
+        for (int line = 0; line < std::max(got.size(), want.size()); ++line)
+            if (got.value(line) != want.value(line)) {
+                ADD_FAILURE() << "line " << line << ": " << got.value(line).toStdString()
+                              << " | not | " << want.value(line).toStdString();
+                break;
+            }
+        if (!atNine) {
+            EXPECT_FALSE(server[i].contains("48213"));
+            EXPECT_FALSE(server[i].contains("AC77"));
+        } else if (server[i].contains("48213") || server[i].contains("AC77")) {
+            ++clear;
+        }
+    }
+    EXPECT_GE(clear, 6) << "the PIN and account reports print their codes at level 9";
+}

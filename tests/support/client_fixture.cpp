@@ -55,6 +55,9 @@ void ClientFixture::initGlobals() {
 
 void ClientFixture::connect() {
     context.session().open(database.workstationOptions());
+    // The server holds the level the program holds, as after the password window.
+    if (context.values.Password_Level != 0)
+        database.holdLevel(context.session(), context.values.Password_Level);
 }
 
 void ClientFixture::holdLevel(int level) {
