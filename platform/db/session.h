@@ -200,6 +200,9 @@ public:
     // The server of the present (or, while lost, the last) connection as
     // "host:port"; empty before the first.
     QString server() const { return server_; }
+    // What the session was opened with, for another connection to the same
+    // server list, database and login.
+    const ConnectOptions& options() const { return options_; }
 
     // True once the server is known to be gone, also while idle (the
     // connection watches its socket; keepalives find a silent peer within
