@@ -257,7 +257,7 @@ private:
     friend class AsyncQuery;
 
     // What a prepared statement's pipeline asks of the server, in order.
-    enum class Step { Deallocate, Prepare, PlanSetting, Execute };
+    enum class Step { Deallocate, Prepare, PlanSettingPrepare, PlanSetting, Execute };
 
     // The statement the server is working on. Its query is null once the
     // caller stopped waiting for it (time-out, cancel, deletion): the
@@ -274,6 +274,7 @@ private:
         std::deque<Step> steps;
         std::optional<Step> failedStep;
         bool retried = false;
+        bool settingRetried = false;
     };
     struct Waiter;
 
@@ -337,6 +338,8 @@ private:
     QHash<QByteArray, QByteArray> preparedTexts_;
     QSet<QByteArray> preparedHere_;
     QSet<QByteArray> staleHere_;
+    // The generic-plan setting is prepared on the present connection.
+    bool planSettingHere_ = false;
 };
 
 // Commits when told to, rolls back when left otherwise.
