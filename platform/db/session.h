@@ -200,6 +200,9 @@ public:
     // The server of the present (or, while lost, the last) connection as
     // "host:port"; empty before the first.
     QString server() const { return server_; }
+    // What the session was opened with, for another connection to the same
+    // server list, database and login.
+    const ConnectOptions& options() const { return options_; }
 
     // True once the server is known to be gone, also while idle (the
     // connection watches its socket; keepalives find a silent peer within
@@ -254,7 +257,7 @@ private:
     friend class AsyncQuery;
 
     // What a prepared statement's pipeline asks of the server, in order.
-    enum class Step { Deallocate, Prepare, PlanSetting, Execute };
+    enum class Step { Deallocate, Prepare, PlanSettingPrepare, PlanSetting, Execute };
 
     // The statement the server is working on. Its query is null once the
     // caller stopped waiting for it (time-out, cancel, deletion): the
@@ -271,6 +274,7 @@ private:
         std::deque<Step> steps;
         std::optional<Step> failedStep;
         bool retried = false;
+        bool settingRetried = false;
     };
     struct Waiter;
 
@@ -334,6 +338,8 @@ private:
     QHash<QByteArray, QByteArray> preparedTexts_;
     QSet<QByteArray> preparedHere_;
     QSet<QByteArray> staleHere_;
+    // The generic-plan setting is prepared on the present connection.
+    bool planSettingHere_ = false;
 };
 
 // Commits when told to, rolls back when left otherwise.

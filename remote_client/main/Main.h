@@ -115,7 +115,7 @@ private:
     QTimer System_Clock;
     QTimer Timer_Refresh;
     QPointer<TfrmProgressDelay> progress_;
-    QPointer<db::AsyncQuery> recordCount_;  // the status bar's record count, while it runs
+    QPointer<QObject> recordCount_;  // the status bar's record count, while it runs
     bool shown_ = false;
     bool running_ = false;
     bool terminationRequested_ = false;
