@@ -39,10 +39,20 @@ bool isPlainNegative(const QString& text) {
     return isPlainNumber(QStringView(text), true);
 }
 
+// Quoted where it holds a comma, a quote or a line break, or begins or ends
+// with white space.
+bool needsQuotes(const QString& text) {
+    if (text.isEmpty()) return false;
+    if (text.front().isSpace() || text.back().isSpace()) return true;
+    for (const QChar c : text)
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r'))
+            return true;
+    return false;
+}
+
 QString quoted(QString text) {
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
-        text != text.trimmed()) {
+    if (needsQuotes(text)) {
         text.replace(QLatin1String("\""), QLatin1String("\"\""));
         text = QLatin1Char('"') + text + QLatin1Char('"');
     }

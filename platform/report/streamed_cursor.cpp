@@ -212,9 +212,8 @@ QVariant StreamedCursor::value(int field) const {
 }
 
 bool StreamedCursor::exactText(int field, QString* text) const {
-    if (!onRow() || !batch_.isNumeric(field) || batch_.isNull(row_, field)) return false;
-    const QVariant v = batch_.value(row_, field);
-    if (v.typeId() != QMetaType::Double) return false;
+    // The decimal types only (read as doubles); no number is parsed here.
+    if (!onRow() || !batch_.isDecimal(field) || batch_.isNull(row_, field)) return false;
     *text = batch_.text(row_, field);
     return true;
 }
