@@ -364,7 +364,8 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
         // Nobody scrolls or exports under an hourglass.
         busy.release();
         if (output_) {
-            // Files are written from the whole report, laid out here.
+            // Files are written from the whole report, laid out here (the
+            // data alone from the rows).
             if (pages) rpt.finishLayout();
             output_->Deliver(rpt);
         } else {
