@@ -18,11 +18,16 @@ StreamedCursor::StreamedCursor(db::Session& session, const QString& select,
     quoted_ = session_.quoteIdentifier(name_);
     QString body = select.trimmed();
     while (body.endsWith(QLatin1Char(';'))) body.chop(1);
-    // The plan is chosen for the whole result, not for its first rows as a
-    // cursor's usually is (an index walk in the grouping order instead of
-    // one hash over the rows: three times slower for an overview).
-    session_.execWaiting(QStringLiteral("SET cursor_tuple_fraction = 1"), {}, options_.timeoutMs,
-                         options_.cancelled);
+    // A statement that groups has its first row only once it has read all
+    // its input: its plan is chosen for the whole result, not for its first
+    // rows as a cursor's usually is (an index walk in the grouping order
+    // instead of one hash over the rows: three times slower for an
+    // overview). A list of rows gets the plan that starts soonest (an index
+    // walk in the report's order in place of one sort of every row: the
+    // first rows in tens of milliseconds, the whole about as soon).
+    session_.execWaiting(QStringLiteral("SET cursor_tuple_fraction = %1")
+                             .arg(groups(body) ? QStringLiteral("1") : QStringLiteral("DEFAULT")),
+                         {}, options_.timeoutMs, options_.cancelled);
     // Declared inside a read-only transaction, the cursor answers its first
     // FETCH as soon as those rows exist. The COMMIT is sent right behind it:
     // while the first page is laid out, the server runs the statement to its
@@ -69,6 +74,14 @@ bool StreamedCursor::canStream(const QString& sql) {
     static const QRegularExpression head(QStringLiteral("^[\\s(]*(select|with|values|table)\\b"),
                                          QRegularExpression::CaseInsensitiveOption);
     return head.match(sql).hasMatch();
+}
+
+bool StreamedCursor::groups(const QString& sql) {
+    static const QRegularExpression grouping(
+        QStringLiteral("\\b(group\\s+by|distinct|count|sum|min|max|avg|bool_and|bool_or|"
+                       "string_agg|array_agg)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return grouping.match(sql).hasMatch();
 }
 
 void StreamedCursor::close() {

@@ -53,6 +53,10 @@ public:
     // Whether a statement can be read through such a cursor: a SELECT, a
     // WITH … SELECT, a VALUES or a TABLE. Others run as plain statements.
     static bool canStream(const QString& sql);
+    // Whether a statement groups or totals its rows (GROUP BY, DISTINCT or
+    // an aggregate anywhere in it): its plan is then made for the whole
+    // result, else for its first rows.
+    static bool groups(const QString& sql);
 
     // Closes the server-side cursor; further reads find no rows. A failure
     // is not reported: a lost connection took the cursor with it.

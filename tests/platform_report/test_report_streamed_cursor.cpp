@@ -299,6 +299,24 @@ TEST_F(ReadAheadTest, ClosingWithAReadAheadLeavesEveryStatementItsOwnAnswer) {
     EXPECT_EQ(readAll(streamed).values.size(), 3 * Batch);
 }
 
+TEST(StreamedCursorStatements, PlansForTheWholeResultWhereTheStatementGroups) {
+    const struct {
+        const char* sql;
+        bool groups;
+    } cases[] = {
+        {"SELECT a, b FROM t WHERE a > 1 ORDER BY a, b", false},
+        {"WITH w AS (SELECT a FROM t) SELECT a AS \"Grouped\" FROM w ORDER BY a", false},
+        {"SELECT Discount, Summary FROM t ORDER BY Counter", false},
+        {"SELECT a, COUNT(*) FROM t GROUP BY a", true},
+        {"SELECT a FROM t group\n  by a", true},
+        {"SELECT DISTINCT a FROM t", true},
+        {"SELECT COALESCE(SUM(c), 0) FROM t", true},
+        {"WITH w AS (SELECT a, max(b) AS m FROM t GROUP BY a) SELECT * FROM w ORDER BY m", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StreamedCursor::groups(QString::fromUtf8(c.sql)), c.groups) << c.sql;
+}
+
 TEST(StreamedCursorStatements, StreamsOnlyWhatACursorCanRead) {
     for (const char* sql : {"SELECT 1", "  select a FROM t", "WITH w AS (SELECT 1) SELECT * FROM w",
                             "(SELECT 1) UNION (SELECT 2)", "VALUES (1)", "\nTABLE t"})
