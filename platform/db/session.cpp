@@ -567,6 +567,12 @@ bool Session::connectionLost() const {
     return lost_ || (conn_ && PQstatus(conn_) == CONNECTION_BAD);
 }
 
+bool Session::inTransaction() const {
+    if (!conn_) return false;
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
 bool Session::busy() const {
     if (wire_.active && wire_.query && !wire_.query->internal_) return true;
     return std::any_of(queue_.begin(), queue_.end(),

@@ -218,6 +218,10 @@ public:
     // had not been sent and run on the new connection.
     bool connectionLost() const;
 
+    // Whether the connection is inside a transaction block (also a failed
+    // one) with nothing running: what a statement sent now would run in.
+    bool inTransaction() const;
+
     // Called with true when a wait has lasted long enough to show a busy
     // cursor and with false when that wait ends; calls nest. The database
     // layer knows no widgets, so the program installs what it shows.

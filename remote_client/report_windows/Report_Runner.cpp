@@ -454,6 +454,11 @@ public:
         delivered = true;
     }
 
+    // Only the PDF and the workbook are written from pages.
+    bool Needs_Pages() const override {
+        return !command_.pdf.isEmpty() || !command_.xlsx.isEmpty();
+    }
+
     void Run_Failed(const QString& message) override { failure = message; }
 
     QString templatePath;

@@ -351,16 +351,22 @@ void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run)
         Apply_Workstation_Layout(context_, options);
         rpt.setOptions(options);
         if (keepRows_) lastRows_ = stream ? stream->readAll() : rows;
-        // The preview opens at the first page and lays out the rest itself.
-        rpt.prepareFirstPage(cursor);
+        // The preview opens at the first page and lays out the rest itself;
+        // an output of the data alone is written straight from the rows.
+        const bool pages = !output_ || output_->Needs_Pages();
+        if (pages)
+            rpt.prepareFirstPage(cursor);
+        else
+            rpt.prepareData(cursor);
         lastDocument_ = rpt.document();
         if (services) services->Show_Progress_Delay(0, 0, {});
         progressShown = false;
         // Nobody scrolls or exports under an hourglass.
         busy.release();
         if (output_) {
-            // Files are written from the whole report, laid out here.
-            rpt.finishLayout();
+            // Files are written from the whole report, laid out here (the
+            // data alone from the rows).
+            if (pages) rpt.finishLayout();
             output_->Deliver(rpt);
         } else {
             Show_Report_Preview(context_, rpt, this, previewServices_);

@@ -42,6 +42,9 @@ public:
     // std::runtime_error (its text fit to show) when it cannot write it;
     // the run then fails.
     virtual void Deliver(report::Report& rpt) = 0;
+    // Whether Deliver() needs the laid-out pages; without, the report is
+    // given its rows only (Report::prepareData) and no page is laid out.
+    virtual bool Needs_Pages() const { return true; }
     // The run failed with `message`, after its failure audit entry.
     virtual void Run_Failed(const QString& message) = 0;
 };

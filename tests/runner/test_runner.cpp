@@ -26,6 +26,7 @@
 
 #include "platform/report/preview_services.h"
 #include "platform/widgets/placement_store.h"
+#include "remote_client/report_definitions/Report_Definitions.h"
 #include "remote_client/report_windows/Report_AccountCode.h"
 #include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
@@ -184,6 +185,40 @@ TEST_F(RunnerTest, EachFamilyWritesWhatItsWindowExports) {
         EXPECT_EQ(byRunner.value(1), byWindow.value(1));
         EXPECT_EQ(byRunner.value(2), QStringLiteral("Report_Runner: ") + byWindow.value(2));
     }
+}
+
+// A run that writes only the data takes it straight from the rows, with no
+// page laid out: for every report (and every Company Top type) its file is
+// byte for byte the one written beside the laid-out pages.
+TEST_F(RunnerTest, TheDataAloneIsTheFileWrittenBesideThePages) {
+    std::vector<QStringList> runs;
+    for (const Report_Definition& d : Report_Definitions()) {
+        if (d.runnerName.isEmpty()) continue;
+        const QStringList run{"--report", d.runnerName, "--from", From, "--to", To};
+        if (!d.controls.reportTypes) {
+            runs.push_back(run);
+            continue;
+        }
+        for (const Company_Top_Type& t : Company_Top_Types())
+            runs.push_back(run + QStringList{"--type", t.name});
+    }
+    ASSERT_GE(runs.size(), size_t(20));
+    const QString pdf = file(QStringLiteral("pages.pdf"));
+    const QString withPages = file(QStringLiteral("with-pages.csv"));
+    const QString alone = file(QStringLiteral("alone.csv"));
+    int withRows = 0;
+    for (const QStringList& run : runs) {
+        SCOPED_TRACE(run.join(u' ').toStdString());
+        ASSERT_EQ(runner(run + QStringList{"--pdf", pdf, "--csv", withPages}), 0)
+            << errors.join(u'\n').toStdString();
+        ASSERT_EQ(runner(run + QStringList{"--csv", alone}), 0) << errors.join(u'\n').toStdString();
+        const QByteArray expected = Read(withPages);
+        EXPECT_TRUE(expected.startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(Read(alone), expected);
+        if (expected.count('\n') > 1) ++withRows;
+    }
+    // The fixture gives most reports rows, so the comparison is of rows.
+    EXPECT_GE(withRows, int(runs.size()) / 2);
 }
 
 // The report's own options set the window's controls: only the chosen
