@@ -20,6 +20,7 @@
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/MainServices.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_definitions/Report_Definitions.h"
 #include "remote_client/report_windows/ReportWindows.h"
@@ -757,6 +758,8 @@ int Report_Runner_Main(int argc, char** argv) {
     Init_Application();
 
     AppContext context;
+
+    Use_Modal_Windows(context);
     const Program_Folders folders = Find_Program_Folders();
     context.values.User_Bcc = startup::Find_Volume_Serial(context, os::systemRoot());
     startup::Init_Globals(context, folders.settings);
