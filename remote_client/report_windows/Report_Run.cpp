@@ -39,6 +39,26 @@ QString Report_Template_Path(const AppContext& context, const QString& templateF
     return context.appFile(QStringLiteral("reports/") + templateFile);
 }
 
+QVariant Report_Run_Variable(const AppContext& context, const Report_Window_Info& run,
+                             const QString& name, const std::function<bool()>& pageBreaks,
+                             const std::function<QVariant(const QString&)>& other) {
+    const QString key = name.trimmed().toLower();
+    if (!run.variables.contains(key)) return {};
+    if (key == QLatin1String("datetimerange")) return context.Reports.DateTimeRange_Text;
+    if (key == QLatin1String("companyname")) return context.Company_Record.CompanyName;
+    if (key == QLatin1String("vatvalue")) return context.values.VAT_Percent;
+    if (key == QLatin1String("page_split"))
+        return pageBreaks() ? QStringLiteral("1") : QStringLiteral("0");
+    if (key == QLatin1String("level")) return QString::number(context.values.Password_Level);
+    return other ? other(key) : QVariant();
+}
+
+void Report_Run_Failed_Entry(AppContext& context, const Report_Window_Info& run,
+                             const QString& message) {
+    if (!run.failLogText.isEmpty())
+        context.logbook().Log_Exception(run.failLogSource, message, run.failLogText);
+}
+
 void Run_Report_Path(AppContext& context,
                      const std::function<QList<Report_Statement>()>& buildScript,
                      const Report_Window_Info& run, bool keepRows, Report_Run_Sink& sink,

@@ -50,6 +50,16 @@ struct Report_Run_Result {
     db::Result rows;
 };
 
+// The answer to a template's variable request during `run` (names without
+// regard to case): the run's variables from the context, "page_split" from
+// `pageBreaks`, any other of the run's variables from `other` (may be empty).
+QVariant Report_Run_Variable(const AppContext& context, const Report_Window_Info& run,
+                             const QString& name, const std::function<bool()>& pageBreaks,
+                             const std::function<QVariant(const QString&)>& other = {});
+// The exception entry of a failed run, when the run has one.
+void Report_Run_Failed_Entry(AppContext& context, const Report_Window_Info& run,
+                             const QString& message);
+
 // The one path of a report run, without widgets: the script (built inside the
 // run, so a script that cannot be built fails it like a statement), its
 // statements on the server (work tables on the primary, else wherever reports

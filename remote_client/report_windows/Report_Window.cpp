@@ -186,8 +186,7 @@ QList<Report_Statement> TReport_Window::Build_Script() {
 }
 
 void TReport_Window::Run_Failed(const QString& message) {
-    if (!run_.failLogText.isEmpty())
-        context_.logbook().Log_Exception(run_.failLogSource, message, run_.failLogText);
+    Report_Run_Failed_Entry(context_, run_, message);
 }
 
 TReport_Window::~TReport_Window() {
@@ -254,15 +253,9 @@ QVariant TReport_Window::Window_Variable(const QString& name) const {
 }
 
 QVariant TReport_Window::Report_Variable(const QString& name) const {
-    const QString key = name.trimmed().toLower();
-    if (!run_.variables.contains(key)) return {};
-    if (key == QLatin1String("datetimerange")) return context_.Reports.DateTimeRange_Text;
-    if (key == QLatin1String("companyname")) return context_.Company_Record.CompanyName;
-    if (key == QLatin1String("vatvalue")) return context_.values.VAT_Percent;
-    if (key == QLatin1String("page_split"))
-        return Choices().pageBreaks ? QStringLiteral("1") : QStringLiteral("0");
-    if (key == QLatin1String("level")) return QString::number(context_.values.Password_Level);
-    return Window_Variable(key);
+    return Report_Run_Variable(
+        context_, run_, name, [this] { return Choices().pageBreaks; },
+        [this](const QString& key) { return Window_Variable(key); });
 }
 
 void TReport_Window::btnRunClick() {
