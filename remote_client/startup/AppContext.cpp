@@ -1,6 +1,6 @@
 #include "remote_client/startup/AppContext.h"
 
-#include <QDialog>
+#include <QCursor>
 #include <QGuiApplication>
 
 #include "platform/widgets/dialog_service.h"
@@ -21,10 +21,7 @@ void Show_Waits(db::Session& session) {
 
 }  // namespace
 
-AppContext::AppContext()
-    : Show_Modal([](QDialog& dialog) { return dialog.exec(); }),
-      session_(std::make_unique<db::Session>()),
-      logbook_(*this) {
+AppContext::AppContext() : session_(std::make_unique<db::Session>()), logbook_(*this) {
     Show_Waits(*session_);
 }
 

@@ -111,7 +111,9 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     // Shows a window modally and returns its result. Every opener goes
-    // through here, so a test can drive a window and close it instead.
+    // through here, so a test can drive a window and close it instead. The
+    // windows' layer sets the program's way (Use_Modal_Windows, the window's
+    // own loop); this layer knows no widget.
     std::function<int(QDialog&)> Show_Modal;
 
     // The program folder of the settings files plus `name`; a name below

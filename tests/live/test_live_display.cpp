@@ -21,6 +21,7 @@
 #include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/live/View_LiveRecords.h"
 #include "remote_client/main/DashboardPanels.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 
@@ -730,6 +731,7 @@ TEST_F(LiveDisplayTest, ColumnWidthsPerWorkstation) {
 
     // Another workstation keeps its own row.
     AppContext other;
+    Use_Modal_Windows(other);
     other.values.User_Bcc = QStringLiteral("EEEE-5555");
     other.session().open(f.database.options());
     TfrmLiveDisplay elsewhere(other);

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -223,6 +225,26 @@ TEST_F(RunnerTest, TheDataAloneIsTheFileWrittenBesideThePages) {
 
 // The report's own options set the window's controls: only the chosen
 // extension, only outgoing calls, the list length of a Top report.
+// A scheduled run makes no window: no widget of the process receives an
+// event while the runner runs a report to its files.
+TEST_F(RunnerTest, ARunMakesNoWindow) {
+    struct Widget_Events : QObject {
+        int events = 0;
+        bool eventFilter(QObject* watched, QEvent*) override {
+            if (watched->isWidgetType()) ++events;
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const int status =
+        runner({"--report", "extension-detail", "--from", From, "--to", To, "--pdf",
+                file(QStringLiteral("x.pdf")), "--csv", file(QStringLiteral("x.csv"))});
+    qApp->removeEventFilter(&watch);
+    ASSERT_EQ(status, 0) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("x.pdf"))).size() > 0);
+    EXPECT_EQ(watch.events, 0);
+}
+
 TEST_F(RunnerTest, OptionsSetTheWindowsControls) {
     f.database.admin().exec(
         QStringLiteral("INSERT INTO Extensions (ExtensionID, Number, FirstName, LastName) VALUES "

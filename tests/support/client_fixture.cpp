@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/startup/Startup.h"
 
 namespace testing_support {
 
 ClientFixture::ClientFixture() {
+    Use_Modal_Windows(context);
     context.dialogs = &dialogs;
     initGlobals();
     writeFile(QStringLiteral("workstation.kvx"), QStringLiteral("[Session]\nUser_Name=%1\n")
