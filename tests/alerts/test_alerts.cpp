@@ -520,6 +520,22 @@ TEST_F(AlertsTest, WorkstationReadsAndAcknowledgesButNeverWritesAlerts) {
         }
     }
 
+    // Acknowledging takes password level 5 or 9; every other level writes as 0.
+    for (const int level : {0, 1, 99}) {
+        db.holdLevel(*ws, level);
+        try {
+            ws->exec(QStringLiteral("SELECT Alerts_Acknowledge($1)"), {id});
+            ADD_FAILURE() << "acknowledged at level " << level;
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.sqlState(), QStringLiteral("42501")) << level << ": " << e.what();
+        }
+    }
+    EXPECT_TRUE(admin()
+                    .exec(QStringLiteral("SELECT AcknowledgedAt IS NULL FROM Alerts "
+                                         "WHERE AlertID = $1"),
+                          {id})
+                    .toBool(0, 0));
+    db.holdLevel(*ws, 5);
     const db::Result ack =
         ws->exec(QStringLiteral("SELECT Alerts_Acknowledge($1), localtimestamp"), {id});
     const db::Result row = admin().exec(
