@@ -18,6 +18,8 @@ class QToolButton;
 class RibbonApplicationMenu;
 class RibbonBar;
 class TfrmProgressDelay;
+class Alert_Desk;
+struct Alert_Row;
 
 // Whether the password level enables a button of the Edit page, "Extension
 // Budgets" and " Live Call Records " (levels 1, 5, 9), or, `pinBudgets`,
@@ -48,6 +50,11 @@ public:
     Live_Display_Panel* livePanel() const { return livePanel_; }
     Graph_Dashboard_Panel* graphPanel() const { return graphPanel_; }
     bool refreshTimerActive() const { return Timer_Refresh.isActive(); }
+    // The alerts heard on the session; null before the first show and where
+    // the server keeps no alerts.
+    Alert_Desk* alertDesk() const { return alertDesk_; }
+    // The status bar's count of unacknowledged alerts.
+    QLabel* alertCount() const { return alertCount_; }
 
     // MainServices
     void Set_StatusBar_Panel(int panel, const QString& text) override;
@@ -97,6 +104,9 @@ private:
     void Free_Live_Panel();
     void Free_Graph_Panel();
     void Embed_Panel(QWidget* panel);
+    void Start_Alert_Desk();
+    void Show_Alert_Count(int open);
+    void Alerts_Arrived(const QList<Alert_Row>& alerts);
 
     AppContext& context_;
     Dashboard_Factories factories_;
@@ -108,6 +118,8 @@ private:
     QToolButton* pinBudgetsButton_ = nullptr;
     QList<QToolButton*> hiddenAtShow_;  // the buttons FormShow hides
     QList<QLabel*> panels_;
+    QLabel* alertCount_ = nullptr;
+    Alert_Desk* alertDesk_ = nullptr;
     QLabel* Image_TavikLogo = nullptr;
     QWidget* dashboardArea_ = nullptr;
     QPointer<Live_Display_Panel> livePanel_;
