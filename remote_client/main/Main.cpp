@@ -17,6 +17,7 @@
 #include "platform/widgets/ribbon_bar.h"
 #include "platform/widgets/ribbon_button.h"
 #include "platform/widgets/screen_fit.h"
+#include "remote_client/main/AlertsWindow.h"
 #include "remote_client/main/AuditTrail.h"
 #include "remote_client/main/Exceptions.h"
 #include "remote_client/main/Password.h"
@@ -265,6 +266,9 @@ void TfrmMain::Build_Status_Bar() {
     alertCount_->setMinimumWidth(90);
     alertCount_->setAlignment(Qt::AlignCenter);
     alertCount_->setVisible(false);
+    alertCount_->setCursor(Qt::PointingHandCursor);
+    alertCount_->setToolTip(QStringLiteral("Alerts not yet acknowledged; click to see the alerts"));
+    alertCount_->installEventFilter(this);
     bar->addPermanentWidget(alertCount_);
 }
 
@@ -284,6 +288,19 @@ void TfrmMain::Start_Alert_Desk() {
     connect(desk, &Alert_Desk::openCountChanged, this, &TfrmMain::Show_Alert_Count);
     connect(desk, &Alert_Desk::alertsArrived, this, &TfrmMain::Alerts_Arrived);
     Show_Alert_Count(desk->openCount());
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == alertCount_ && event->type() == QEvent::MouseButtonRelease) {
+        Show_Alerts();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::Show_Alerts() {
+    TfrmAlerts window(context_, alertDesk_, this);
+    context_.Show_Modal(window);
 }
 
 void TfrmMain::Show_Alert_Count(int open) {

@@ -70,6 +70,8 @@ public:
     void Apply_Code_Masking();
     void Update_Graph_Counters();
     void Enter_Password();
+    // Opens the Alerts window (a click on the status bar's count).
+    void Show_Alerts();
 
     // Brings the window forward when a second copy asks for it.
     void Bring_To_Front();
@@ -92,6 +94,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate(const QString& appFolder);

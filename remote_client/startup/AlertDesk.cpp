@@ -11,7 +11,9 @@ QString Alert_Columns() {
         "coalesce(c.Extension, '') AS Extension, coalesce(c.NumberOut, '') AS NumberOut, "
         "coalesce(c.PinCode, '') AS PinCode, coalesce(c.AccountCode, '') AS AccountCode, "
         "coalesce(c.CallType, '') AS CallType, coalesce(c.Duration, 0) AS Duration, "
-        "coalesce(c.CallCost::text, '') AS CallCost");
+        "coalesce(c.CallCost::text, '') AS CallCost, "
+        "coalesce(c.Show_PinDummy, '') AS Show_PinDummy, "
+        "coalesce(c.Show_AccDummy, '') AS Show_AccDummy");
 }
 
 namespace {
@@ -80,6 +82,8 @@ QList<Alert_Row> Read_Alert_Rows(const db::Result& r) {
         a.callType = r.text(i, 17);
         a.duration = r.toInt(i, 18);
         a.callCost = r.text(i, 19);
+        a.pinMasked = r.text(i, 20);
+        a.accountMasked = r.text(i, 21);
         rows << a;
     }
     return rows;

@@ -30,6 +30,8 @@ struct Alert_Row {
     QString callType;
     int duration = 0;
     QString callCost;
+    // The PIN and account code as the grids show them masked.
+    QString pinMasked, accountMasked;
 };
 
 // The columns every alert statement returns, in Alert_Row's order; the

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "platform/db/session.h"
+#include "remote_client/main/AlertsWindow.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/startup/AlertDesk.h"
 #include "remote_client/startup/Datamodule.h"
@@ -34,8 +39,9 @@ protected:
     void call(const char* cost, const char* extension = "2001") {
         admin().exec(QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType, "
                                     "Extension, TrunkNumber, NumberOut, Duration, CallCost, "
-                                    "PinCode, AccountCode) VALUES (localtimestamp(0), 'O', $1, "
-                                    "'1', '0115550100', 10, $2::numeric, '4321', '987654')"),
+                                    "PinCode, AccountCode, Show_PinDummy, Show_AccDummy) VALUES "
+                                    "(localtimestamp(0), 'O', $1, '1', '0115550100', 10, "
+                                    "$2::numeric, '4321', '987654', '****', '******')"),
                      {QString::fromLatin1(extension), QString::fromLatin1(cost)});
     }
     // Waits on the event loop until `done`, at most `ms`; the time taken or -1.
@@ -136,6 +142,61 @@ TEST_F(AlertDeskTest, AcknowledgingTakesLevelFiveOnTheServer) {
             .exec(QStringLiteral("SELECT AcknowledgedBy FROM Alerts WHERE AlertID = $1"), {id})
             .text(0, 0),
         f.database.server().workstationUser);
+}
+
+TEST_F(AlertDeskTest, TheAlertsWindowListsNewestFirstMasksBelowFiveAndAcknowledgesAtFive) {
+    admin().exec(QStringLiteral(
+        "INSERT INTO AlertRules (RuleName, RuleKind, MaxDuration) VALUES ('long', 'Duration', 5)"));
+    call("60.00", "2001");  // both rules
+    call("1.00", "2002");   // 'long' only
+    window->FormShow();
+    const db::Result ids = admin().exec(
+        QStringLiteral("SELECT AlertID, RuleName, AlertRuleID FROM Alerts ORDER BY AlertID DESC"));
+    ASSERT_EQ(ids.rows(), 3);
+
+    f.holdLevel(1);
+    {
+        TfrmAlerts w(f.context, window->alertDesk());
+        ASSERT_EQ(w.alerts().size(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(w.alerts()[i].alertId, ids.toInt64(i, 0));
+        EXPECT_EQ(w.grid()->currentRow(), 0);
+        const QString details = w.details()->text();
+        EXPECT_TRUE(details.contains(QStringLiteral("Pin Code: ****   Account Code: ******")))
+            << details.toStdString();
+        EXPECT_FALSE(details.contains(QStringLiteral("4321")));
+        EXPECT_FALSE(w.acknowledgeButton()->isEnabled());
+        w.cmdAcknowledgeClick();  // the button's action, were it pressed
+        EXPECT_EQ(admin()
+                      .exec(QStringLiteral("SELECT count(*) FROM Alerts WHERE AcknowledgedAt "
+                                           "IS NOT NULL"))
+                      .toInt(0, 0),
+                  0);
+
+        // By rule, then by days that hold none.
+        w.rules()->setCurrentIndex(w.rules()->findText(QStringLiteral("long")));
+        ASSERT_EQ(w.alerts().size(), 2);
+        for (const Alert_Row& a : w.alerts()) EXPECT_EQ(a.ruleName, QStringLiteral("long"));
+        w.to()->setDate(w.from()->date().addDays(-1));
+        w.from()->setDate(w.to()->date().addDays(-3));
+        EXPECT_TRUE(w.alerts().isEmpty());
+    }
+
+    f.holdLevel(5);
+    TfrmAlerts w(f.context, window->alertDesk());
+    EXPECT_TRUE(
+        w.details()->text().contains(QStringLiteral("Pin Code: 4321   Account Code: 987654")))
+        << w.details()->text().toStdString();
+    ASSERT_TRUE(w.acknowledgeButton()->isEnabled());
+    w.acknowledgeButton()->click();
+    EXPECT_FALSE(w.acknowledgeButton()->isEnabled()) << "acknowledged once";
+    EXPECT_EQ(w.alerts()[0].acknowledgedBy, f.database.server().workstationUser);
+    EXPECT_EQ(f.auditRows().filter(QStringLiteral("170|")),
+              QStringList{QStringLiteral("170|Acknowledged Alert: %1 %2|frmAlerts: "
+                                         "cmdAcknowledgeClick(Sender: TObject)")
+                              .arg(ids.text(0, 0), ids.text(0, 1))});
+    EXPECT_GE(
+        waitFor([&] { return window->alertCount()->text() == QStringLiteral("Alerts: 2"); }, 1000),
+        0);
 }
 
 }  // namespace
