@@ -453,6 +453,14 @@ BEGIN
 END
 $$;
 
+-- The rules are kept from the workstation at password level 9 only, through
+-- the same guard and table of least levels as the reference tables.
+INSERT INTO Level_Rules (Table_Name, Row_Kind, Operation, Least_Level) VALUES
+    ('AlertRules', NULL, 'INSERT', 9), ('AlertRules', NULL, 'UPDATE', 9),
+    ('AlertRules', NULL, 'DELETE', 9);
+CREATE TRIGGER alertrules_level_guard BEFORE INSERT OR UPDATE OR DELETE ON AlertRules
+    FOR EACH STATEMENT EXECUTE FUNCTION Level_Guard();
+
 CREATE TRIGGER TelephoneCalls_Alerts AFTER INSERT ON TelephoneCalls
     REFERENCING NEW TABLE AS new_calls
     FOR EACH STATEMENT EXECUTE FUNCTION Alerts_Check_Calls();

@@ -100,6 +100,8 @@ const Ribbon_Button Ribbon_Buttons[] = {
      Rule::EditLevels},
     {"Edit", "", "AdvGlow_Destinations", "Call Directory", "TfrmDestinations",
      "edit_call_directory", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_AlertRules", "Alert &Rules", "TfrmAlertRules", "edit_alert_rules",
+     Rule::LevelNine},
     {"Budgets", "", "AdvGlow_ExtBudgets", "Extension Budgets", "TfrmExtBudgets", "budget_extension",
      Rule::EditLevels},
     {"Budgets", "", "AdvGlow_PinBudgets", "Pin Numbers Budgets", "TfrmAccBudgets", "budget_pin",
@@ -221,7 +223,7 @@ void TfrmMain::Build_Ribbon() {
                 break;
             case Rule::LevelNine:
                 levelButtons_ << button;
-                pinBudgetsButton_ = button;
+                levelNineButtons_ << button;
                 break;
             case Rule::Always:
                 break;
@@ -539,7 +541,7 @@ bool Edit_Button_Enabled(int level, bool pinBudgets) {
 
 void TfrmMain::Enable_Edit_Buttons(int level) {
     for (QToolButton* b : levelButtons_)
-        b->setEnabled(Edit_Button_Enabled(level, b == pinBudgetsButton_));
+        b->setEnabled(Edit_Button_Enabled(level, levelNineButtons_.contains(b)));
 }
 
 void TfrmMain::Apply_LiveDisplay_Columns() {

@@ -23,7 +23,7 @@ struct Alert_Row;
 
 // Whether the password level enables a button of the Edit page, "Extension
 // Budgets" and " Live Call Records " (levels 1, 5, 9), or, `pinBudgets`,
-// "Pin Numbers Budgets" (level 9 only).
+// "Pin Numbers Budgets" and "Alert Rules" (level 9 only).
 bool Edit_Button_Enabled(int level, bool pinBudgets);
 
 // The shell of remote_client: the ribbon that opens every other window, the
@@ -117,9 +117,9 @@ private:
     RibbonApplicationMenu* menu_ = nullptr;
     QToolButton* AdvButton_Closed = nullptr;
     QToolButton* AdvButton_Open = nullptr;
-    QList<QToolButton*> levelButtons_;  // the buttons Enable_Edit_Buttons sets
-    QToolButton* pinBudgetsButton_ = nullptr;
-    QList<QToolButton*> hiddenAtShow_;  // the buttons FormShow hides
+    QList<QToolButton*> levelButtons_;      // the buttons Enable_Edit_Buttons sets
+    QList<QToolButton*> levelNineButtons_;  // "Pin Numbers Budgets", "Alert Rules"
+    QList<QToolButton*> hiddenAtShow_;      // the buttons FormShow hides
     QList<QLabel*> panels_;
     QLabel* alertCount_ = nullptr;
     Alert_Desk* alertDesk_ = nullptr;
