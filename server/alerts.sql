@@ -457,7 +457,8 @@ $$;
 -- the same guard and table of least levels as the reference tables.
 INSERT INTO Level_Rules (Table_Name, Row_Kind, Operation, Least_Level) VALUES
     ('AlertRules', NULL, 'INSERT', 9), ('AlertRules', NULL, 'UPDATE', 9),
-    ('AlertRules', NULL, 'DELETE', 9);
+    ('AlertRules', NULL, 'DELETE', 9)
+    ON CONFLICT ON CONSTRAINT Level_Rules_One DO NOTHING;
 CREATE TRIGGER alertrules_level_guard BEFORE INSERT OR UPDATE OR DELETE ON AlertRules
     FOR EACH STATEMENT EXECUTE FUNCTION Level_Guard();
 
