@@ -18,12 +18,14 @@ QString Alert_Columns() {
 
 namespace {
 
-// The call is found by its time and number: the month tables are searched
-// by CallDateTime.
+// The call is found by its time and number, one index probe per alert in
+// the one month table its time leaves (a plain join would read every month
+// of calls to hash them).
 QString alertFrom() {
     return QStringLiteral(
-        " FROM Alerts AS a LEFT JOIN TelephoneCalls AS c ON c.CallDateTime = a.CallDateTime "
-        "AND c.TelephoneCallID = a.TelephoneCallID ");
+        " FROM Alerts AS a LEFT JOIN LATERAL (SELECT * FROM TelephoneCalls AS t "
+        "WHERE t.CallDateTime = a.CallDateTime AND t.TelephoneCallID = a.TelephoneCallID "
+        "LIMIT 1) AS c ON true ");
 }
 
 }  // namespace
