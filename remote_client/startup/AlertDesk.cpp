@@ -32,8 +32,10 @@ QString alertFrom() {
 
 db::PreparedStatement Alerts_Since_Statement() {
     return {QStringLiteral("alerts_since"),
-            QStringLiteral("SELECT ") + Alert_Columns() + alertFrom() +
-                QStringLiteral("WHERE a.AlertID > $1::bigint ORDER BY a.AlertID")};
+            QStringLiteral("SELECT ") + Alert_Columns() +
+                QStringLiteral(", (SELECT count(*) FROM Alerts WHERE AcknowledgedAt IS NULL) "
+                               "AS Open_Count") +
+                alertFrom() + QStringLiteral("WHERE a.AlertID > $1::bigint ORDER BY a.AlertID")};
 }
 
 db::PreparedStatement Alerts_List_Statement() {
@@ -138,11 +140,14 @@ void Alert_Desk::catchUp() {
     reading_ = q;
     connect(q, &db::AsyncQuery::succeeded, this, [this](const db::Result& r) {
         const QList<Alert_Row> rows = Read_Alert_Rows(r);
-        if (!rows.isEmpty()) {
-            lastSeen_ = rows.back().alertId;
-            emit alertsArrived(rows);
+        if (rows.isEmpty()) {
+            refreshCount();
+            return;
         }
-        refreshCount();
+        // The count came with the rows: one round trip from the commit.
+        lastSeen_ = rows.back().alertId;
+        setOpen(r.toInt(0, r.column(QStringLiteral("Open_Count"))));
+        emit alertsArrived(rows);
     });
     connect(q, &db::AsyncQuery::done, this, [this, q] {
         q->deleteLater();

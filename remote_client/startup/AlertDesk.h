@@ -37,7 +37,8 @@ struct Alert_Row {
 // The columns every alert statement returns, in Alert_Row's order; the
 // call's columns are empty where it has none (or it is gone).
 QString Alert_Columns();
-// The alerts with AlertID above $1, oldest first.
+// The alerts with AlertID above $1, oldest first, each row with the count
+// of unacknowledged alerts (Open_Count).
 db::PreparedStatement Alerts_Since_Statement();
 // The alerts of rule $1 (null: every rule) raised from $2 up to (not
 // including) $3, newest first, at most $4.
