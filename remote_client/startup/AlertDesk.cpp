@@ -2,18 +2,28 @@
 
 #include "platform/db/async_query.h"
 
-QString Alert_Columns() {
+namespace {
+
+// The alert's own columns, first of every alert statement.
+QString alertColumns() {
     return QStringLiteral(
         "a.AlertID, coalesce(a.AlertRuleID, 0) AS AlertRuleID, a.RuleName, a.RuleKind, "
         "a.AlertDateTime, a.AlertKey, a.Figure, a.Threshold, a.Details, "
         "coalesce(a.AcknowledgedBy, '') AS AcknowledgedBy, a.AcknowledgedAt, "
-        "coalesce(a.TelephoneCallID, 0) AS TelephoneCallID, a.CallDateTime, "
-        "coalesce(c.Extension, '') AS Extension, coalesce(c.NumberOut, '') AS NumberOut, "
-        "coalesce(c.PinCode, '') AS PinCode, coalesce(c.AccountCode, '') AS AccountCode, "
-        "coalesce(c.CallType, '') AS CallType, coalesce(c.Duration, 0) AS Duration, "
-        "coalesce(c.CallCost::text, '') AS CallCost, "
-        "coalesce(c.Show_PinDummy, '') AS Show_PinDummy, "
-        "coalesce(c.Show_AccDummy, '') AS Show_AccDummy");
+        "coalesce(a.TelephoneCallID, 0) AS TelephoneCallID, a.CallDateTime, ");
+}
+
+}  // namespace
+
+QString Alert_Columns() {
+    return alertColumns() +
+           QStringLiteral(
+               "coalesce(c.Extension, '') AS Extension, coalesce(c.NumberOut, '') AS NumberOut, "
+               "coalesce(c.PinCode, '') AS PinCode, coalesce(c.AccountCode, '') AS AccountCode, "
+               "coalesce(c.CallType, '') AS CallType, coalesce(c.Duration, 0) AS Duration, "
+               "coalesce(c.CallCost::text, '') AS CallCost, "
+               "coalesce(c.Show_PinDummy, '') AS Show_PinDummy, "
+               "coalesce(c.Show_AccDummy, '') AS Show_AccDummy");
 }
 
 namespace {
@@ -31,11 +41,16 @@ QString alertFrom() {
 }  // namespace
 
 db::PreparedStatement Alerts_Since_Statement() {
+    // The alerts alone, without their calls: what the count and the notice
+    // need, read without opening a month table of the calls.
     return {QStringLiteral("alerts_since"),
-            QStringLiteral("SELECT ") + Alert_Columns() +
-                QStringLiteral(", (SELECT count(*) FROM Alerts WHERE AcknowledgedAt IS NULL) "
-                               "AS Open_Count") +
-                alertFrom() + QStringLiteral("WHERE a.AlertID > $1::bigint ORDER BY a.AlertID")};
+            QStringLiteral("SELECT ") + alertColumns() +
+                QStringLiteral(
+                    "'' AS Extension, '' AS NumberOut, '' AS PinCode, '' AS AccountCode, "
+                    "'' AS CallType, 0 AS Duration, '' AS CallCost, '' AS Show_PinDummy, "
+                    "'' AS Show_AccDummy, "
+                    "(SELECT count(*) FROM Alerts WHERE AcknowledgedAt IS NULL) AS Open_Count "
+                    "FROM Alerts AS a WHERE a.AlertID > $1::bigint ORDER BY a.AlertID")};
 }
 
 db::PreparedStatement Alerts_List_Statement() {

@@ -38,7 +38,8 @@ struct Alert_Row {
 // call's columns are empty where it has none (or it is gone).
 QString Alert_Columns();
 // The alerts with AlertID above $1, oldest first, each row with the count
-// of unacknowledged alerts (Open_Count).
+// of unacknowledged alerts (Open_Count); the call's columns are left empty
+// (the call's id and time are there): Alerts_List_Statement reads them.
 db::PreparedStatement Alerts_Since_Statement();
 // The alerts of rule $1 (null: every rule) raised from $2 up to (not
 // including) $3, newest first, at most $4.

@@ -78,9 +78,9 @@ TEST_F(AlertDeskTest, AnotherSessionsCallTurnsTheCountRedWithinASecond) {
     EXPECT_GE(ms, 0) << "count still " << count->text().toStdString();
     ASSERT_EQ(heard.size(), 1);
     EXPECT_EQ(heard[0].ruleName, QStringLiteral("dear"));
-    EXPECT_EQ(heard[0].extension, QStringLiteral("2002"));
-    EXPECT_EQ(heard[0].callCost, QStringLiteral("75.50"));
-    EXPECT_EQ(heard[0].pinCode, QStringLiteral("4321"));
+    EXPECT_EQ(heard[0].alertKey, QStringLiteral("2002"));
+    EXPECT_GT(heard[0].callId, 0);
+    EXPECT_TRUE(heard[0].callTime.isValid());
     EXPECT_TRUE(count->property("unacknowledged").toBool());
 
     // Acknowledged elsewhere, then read again: no longer red.
