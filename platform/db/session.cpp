@@ -882,9 +882,21 @@ void Session::readable() {
     }
     if (writeNotifier_ && writeNotifier_->isEnabled()) flush();
     if (!conn_) return;
-    while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
+    takeNotifications();
     if (wire_.active) collect();
+    if (conn_) takeNotifications();
     if (conn_ && PQstatus(conn_) == CONNECTION_BAD) broken(trimmedMessage(PQerrorMessage(conn_)));
+}
+
+void Session::takeNotifications() {
+    while (PGnotify* n = PQnotifies(conn_)) {
+        const QString channel = QString::fromUtf8(n->relname);
+        const QString payload = QString::fromUtf8(n->extra);
+        PQfreemem(n);
+        QMetaObject::invokeMethod(
+            this, [this, channel, payload] { emit notified(channel, payload); },
+            Qt::QueuedConnection);
+    }
 }
 
 void Session::collect() {

@@ -242,6 +242,12 @@ signals:
     // another server of the list than the lost one (a standby promoted in
     // its place): `server` is the new one as "host:port".
     void serverChanged(const QString& server);
+    // A NOTIFY on a channel this connection LISTENs on, with its payload.
+    // Heard while idle as well as along with a statement's answer; emitted
+    // from the event loop, never from inside a statement's wait for its
+    // own answer. A connection made again listens on nothing: LISTEN again
+    // on reconnected().
+    void notified(const QString& channel, const QString& payload);
 
 public:
     void begin();
@@ -300,6 +306,8 @@ private:
     void flush();
     void readable();
     void collect();
+    // Takes the notifications libpq has read and emits them on the loop.
+    void takeNotifications();
     void completeWire();
     // The caller no longer waits for the query: it leaves the queue, or the
     // server is asked to stop it.

@@ -300,6 +300,32 @@ TEST_F(LiveDisplayTest, RefreshReplacesRowsInPlace) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+TEST_F(LiveDisplayTest, CallsThatRaisedAnAlertAreMarked) {
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO AlertRules (RuleName, RuleKind, MaxDuration) VALUES ('long', 'Duration', "
+        "100)"));
+    addCalls(3);
+    f.database.admin().exec(
+        QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, Duration) "
+                       "VALUES ('2026-12-21 08:10:00', 'O', 'E9', 500), "
+                       "('2026-12-21 08:11:00', 'O', 'E10', 99)"));
+    TfrmLiveDisplay panel(f.context);
+    // The whole read, then one from the grid's oldest call.
+    for (int i = 0; i < 2; ++i) {
+        andWait(panel, [&] { panel.Populate_Live_Data_SQL(10); });
+        const Live_Calls_Model& m = panel.model();
+        ASSERT_EQ(extensions(m).join(QLatin1Char(',')), QStringLiteral("E0,E1,E2,E9,E10"));
+        QStringList marked;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            EXPECT_EQ(m.data(m.index(r, 1), Live_Calls_Model::Live_Alert_Role).toBool(),
+                      m.alerted(r));
+            EXPECT_EQ(m.data(m.index(r, 1), Qt::BackgroundRole).isValid(), m.alerted(r));
+            if (m.alerted(r)) marked << extensions(m)[r];
+        }
+        EXPECT_EQ(marked, QStringList{QStringLiteral("E9")}) << "read " << i;
+    }
+}
+
 TEST_F(LiveDisplayTest, RefreshesOverMonthTablesRunOnOnePlanAndOutliveTheServerDroppingIt) {
     // Calls of three months, each in its month's table.
     addCalls(3, QStringLiteral("2026-10-31 23:58:00"));
