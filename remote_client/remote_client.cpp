@@ -8,6 +8,7 @@
 #include "remote_client/mail/Alert_Watcher.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     }
 
     AppContext context;
+
+    Use_Modal_Windows(context);
     context.dialogs = &dialogs;
     const Program_Folders folders = Find_Program_Folders();
     TfrmMain mainWindow(context, folders.settings);

@@ -142,6 +142,8 @@ CREATE TABLE IF NOT EXISTS Alerts (
 -- Newest first, and those not yet acknowledged.
 CREATE INDEX IF NOT EXISTS Alerts_ByAlertDateTime ON Alerts (AlertDateTime);
 CREATE INDEX IF NOT EXISTS Alerts_Open ON Alerts (AlertID) WHERE AcknowledgedAt IS NULL;
+-- Whether a call raised an alert (the live grids mark such calls).
+CREATE INDEX IF NOT EXISTS Alerts_ByCall ON Alerts (TelephoneCallID) WHERE TelephoneCallID IS NOT NULL;
 -- The re-arm test of a windowed rule: its last alert for a key.
 CREATE INDEX IF NOT EXISTS Alerts_ByRuleKey ON Alerts (AlertRuleID, AlertKey, CallDateTime);
 
@@ -398,12 +400,19 @@ $$;
 
 -- Acknowledges alert ALERT_ID in the name of the session's login at the
 -- server's time, and returns that time. An alert is acknowledged once: a
--- second acknowledgement is refused, as is an alert that does not exist.
+-- second acknowledgement is refused, as is an alert that does not exist,
+-- and so is any session below password level 5 (levels write as in
+-- Level_Guard: only 5 and 9 count as 5 or more).
 CREATE OR REPLACE FUNCTION Alerts_Acknowledge(alert_id bigint) RETURNS timestamp
 LANGUAGE plpgsql STRICT SECURITY DEFINER AS $$
 DECLARE
     at timestamp(0);
+    held integer := Session_Level();
 BEGIN
+    IF held IS DISTINCT FROM 5 AND held IS DISTINCT FROM 9 THEN
+        RAISE EXCEPTION 'password level % may not acknowledge alerts (needs level 5)', held
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
     UPDATE Alerts SET AcknowledgedBy = session_user,
                       AcknowledgedAt = date_trunc('second', localtimestamp)
     WHERE AlertID = alert_id AND AcknowledgedAt IS NULL
@@ -482,6 +491,15 @@ BEGIN
         FROM PUBLIC;
 END
 $$;
+
+-- The rules are kept from the workstation at password level 9 only, through
+-- the same guard and table of least levels as the reference tables.
+INSERT INTO Level_Rules (Table_Name, Row_Kind, Operation, Least_Level) VALUES
+    ('AlertRules', NULL, 'INSERT', 9), ('AlertRules', NULL, 'UPDATE', 9),
+    ('AlertRules', NULL, 'DELETE', 9)
+    ON CONFLICT ON CONSTRAINT Level_Rules_One DO NOTHING;
+CREATE OR REPLACE TRIGGER alertrules_level_guard BEFORE INSERT OR UPDATE OR DELETE ON AlertRules
+    FOR EACH STATEMENT EXECUTE FUNCTION Level_Guard();
 
 CREATE OR REPLACE TRIGGER TelephoneCalls_Alerts AFTER INSERT ON TelephoneCalls
     REFERENCING NEW TABLE AS new_calls

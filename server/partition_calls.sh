@@ -125,7 +125,21 @@ BEGIN
     END IF;
 END
 $$;
+-- The logins' views of the calls (the masked codes) go with the old table
+-- and are made again on the new one.
+CREATE TEMP TABLE calls_viewed ON COMMIT DROP AS
+SELECT DISTINCT n.nspname::text AS login
+FROM pg_depend d JOIN pg_rewrite r ON r.oid = d.objid JOIN pg_class v ON v.oid = r.ev_class
+JOIN pg_namespace n ON n.oid = v.relnamespace
+WHERE d.classid = 'pg_rewrite'::regclass AND d.refobjid = 'telephonecalls_unpartitioned'::regclass
+  AND v.oid <> d.refobjid;
+SELECT format('DROP VIEW %I.telephonecalls', login) FROM calls_viewed \gexec
 DROP TABLE TelephoneCalls_Unpartitioned;
+DO $$
+BEGIN
+    PERFORM Masked_Views_Make(login) FROM calls_viewed;
+END
+$$;
 -- The sequence's name as schema.sql gives it, now that the old one is gone.
 ALTER SEQUENCE :new_sequence RENAME TO telephonecalls_telephonecallid_seq;
 COMMIT;

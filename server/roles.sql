@@ -136,3 +136,16 @@ BEGIN
     EXECUTE format('GRANT EXECUTE ON FUNCTION Alerts_Mailed(bigint) TO %I', login);
 END
 $$;
+
+-- Codes masked below level 5 (schema.sql): the login reads the calls, their
+-- per-day code summary, PinNumbers and AccountCode through views of the
+-- same names in a schema named after it, which the default search path
+-- ("$user", public) puts first (Masked_Views_Make); its right to read the
+-- real code columns of the tables is taken away. A login whose search path
+-- was set by hand must keep its own schema first. Not yet the default (the
+-- reads cost more through the views, and a dashboard PIN block added below
+-- level 5 keeps the mask as its number; server/README.md);
+-- -v masked_codes=on asks for it.
+\if :{?masked_codes}
+SELECT Masked_Views_Make(:'login');
+\endif

@@ -1403,3 +1403,265 @@ $$;
 
 -- Password levels the server holds (end)
 ------------------------------------------------------------------------------
+
+------------------------------------------------------------------------------
+-- Codes masked below level 5 (begin)
+--
+-- PIN numbers and account codes are read in clear only by a session that
+-- holds level 5 or 9; every other session (0, 1, 99, and any session of a
+-- standby, which holds no level) reads them masked, whatever the program or
+-- psql asks. The workstation login reads the calls, their per-day code
+-- summary, PinNumbers and AccountCode through views of the same names in a
+-- schema of its own, first on its search path (roles.sql makes them); its
+-- right to read the real columns of the tables is taken away.
+--
+-- A masked code is "*****" followed by the code's place in the order of all
+-- codes of its kind: distinct codes stay distinct and sort as the real ones
+-- do, so the reports group and order a masked run exactly as a clear one, and
+-- a check list's masked key picks the same calls. An empty code stays empty;
+-- a code the server has not learnt (calls loaded with the summaries' trigger
+-- off, until their summaries are made) reads "*****".
+------------------------------------------------------------------------------
+
+-- The mask of each code ever known: of PinNumbers and AccountCode and of the
+-- calls (through their per-day code summary, which gets a row for every new
+-- code the day it is first called). Place orders the masks as the codes: a
+-- code that comes alone (a new PIN, a new code in a call) takes the middle of
+-- the gap between its neighbours, so no mask already handed out changes;
+-- many at once (a load), or a gap used up (some fifty codes between the same
+-- two), place every code again, evenly.
+CREATE TABLE Pin_Masks (
+    Code  text PRIMARY KEY,
+    Place bigint NOT NULL,
+    Mask  text GENERATED ALWAYS AS ('*****' || lpad(Place::text, 15, '0')) STORED
+);
+CREATE TABLE Account_Masks (LIKE Pin_Masks INCLUDING ALL);
+REVOKE ALL ON Pin_Masks, Account_Masks FROM PUBLIC;
+
+CREATE FUNCTION Code_Masks_Add(masks regclass, codes text[]) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER AS $$
+DECLARE
+    fresh text[];
+    unknown constant text := 'SELECT ARRAY(SELECT DISTINCT c FROM unnest($1) AS c WHERE c <> '''' '
+                             'AND NOT EXISTS (SELECT FROM %s AS m WHERE m.Code = c) ORDER BY 1)';
+    below bigint;
+    above bigint;
+    top constant bigint := 999999999999999;
+BEGIN
+    EXECUTE format(unknown, masks) INTO fresh USING codes;
+    IF cardinality(fresh) = 0 THEN
+        RETURN;
+    END IF;
+    -- One writer of the masks at a time (readers are not held up); the new
+    -- codes are looked for again once it holds the table.
+    EXECUTE format('LOCK TABLE %s IN SHARE ROW EXCLUSIVE MODE', masks);
+    EXECUTE format(unknown, masks) INTO fresh USING codes;
+    IF cardinality(fresh) = 0 THEN
+        RETURN;
+    ELSIF cardinality(fresh) = 1 THEN
+        EXECUTE format('SELECT coalesce((SELECT max(Place) FROM %1$s WHERE Code < $1), 0), '
+                       'coalesce((SELECT min(Place) FROM %1$s WHERE Code > $1), %2$s + 1)',
+                       masks, top)
+            INTO below, above USING fresh[1];
+        IF above - below > 1 THEN
+            EXECUTE format('INSERT INTO %s (Code, Place) VALUES ($1, $2)', masks)
+                USING fresh[1], below + (above - below) / 2;
+            RETURN;
+        END IF;
+    END IF;
+    -- Many new codes at once (a load), or no gap left: every code placed
+    -- again, evenly.
+    EXECUTE format('INSERT INTO %s (Code, Place) SELECT c, 0 FROM unnest($1) AS c', masks)
+        USING fresh;
+    EXECUTE format('UPDATE %1$s AS m SET Place = n.r * (%2$s / (n.c + 1)) '
+                   'FROM (SELECT Code, row_number() OVER (ORDER BY Code) AS r, '
+                   'count(*) OVER () AS c FROM %1$s) AS n WHERE n.Code = m.Code',
+                   masks, top);
+END
+$$;
+
+CREATE FUNCTION Code_Masks_Learn() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER AS $$
+BEGIN
+    IF TG_TABLE_NAME = 'pinnumbers' THEN
+        PERFORM Code_Masks_Add('Pin_Masks', ARRAY(SELECT Number FROM added));
+    ELSIF TG_TABLE_NAME = 'accountcode' THEN
+        PERFORM Code_Masks_Add('Account_Masks', ARRAY(SELECT Code FROM added));
+    ELSE
+        PERFORM Code_Masks_Add('Pin_Masks', ARRAY(SELECT DISTINCT PinCode FROM added));
+        PERFORM Code_Masks_Add('Account_Masks', ARRAY(SELECT DISTINCT AccountCode FROM added));
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+-- Whether the calling session reads codes in clear. Call it in the caller's
+-- rights, as a sub-select, so that a statement asks once and not per row.
+CREATE FUNCTION Session_Sees_Codes() RETURNS boolean
+LANGUAGE sql STABLE AS $$
+    SELECT Session_Level() IN (5, 9)
+$$;
+
+-- Writes of the workstation through the views of PinNumbers and AccountCode
+-- go to the table (first argument: its schema; second: its key), in the
+-- writer's own rights, so the level guards of the table check them as
+-- before. A masked code is never written back: the guards let only levels 5
+-- and 9, which read in clear, change these tables.
+CREATE FUNCTION Masked_View_Write() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+    target text := format('%I.%I', TG_ARGV[0], TG_TABLE_NAME);
+    keycol text := TG_ARGV[1];
+    settings text;
+    changed bigint;
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        EXECUTE format('INSERT INTO %s SELECT ($1).*', target) USING NEW;
+        RETURN NEW;
+    ELSIF TG_OP = 'UPDATE' THEN
+        SELECT string_agg(format('%1$I = ($1).%1$I', a.attname), ', ' ORDER BY a.attnum)
+        INTO settings
+        FROM pg_attribute AS a
+        WHERE a.attrelid = TG_RELID AND a.attnum > 0 AND NOT a.attisdropped;
+        EXECUTE format('UPDATE %s SET %s WHERE %I = ($2).%I', target, settings, keycol, keycol)
+            USING NEW, OLD;
+        GET DIAGNOSTICS changed = ROW_COUNT;
+        RETURN CASE WHEN changed > 0 THEN NEW END;
+    ELSE
+        EXECUTE format('DELETE FROM %s WHERE %I = ($1).%I', target, keycol, keycol) USING OLD;
+        GET DIAGNOSTICS changed = ROW_COUNT;
+        RETURN CASE WHEN changed > 0 THEN OLD END;
+    END IF;
+END
+$$;
+
+DO $$
+BEGIN
+    EXECUTE format('ALTER FUNCTION Code_Masks_Add(regclass, text[]) SET search_path = %I, pg_temp',
+                   current_schema());
+    EXECUTE format('ALTER FUNCTION Code_Masks_Learn() SET search_path = %I, pg_temp',
+                   current_schema());
+    EXECUTE format('ALTER FUNCTION Session_Sees_Codes() SET search_path = %I, pg_temp',
+                   current_schema());
+    ALTER FUNCTION Masked_View_Write() SET search_path = pg_catalog, pg_temp;
+END
+$$;
+REVOKE ALL ON FUNCTION Code_Masks_Add(regclass, text[]), Code_Masks_Learn() FROM PUBLIC;
+
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['PinNumbers', 'AccountCode', 'CallSummary_Code'] LOOP
+        EXECUTE format('CREATE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS added '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION Code_Masks_Learn()',
+                       lower(t) || '_masks_insert', lower(t));
+        CONTINUE WHEN t = 'CallSummary_Code';
+        EXECUTE format('CREATE TRIGGER %I AFTER UPDATE ON %I REFERENCING NEW TABLE AS added '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION Code_Masks_Learn()',
+                       lower(t) || '_masks_update', lower(t));
+    END LOOP;
+END
+$$;
+
+-- The codes already known (a database made before).
+SELECT Code_Masks_Add('Pin_Masks', ARRAY(SELECT Number FROM PinNumbers UNION
+                                          SELECT PinCode FROM CallSummary_Code));
+SELECT Code_Masks_Add('Account_Masks', ARRAY(SELECT Code FROM AccountCode UNION
+                                              SELECT AccountCode FROM CallSummary_Code));
+
+-- Makes (again) the views the workstation login LOGIN reads through, in a
+-- schema named after it that belongs to the caller (the schema's owner),
+-- with the login's rights: it may read the views and write those of
+-- PinNumbers and AccountCode; it may read every column of the tables but
+-- the codes (so the key a write names still finds its row). roles.sql calls
+-- it for each login; so does the conversion of the calls into months.
+CREATE FUNCTION Masked_Views_Make(login text) RETURNS void
+LANGUAGE plpgsql AS $make$
+DECLARE
+    home name := current_schema();
+    masked record;
+    cols text;
+    shown text;
+    d record;
+BEGIN
+    IF EXISTS (SELECT FROM pg_namespace n WHERE n.nspname = login
+               AND n.nspowner <> (SELECT oid FROM pg_roles WHERE rolname = current_user)) THEN
+        RAISE EXCEPTION 'Masked_Views_Make: the schema % belongs to another role; give it to %', login, current_user;
+    END IF;
+    EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', login);
+    EXECUTE format('REVOKE ALL ON SCHEMA %I FROM PUBLIC', login);
+    EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', login, login);
+
+    FOR masked IN SELECT * FROM (VALUES
+            ('telephonecalls', ARRAY['accountcode', 'pincode'], 'telephonecallid', false),
+            ('callsummary_code', ARRAY['accountcode', 'pincode'], NULL, false),
+            ('pinnumbers', ARRAY['number'], 'pinnumberid', true),
+            ('accountcode', ARRAY['code'], 'accountcodeid', true))
+            AS m (tab, codes, keycol, writes) LOOP
+        -- One statement for every level: the session's level is asked once a
+        -- statement (an init plan), and the masks are read by their key.
+        -- (Two branches, the table as it is and the masked one, kept apart by
+        -- the level, would let the clear levels use the codes' indexes, but
+        -- cost the live refresh its ordered read of the newest calls.)
+        SELECT string_agg(CASE
+                   WHEN a.attname = ANY (masked.codes) THEN format(
+                       'CASE WHEN coalesce(t.%1$I, '''') = '''' OR (SELECT %2$I.Session_Sees_Codes()) '
+                       'THEN t.%1$I ELSE coalesce(%3$I.Mask, ''*****'') END AS %1$I',
+                       a.attname, home,
+                       CASE WHEN a.attname IN ('pincode', 'number') THEN 'pm' ELSE 'am' END)
+                   ELSE format('t.%I', a.attname) END, ', ' ORDER BY a.attnum),
+               string_agg(format('%I', a.attname), ', ' ORDER BY a.attnum)
+                   FILTER (WHERE NOT a.attname = ANY (masked.codes))
+        INTO shown, cols
+        FROM pg_attribute AS a
+        WHERE a.attrelid = format('%I.%I', home, masked.tab)::regclass
+          AND a.attnum > 0 AND NOT a.attisdropped;
+
+        EXECUTE format('DROP VIEW IF EXISTS %I.%I', login, masked.tab);
+        EXECUTE format('CREATE VIEW %I.%I AS SELECT %s FROM %I.%I AS t%s%s', login, masked.tab,
+                       shown, home, masked.tab,
+                       CASE WHEN 'pincode' = ANY (masked.codes) OR 'number' = ANY (masked.codes)
+                           THEN format(' LEFT JOIN %I.Pin_Masks AS pm ON pm.Code = t.%I', home,
+                                       CASE masked.tab WHEN 'pinnumbers' THEN 'number' ELSE 'pincode' END)
+                           ELSE '' END,
+                       CASE WHEN 'accountcode' = ANY (masked.codes) OR masked.tab = 'accountcode'
+                           THEN format(' LEFT JOIN %I.Account_Masks AS am ON am.Code = t.%I', home,
+                                       CASE masked.tab WHEN 'accountcode' THEN 'code' ELSE 'accountcode' END)
+                           ELSE '' END);
+
+        EXECUTE format('REVOKE SELECT ON %I.%I FROM %I', home, masked.tab, login);
+        EXECUTE format('GRANT SELECT (%s) ON %I.%I TO %I', cols, home, masked.tab, login);
+        EXECUTE format('GRANT SELECT ON %I.%I TO %I', login, masked.tab, login);
+
+        -- Writes go to the table in the writer's rights; a view the login may
+        -- not write refuses for want of a right, as the table would.
+        IF masked.keycol IS NOT NULL THEN
+            EXECUTE format('CREATE TRIGGER %I INSTEAD OF INSERT OR UPDATE OR DELETE ON %I.%I '
+                           'FOR EACH ROW EXECUTE FUNCTION %I.Masked_View_Write(%L, %L)',
+                           masked.tab || '_write', login, masked.tab, home, home, masked.keycol);
+        END IF;
+        IF masked.writes THEN
+            -- A row added through the view gets the table's defaults.
+            FOR d IN SELECT a.attname, pg_get_expr(ad.adbin, ad.adrelid) AS expr
+                     FROM pg_attribute AS a
+                     JOIN pg_attrdef AS ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
+                     WHERE a.attrelid = format('%I.%I', home, masked.tab)::regclass LOOP
+                EXECUTE format('ALTER VIEW %I.%I ALTER COLUMN %I SET DEFAULT %s',
+                               login, masked.tab, d.attname, d.expr);
+            END LOOP;
+            EXECUTE format('GRANT INSERT, UPDATE, DELETE ON %I.%I TO %I', login, masked.tab, login);
+        END IF;
+    END LOOP;
+END
+$make$;
+REVOKE ALL ON FUNCTION Masked_Views_Make(text) FROM PUBLIC;
+DO $$
+BEGIN
+    EXECUTE format('ALTER FUNCTION Masked_Views_Make(text) SET search_path = %I, pg_temp',
+                   current_schema());
+END
+$$;
+
+-- Codes masked below level 5 (end)
+------------------------------------------------------------------------------

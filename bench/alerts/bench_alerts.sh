@@ -7,6 +7,8 @@
 #   COMMIT of a call breaking a rule to the listener having read the alert's
 #   row  vs  COMMIT of a bare NOTIFY to the listener having it (medians and
 #   99th percentiles of alternating rounds)
+#   the same for the program's own session: COMMIT to the workstation's alert
+#   count updated  vs  COMMIT of a bare NOTIFY to that session handing it on
 # The 20 rules are of every kind and do not fire on the calls measured (a
 # rule with no matching calls must cost next to nothing); "none" is the same
 # rules switched off, and the trigger switched off altogether is shown too.
@@ -21,7 +23,9 @@ source "$root/scripts/lib/bench.sh"
 sizes=${*:-100000 1000000}
 runs=${BENCH_RUNS:-5}
 latency_bin="$build/bin/bench_alert_latency"
+desk_bin="$build/bin/bench_desk_latency"
 [ -x "$latency_bin" ] || { echo "bench_alerts.sh: build first (no $latency_bin)" >&2; exit 1; }
+[ -x "$desk_bin" ] || { echo "bench_alerts.sh: build first (no $desk_bin)" >&2; exit 1; }
 bench_cluster alerts
 # A login over TCP, as the rating program and the workstations connect.
 password=$(pg_random_password)
@@ -133,6 +137,9 @@ for n in $sizes; do
   read -r bare50 bare99 alert50 alert99 heard50 <<<"$("$latency_bin" "host=127.0.0.1 port=$port dbname=$db user=kalvo_bench" 1000)"
   lat+=$(printf '%-8s %-28s %10s %10s %10s %10s %10s %6s' "$n" "COMMIT to listener us" "$alert50" "$bare50" "$alert99" "$bare99" \
     "$heard50" "$(ratio "$alert50" "$bare50" 3)")$'\n'
+  read -r desk50 desk99 dbare50 dbare99 <<<"$("$desk_bin" "host=127.0.0.1 port=$port dbname=$db user=kalvo_bench" 1000)"
+  lat+=$(printf '%-8s %-28s %10s %10s %10s %10s %10s %6s' "$n" "COMMIT to desk count us" "$desk50" "$dbare50" "$desk99" "$dbare99" \
+    "-" "$(ratio "$desk50" "$dbare50" 3)")$'\n'
   sql -d postgres -c "DROP DATABASE $db" >/dev/null
 done
 

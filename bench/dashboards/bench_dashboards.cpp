@@ -24,6 +24,7 @@
 
 #include "remote_client/dashboards/LiveGraphs.h"
 #include "remote_client/dashboards/MyCallsBlocks.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, QByteArray(argv[4]).toInt());
 
     AppContext context;
+
+    Use_Modal_Windows(context);
     try {
         context.session().open(options);
     } catch (const db::Error& e) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "remote_client/live/LiveDisplay.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     const int memoryRefreshes = argc > 5 ? QByteArray(argv[5]).toInt() : 10000;
 
     AppContext context;
+
+    Use_Modal_Windows(context);
     context.values.Currency_Symbol = QStringLiteral("R");
     context.LiveDisplay_Settings.Highlight_Cost = 25;
     context.LiveDisplay_Settings.Highlight_Duration = 900;

@@ -28,6 +28,7 @@
 
 #include "bench/bench_median.h"
 #include "remote_client/live/View_LiveRecords.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 5 ? QByteArray(argv[5]).toInt() : 5;
 
     AppContext context;
+
+    Use_Modal_Windows(context);
     LiveDisplay_Record& s = context.LiveDisplay_Settings;
     s.Display_DateTime = s.Display_ExtNum = s.Display_ExtName = s.Display_CallType = true;
     s.Display_CallPlace = s.Display_Number = s.Display_Duration = s.Display_Cost = true;

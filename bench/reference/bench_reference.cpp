@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_median.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/reference/Destinations_Form.h"
 #include "remote_client/reference/Extensions_Form.h"
 #include "remote_client/reference/ReferenceList.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     options.user = QString::fromLocal8Bit(argv[3]);
     const int runs = argc > 4 ? std::max(1, atoi(argv[4])) : 5;
     AppContext context;
+    Use_Modal_Windows(context);
     context.values.Password_Level = 9;
     context.session().open(options);
     context.session().exec(QStringLiteral("SET client_min_messages = warning"));

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/SettingsFiles.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AppContext context;
+    Use_Modal_Windows(context);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     startup::Init_Globals(context, folder);
     context.values.Server_Port = static_cast<quint16>(QByteArray(argv[2]).toUInt());

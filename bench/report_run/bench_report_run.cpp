@@ -42,6 +42,7 @@
 #include "platform/report/report.h"
 #include "platform/report/report_document.h"
 #include "platform/report/result_cursor.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     AppContext context;
+    Use_Modal_Windows(context);
     startup::Init_Globals(context, QString::fromLocal8Bit(argv[1]));
     context.values.Session_Tag = startup::Generate_Session_Tag();
     db::ConnectOptions options;

@@ -26,6 +26,7 @@
 #include "remote_client/Program_Windows.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         QStringLiteral("kalvo-bench-startup-%1").arg(QCoreApplication::applicationPid()));
 
     AppContext context;
+
+    Use_Modal_Windows(context);
     context.dialogs = &dialogs;
     TfrmMain window(context, QString::fromLocal8Bit(argv[1]));
     Register_Program_Windows(context, window);

@@ -120,6 +120,12 @@ bool Result::isNumeric(int column) const {
     }
 }
 
+bool Result::isDecimal(int column) const {
+    if (!result_ || column < 0 || column >= columns()) return false;
+    const Oid type = PQftype(result_.get(), column);
+    return type == kFloat4 || type == kFloat8 || type == kNumeric;
+}
+
 QVariant Result::value(int row, int column) const {
     if (isNull(row, column)) return {};
     switch (PQftype(result_.get(), column)) {

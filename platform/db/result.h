@@ -70,6 +70,9 @@ public:
 
     // True for the integer, floating-point and numeric column types.
     bool isNumeric(int column) const;
+    // True for the floating-point and numeric types: those value() gives as
+    // a double.
+    bool isDecimal(int column) const;
 
 private:
     int need(const QString& name) const;  // throws db::Error for an unknown column

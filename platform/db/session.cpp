@@ -68,6 +68,10 @@ Error resultError(const PGresult* r) {
 constexpr const char* Generic_Plan_Setting =
     "SELECT set_config('plan_cache_mode', 'force_generic_plan', true), "
     "set_config('jit', 'off', true)";
+// The setting above as a statement of its own, prepared once on each
+// connection: sent as text at every run it would be parsed and planned
+// each time, a constant share of a short statement's run.
+constexpr const char* Plan_Setting_Name = "kalvo_generic_plan_setting";
 
 // The server no longer holds the prepared statement.
 const QLatin1String Statement_Missing("26000");
@@ -500,6 +504,7 @@ void Session::adopt(PGconn* conn) {
     // A new server process holds no prepared statements.
     preparedHere_.clear();
     staleHere_.clear();
+    planSettingHere_ = false;
     // Requests still in flight belong to an earlier connection; they can
     // stop nothing on this one.
     cancelsInFlight_ = std::make_shared<std::atomic<int>>(0);
@@ -560,6 +565,12 @@ void Session::queueReconnectStatement() {
 
 bool Session::connectionLost() const {
     return lost_ || (conn_ && PQstatus(conn_) == CONNECTION_BAD);
+}
+
+bool Session::inTransaction() const {
+    if (!conn_) return false;
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
 bool Session::busy() const {
@@ -770,11 +781,15 @@ bool Session::sendPipeline(AsyncQuery* query) {
         !step(PQsendPrepare(conn_, name.constData(), query->sql_.constData(), 0, nullptr),
               Step::Prepare))
         return false;
-    if (query->genericPlan_ && outsideTransaction &&
-        !step(PQsendQueryParams(conn_, Generic_Plan_Setting, 0, nullptr, nullptr, nullptr, nullptr,
-                                0),
-              Step::PlanSetting))
-        return false;
+    if (query->genericPlan_ && outsideTransaction) {
+        if (!planSettingHere_ &&
+            !step(PQsendPrepare(conn_, Plan_Setting_Name, Generic_Plan_Setting, 0, nullptr),
+                  Step::PlanSettingPrepare))
+            return false;
+        if (!step(PQsendQueryPrepared(conn_, Plan_Setting_Name, 0, nullptr, nullptr, nullptr, 0),
+                  Step::PlanSetting))
+            return false;
+    }
     const std::vector<const char*> values = parameterValues(query->texts_, query->nulls_);
     if (!step(PQsendQueryPrepared(conn_, name.constData(), static_cast<int>(values.size()),
                                   values.data(), nullptr, nullptr, 0),
@@ -792,6 +807,7 @@ void Session::takePipelineResult(PGresult* r) {
         return;
     }
     if (ok && step == Step::Prepare) preparedHere_.insert(wire_.name);
+    if (ok && step == Step::PlanSettingPrepare) planSettingHere_ = true;
     if (ok && step == Step::Deallocate) staleHere_.remove(wire_.name);
     // Steps after a failure are skipped by the server; the failure is what
     // the caller gets.
@@ -810,7 +826,16 @@ void Session::pipelineDone() {
         const QString& state = wire_.error->sqlState();
         const std::optional<Step> step = wire_.failedStep;
         bool again = false;
-        if (state == Statement_Missing && (step == Step::Execute || step == Step::Deallocate)) {
+        // The plan setting's statement lost or found already there: made
+        // right and run again. It does not use up the one retry, which the
+        // statement itself may still need (DISCARD ALL dropped both).
+        bool settingOnly = false;
+        if ((state == Statement_Missing && step == Step::PlanSetting) ||
+            (state == Statement_Exists && step == Step::PlanSettingPrepare)) {
+            planSettingHere_ = state == Statement_Exists;
+            again = settingOnly = true;
+        } else if (state == Statement_Missing &&
+                   (step == Step::Execute || step == Step::Deallocate)) {
             preparedHere_.remove(wire_.name);
             staleHere_.remove(wire_.name);
             again = true;
@@ -822,8 +847,9 @@ void Session::pipelineDone() {
         }
         // Once, and only where the failure ended no transaction of the
         // caller's: the failed run changed nothing, so it can run again.
-        if (again && !wire_.retried && wire_.query && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
-            wire_.retried = true;
+        const bool mayRetry = settingOnly ? !wire_.settingRetried : !wire_.retried;
+        if (again && mayRetry && wire_.query && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+            (settingOnly ? wire_.settingRetried : wire_.retried) = true;
             wire_.error.reset();
             wire_.failedStep.reset();
             wire_.result.reset();
@@ -856,9 +882,21 @@ void Session::readable() {
     }
     if (writeNotifier_ && writeNotifier_->isEnabled()) flush();
     if (!conn_) return;
-    while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
+    takeNotifications();
     if (wire_.active) collect();
+    if (conn_) takeNotifications();
     if (conn_ && PQstatus(conn_) == CONNECTION_BAD) broken(trimmedMessage(PQerrorMessage(conn_)));
+}
+
+void Session::takeNotifications() {
+    while (PGnotify* n = PQnotifies(conn_)) {
+        const QString channel = QString::fromUtf8(n->relname);
+        const QString payload = QString::fromUtf8(n->extra);
+        PQfreemem(n);
+        QMetaObject::invokeMethod(
+            this, [this, channel, payload] { emit notified(channel, payload); },
+            Qt::QueuedConnection);
+    }
 }
 
 void Session::collect() {

@@ -200,6 +200,9 @@ public:
     // The server of the present (or, while lost, the last) connection as
     // "host:port"; empty before the first.
     QString server() const { return server_; }
+    // What the session was opened with, for another connection to the same
+    // server list, database and login.
+    const ConnectOptions& options() const { return options_; }
 
     // True once the server is known to be gone, also while idle (the
     // connection watches its socket; keepalives find a silent peer within
@@ -214,6 +217,10 @@ public:
     // (the server may or may not have done it); statements still queued
     // had not been sent and run on the new connection.
     bool connectionLost() const;
+
+    // Whether the connection is inside a transaction block (also a failed
+    // one) with nothing running: what a statement sent now would run in.
+    bool inTransaction() const;
 
     // Called with true when a wait has lasted long enough to show a busy
     // cursor and with false when that wait ends; calls nest. The database
@@ -235,6 +242,12 @@ signals:
     // another server of the list than the lost one (a standby promoted in
     // its place): `server` is the new one as "host:port".
     void serverChanged(const QString& server);
+    // A NOTIFY on a channel this connection LISTENs on, with its payload.
+    // Heard while idle as well as along with a statement's answer; emitted
+    // from the event loop, never from inside a statement's wait for its
+    // own answer. A connection made again listens on nothing: LISTEN again
+    // on reconnected().
+    void notified(const QString& channel, const QString& payload);
 
 public:
     void begin();
@@ -254,7 +267,7 @@ private:
     friend class AsyncQuery;
 
     // What a prepared statement's pipeline asks of the server, in order.
-    enum class Step { Deallocate, Prepare, PlanSetting, Execute };
+    enum class Step { Deallocate, Prepare, PlanSettingPrepare, PlanSetting, Execute };
 
     // The statement the server is working on. Its query is null once the
     // caller stopped waiting for it (time-out, cancel, deletion): the
@@ -271,6 +284,7 @@ private:
         std::deque<Step> steps;
         std::optional<Step> failedStep;
         bool retried = false;
+        bool settingRetried = false;
     };
     struct Waiter;
 
@@ -292,6 +306,8 @@ private:
     void flush();
     void readable();
     void collect();
+    // Takes the notifications libpq has read and emits them on the loop.
+    void takeNotifications();
     void completeWire();
     // The caller no longer waits for the query: it leaves the queue, or the
     // server is asked to stop it.
@@ -334,6 +350,8 @@ private:
     QHash<QByteArray, QByteArray> preparedTexts_;
     QSet<QByteArray> preparedHere_;
     QSet<QByteArray> staleHere_;
+    // The generic-plan setting is prepared on the present connection.
+    bool planSettingHere_ = false;
 };
 
 // Commits when told to, rolls back when left otherwise.

@@ -2,27 +2,57 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QRegularExpression>
 
 #include "platform/os/safe_file.h"
 
 namespace report {
 
 namespace {
+// "-?[0-9]+(\.[0-9]+)?" and nothing else (a newline at the very end aside,
+// as a pattern's end allows), tested by hand: this runs for every number of
+// every row.
+bool isPlainNumber(QStringView text, bool negative) {
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && text[i] == QLatin1Char('-'))
+        ++i;
+    else if (negative)
+        return false;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')) ++i;
+        return i > from;
+    };
+    if (!digits()) return false;
+    if (i == n) return true;
+    if (text[i] != QLatin1Char('.')) return false;
+    ++i;
+    return digits() && i == n;
+}
+
 bool isPlainNumber(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    return number.match(text).hasMatch();
+    return isPlainNumber(QStringView(text), false);
 }
 
 bool isPlainNegative(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^-[0-9]+(\\.[0-9]+)?$"));
-    return number.match(text).hasMatch();
+    return isPlainNumber(QStringView(text), true);
+}
+
+// Quoted where it holds a comma, a quote or a line break, or begins or ends
+// with white space.
+bool needsQuotes(const QString& text) {
+    if (text.isEmpty()) return false;
+    if (text.front().isSpace() || text.back().isSpace()) return true;
+    for (const QChar c : text)
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r'))
+            return true;
+    return false;
 }
 
 QString quoted(QString text) {
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
-        text != text.trimmed()) {
+    if (needsQuotes(text)) {
         text.replace(QLatin1String("\""), QLatin1String("\"\""));
         text = QLatin1Char('"') + text + QLatin1Char('"');
     }

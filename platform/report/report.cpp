@@ -134,6 +134,14 @@ bool Report::prepareFirstPage(DataCursor& cursor, const ProgressCallback& progre
     return true;
 }
 
+void Report::prepareData(DataCursor& cursor) {
+    engine_.reset();
+    doc_.reset();
+    finished_ = false;
+    if (!tpl_) throw TemplateError(QString(), 0, QStringLiteral("no template is loaded"));
+    dataset_ = &cursor;
+}
+
 bool Report::finishLayout() {
     if (!engine_) return doc_ != nullptr;
     try {
@@ -183,7 +191,7 @@ void Report::showPreview(QWidget* parent, PreviewServices& services, const Modal
 }
 
 bool Report::exportData(const QString& path, QString* error) {
-    if (!doc_ || !dataset_) {
+    if (!dataset_) {
         if (error) *error = QStringLiteral("no report is prepared");
         return false;
     }

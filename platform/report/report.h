@@ -64,6 +64,9 @@ public:
     // kept then). Throws what prepare() throws, and what the cursor throws
     // from a read (db::Error for a failed or cancelled fetch).
     bool finishLayout();
+    // Takes `cursor` as the dataset for exportData() alone, laying out no
+    // pages (document() stays null): a run that writes only the data.
+    void prepareData(DataCursor& cursor);
     bool layoutFinished() const { return finished_; }
     // The pages laid out so far: the whole report once layoutFinished().
     std::shared_ptr<const ReportDocument> document() const { return doc_; }
@@ -79,8 +82,9 @@ public:
                      const PreviewOptions& options = {});
 
     // Writes the prepared report's dataset as the preview's CSV export does
-    // (the <dataExport> fields by their expressions). False with `error` set
-    // when the file cannot be written or nothing is prepared.
+    // (the <dataExport> fields by their expressions), after prepare() or
+    // prepareData(). False with `error` set when the file cannot be written
+    // or nothing is prepared.
     bool exportData(const QString& path, QString* error = nullptr);
 
 private:

@@ -13,11 +13,10 @@ bool ResultCursor::next() {
 }
 
 bool ResultCursor::exactText(int field, QString* text) const {
-    if (row_ < 0 || row_ >= result_.rows() || !result_.isNumeric(field) ||
+    // The decimal types only (read as doubles); no number is parsed here.
+    if (row_ < 0 || row_ >= result_.rows() || !result_.isDecimal(field) ||
         result_.isNull(row_, field))
         return false;
-    const QVariant v = result_.value(row_, field);
-    if (v.typeId() != QMetaType::Double) return false;
     *text = result_.text(row_, field);
     return true;
 }

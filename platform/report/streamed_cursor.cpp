@@ -18,20 +18,48 @@ StreamedCursor::StreamedCursor(db::Session& session, const QString& select,
     quoted_ = session_.quoteIdentifier(name_);
     QString body = select.trimmed();
     while (body.endsWith(QLatin1Char(';'))) body.chop(1);
-    // Outside a transaction the statement runs to its end here and the
-    // server holds its rows for the FETCHes that follow. So the plan is
-    // chosen for the whole result, not for its first rows as a cursor's
-    // usually is (an index walk in the grouping order instead of one hash
-    // over the rows: three times slower for an overview).
-    session_.execWaiting(QStringLiteral("SET cursor_tuple_fraction = 1"), {}, options_.timeoutMs,
-                         options_.cancelled);
-    session_.execWaiting(
+    // A statement that groups has its first row only once it has read all
+    // its input: its plan is chosen for the whole result, not for its first
+    // rows as a cursor's usually is (an index walk in the grouping order
+    // instead of one hash over the rows: three times slower for an
+    // overview). A list of rows gets the plan that starts soonest (an index
+    // walk in the report's order in place of one sort of every row: the
+    // first rows in tens of milliseconds, the whole about as soon).
+    session_.execWaiting(QStringLiteral("SET cursor_tuple_fraction = %1")
+                             .arg(groups(body) ? QStringLiteral("1") : QStringLiteral("DEFAULT")),
+                         {}, options_.timeoutMs, options_.cancelled);
+    // Declared inside a read-only transaction, the cursor answers its first
+    // FETCH as soon as those rows exist. The COMMIT is sent right behind it:
+    // while the first page is laid out, the server runs the statement to its
+    // end and keeps the rows (one snapshot) for the FETCHes and rewinds that
+    // follow; no transaction stays open while a preview is up. The four are
+    // queued together, so no other statement of the session comes between.
+    // Inside a caller's transaction the cursor is that transaction's.
+    ownTransaction_ = !session_.inTransaction();
+    std::unique_ptr<db::AsyncQuery> begin;
+    if (ownTransaction_)
+        begin.reset(
+            session_.execAsync(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"),
+                               {}, options_.timeoutMs));
+    std::unique_ptr<db::AsyncQuery> declare(session_.execAsync(
         QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR ").arg(quoted_) + body, params,
-        options_.timeoutMs, options_.cancelled);
+        options_.timeoutMs));
+    std::unique_ptr<db::AsyncQuery> first(
+        session_.execAsync(fetchSql(options_.firstBatchRows), {}, options_.timeoutMs));
+    if (ownTransaction_)
+        holding_.reset(session_.execAsync(QStringLiteral("COMMIT"), {}, options_.timeoutMs));
+    session_.sendQueued();
     open_ = true;
     try {
-        fetch(options_.firstBatchRows);
+        if (begin) session_.wait(*begin, options_.cancelled);
+        session_.wait(*declare, options_.cancelled);
+        batch_ = session_.wait(*first, options_.cancelled);
+        batchStart_ = 0;
+        arrived(options_.firstBatchRows);
     } catch (...) {
+        first.reset();
+        declare.reset();
+        begin.reset();
         close();
         throw;
     }
@@ -48,15 +76,34 @@ bool StreamedCursor::canStream(const QString& sql) {
     return head.match(sql).hasMatch();
 }
 
+bool StreamedCursor::groups(const QString& sql) {
+    static const QRegularExpression grouping(
+        QStringLiteral("\\b(group\\s+by|distinct|count|sum|min|max|avg|bool_and|bool_or|"
+                       "string_agg|array_agg)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return grouping.match(sql).hasMatch();
+}
+
 void StreamedCursor::close() {
     if (!open_) return;
     open_ = false;
     lose();
+    // A COMMIT still running is stopped (the server then keeps nothing);
+    // one still queued leaves the queue, and the ROLLBACK below ends it.
+    holding_.reset();
     try {
         session_.execWaiting(QStringLiteral("CLOSE %1").arg(quoted_), {}, options_.timeoutMs);
     } catch (const db::Error&) {
         // The connection (and the cursor with it) is gone, or a read that
         // failed took the cursor down; either way nothing is left to close.
+    }
+    // The cursor's transaction, where its COMMIT never ran, must not
+    // outlive it on a session others use.
+    if (ownTransaction_ && session_.inTransaction()) {
+        try {
+            session_.execWaiting(QStringLiteral("ROLLBACK"), {}, options_.timeoutMs);
+        } catch (const db::Error&) {
+        }
     }
 }
 
@@ -73,9 +120,18 @@ void StreamedCursor::dropPrefetch() {
     ahead_.reset();
 }
 
+void StreamedCursor::awaitHolding() {
+    if (!holding_) return;
+    // The COMMIT that keeps the rows: a failure of the statement past the
+    // first batch (or its time limit) is its failure.
+    const std::unique_ptr<db::AsyncQuery> commit = std::move(holding_);
+    session_.wait(*commit, options_.cancelled);
+}
+
 db::Result StreamedCursor::run(const QString& sql) {
     if (!open_) return db::Result();
     try {
+        awaitHolding();
         return session_.execWaiting(sql, {}, options_.timeoutMs, options_.cancelled);
     } catch (...) {
         lose();
@@ -117,6 +173,7 @@ void StreamedCursor::takePrefetched() {
     const std::unique_ptr<db::AsyncQuery> read = std::move(ahead_);
     batch_ = db::Result();
     try {
+        awaitHolding();
         batch_ = session_.wait(*read, options_.cancelled);
     } catch (...) {
         lose();
@@ -168,9 +225,8 @@ QVariant StreamedCursor::value(int field) const {
 }
 
 bool StreamedCursor::exactText(int field, QString* text) const {
-    if (!onRow() || !batch_.isNumeric(field) || batch_.isNull(row_, field)) return false;
-    const QVariant v = batch_.value(row_, field);
-    if (v.typeId() != QMetaType::Double) return false;
+    // The decimal types only (read as doubles); no number is parsed here.
+    if (!onRow() || !batch_.isDecimal(field) || batch_.isNull(row_, field)) return false;
     *text = batch_.text(row_, field);
     return true;
 }

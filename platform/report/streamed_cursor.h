@@ -12,10 +12,11 @@ namespace report {
 
 // A statement's rows read from a server-side cursor a batch at a time, so a
 // report of millions of lines holds two batches in memory, not its whole
-// result. The cursor is declared SCROLL WITH HOLD outside any transaction:
-// the server keeps the rows once the statement has run, nothing stays open
-// while a preview is up, and first() reads the same rows again (the CSV
-// export after the layout).
+// result. The cursor is declared SCROLL WITH HOLD in a read-only
+// transaction that is committed right behind the first FETCH: the first
+// rows come as soon as they exist, the server then keeps the rows of one
+// snapshot, nothing stays open while a preview is up, and first() reads the
+// same rows again (the CSV export after the layout).
 //
 // The first batch is short, so that the first page is out soon. As each
 // batch arrives the read of the next is sent, and the server works on it
@@ -52,6 +53,10 @@ public:
     // Whether a statement can be read through such a cursor: a SELECT, a
     // WITH … SELECT, a VALUES or a TABLE. Others run as plain statements.
     static bool canStream(const QString& sql);
+    // Whether a statement groups or totals its rows (GROUP BY, DISTINCT or
+    // an aggregate anywhere in it): its plan is then made for the whole
+    // result, else for its first rows.
+    static bool groups(const QString& sql);
 
     // Closes the server-side cursor; further reads find no rows. A failure
     // is not reported: a lost connection took the cursor with it.
@@ -80,6 +85,8 @@ private:
     // current, and the read after it is sent.
     void arrived(int asked);
     void prefetch();
+    // Waits for the COMMIT sent behind the first FETCH; throws its failure.
+    void awaitHolding();
     // Drops the read sent ahead (asking the server to stop it if it runs).
     void dropPrefetch();
     void lose();
@@ -97,6 +104,9 @@ private:
     int row_ = -1;           // within the batch
     bool atEnd_ = false;
     std::unique_ptr<db::AsyncQuery> ahead_;  // the next batch's read, when sent
+    // The COMMIT that ends the cursor's transaction, until it has answered.
+    std::unique_ptr<db::AsyncQuery> holding_;
+    bool ownTransaction_ = false;  // BEGIN and COMMIT are the cursor's
 };
 
 }  // namespace report

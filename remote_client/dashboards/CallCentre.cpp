@@ -247,11 +247,7 @@ void TfrmCallCentre::Finish(int next) {
 void TfrmCallCentre::Load_Tab(int tab) {
     if (tab == 1)
         for (auto& members : context_.CallCentre_Members.Pages) members.clear();
-    Dashboard_Statement s;
-    s.sql = QStringLiteral(
-        "SELECT ExtensionID, FirstName, LastName, Number FROM MyCalls_CallCenter "
-        "WHERE PageNumber = $1 AND UserBcc = $2 ORDER BY Number, MyCalls_CallCenterID");
-    s.params = {tab, context_.values.User_Bcc};
+    const Dashboard_Statement s = Centre_Members_Statement(tab, context_.values.User_Bcc);
     nxQuery_CallCenter.start(
         context_.session(), s,
         [this, tab](const db::Result& r) {
@@ -417,13 +413,9 @@ void TfrmCallCentre::cmdRemoveClick() {
     const int tab = visibleTab();
     try {
         // The first of this workstation's rows of the tab with that number.
-        const db::Result r = context_.session().exec(
-            QStringLiteral("DELETE FROM MyCalls_CallCenter WHERE MyCalls_CallCenterID = "
-                           "(SELECT MyCalls_CallCenterID FROM MyCalls_CallCenter "
-                           "WHERE PageNumber = $1 AND UserBcc = $2 AND Number = $3 "
-                           "ORDER BY Number, MyCalls_CallCenterID LIMIT 1) "
-                           "RETURNING Number"),
-            {tab, context_.values.User_Bcc, number});
+        const Dashboard_Statement remove =
+            Remove_Centre_Member_Statement(tab, context_.values.User_Bcc, number);
+        const db::Result r = context_.session().exec(remove.sql, remove.params);
         if (r.rows() > 0) Remove_Centre_Member(context_.CallCentre_Members.Pages[tab], number);
     } catch (const db::Error& e) {
         context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
@@ -519,10 +511,7 @@ void TfrmAddEdit_CCMember::FormShow() {
     QSignalBlocker block(RxDBLookup_Extension);
     extensions_->removeRows(0, extensions_->rowCount());
     try {
-        const db::Result r = context_.session().exec(QStringLiteral(
-            "SELECT ExtensionID, FirstName || ' ' || LastName AS FIRSTLast_Name, Number, "
-            "DepartmentName, FirstName || ' ' || LastName || ' - ' || Number AS FIRSTLastNumber "
-            "FROM Extensions ORDER BY FIRSTLast_Name"));
+        const db::Result r = context_.session().exec(Centre_Extension_List_Statement().sql);
         for (int row = 0; row < r.rows(); ++row) {
             QList<QStandardItem*> items{new QStandardItem(r.text(row, 1)),
                                         new QStandardItem(r.text(row, 2)),
@@ -589,10 +578,8 @@ void TfrmAddEdit_CCMember::btnOKClick() {
     const QString id =
         extensions_->item(RxDBLookup_Extension->currentIndex(), 0)->data(Qt::UserRole).toString();
     try {
-        const db::Result ext = context_.session().exec(
-            QStringLiteral(
-                "SELECT FirstName, LastName, Number FROM Extensions WHERE ExtensionID = $1"),
-            {id});
+        const Dashboard_Statement read = Centre_Extension_Statement(id);
+        const db::Result ext = context_.session().exec(read.sql, read.params);
         if (ext.rows() == 0) return;
         MyCallCenterMember_Record m;
         m.ExtensionID = id;
@@ -608,11 +595,9 @@ void TfrmAddEdit_CCMember::btnOKClick() {
                                  this);
             return;
         }
-        context_.session().exec(
-            QStringLiteral("INSERT INTO MyCalls_CallCenter (UserBcc, PageNumber, ExtensionID, "
-                           "FirstName, LastName, Number, Inbound, OutBound, UnAnswered) "
-                           "VALUES ($1, $2, $3, $4, $5, $6, 0, 0, 0)"),
-            {context_.values.User_Bcc, page, m.ExtensionID, m.FirstName, m.LastName, m.Number});
+        const Dashboard_Statement add =
+            Add_Centre_Member_Statement(context_.values.User_Bcc, page, m);
+        context_.session().exec(add.sql, add.params);
         members.append(m);
     } catch (const db::Error& e) {
         context_.logbook().Log_Exception(QString::fromLatin1(Add_Source), e.message(),

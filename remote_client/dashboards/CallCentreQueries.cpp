@@ -184,3 +184,43 @@ bool Remove_Centre_Member(QList<MyCallCenterMember_Record>& members, const QStri
     members.removeAt(i);
     return true;
 }
+
+Dashboard_Statement Centre_Members_Statement(int tab, const QString& workstation) {
+    return {QStringLiteral(
+                "SELECT ExtensionID, FirstName, LastName, Number FROM MyCalls_CallCenter "
+                "WHERE PageNumber = $1 AND UserBcc = $2 ORDER BY Number, MyCalls_CallCenterID"),
+            {tab, workstation}};
+}
+
+Dashboard_Statement Remove_Centre_Member_Statement(int tab, const QString& workstation,
+                                                   const QString& number) {
+    return {QStringLiteral("DELETE FROM MyCalls_CallCenter WHERE MyCalls_CallCenterID = "
+                           "(SELECT MyCalls_CallCenterID FROM MyCalls_CallCenter "
+                           "WHERE PageNumber = $1 AND UserBcc = $2 AND Number = $3 "
+                           "ORDER BY Number, MyCalls_CallCenterID LIMIT 1) "
+                           "RETURNING Number"),
+            {tab, workstation, number}};
+}
+
+Dashboard_Statement Centre_Extension_List_Statement() {
+    return {QStringLiteral(
+                "SELECT ExtensionID, FirstName || ' ' || LastName AS FIRSTLast_Name, Number, "
+                "DepartmentName, FirstName || ' ' || LastName || ' - ' || Number AS "
+                "FIRSTLastNumber FROM Extensions ORDER BY FIRSTLast_Name"),
+            {}};
+}
+
+Dashboard_Statement Centre_Extension_Statement(const QString& extensionID) {
+    return {
+        QStringLiteral("SELECT FirstName, LastName, Number FROM Extensions WHERE ExtensionID = $1"),
+        {extensionID}};
+}
+
+Dashboard_Statement Add_Centre_Member_Statement(const QString& workstation, int page,
+                                                const MyCallCenterMember_Record& member) {
+    return {
+        QStringLiteral("INSERT INTO MyCalls_CallCenter (UserBcc, PageNumber, ExtensionID, "
+                       "FirstName, LastName, Number, Inbound, OutBound, UnAnswered) "
+                       "VALUES ($1, $2, $3, $4, $5, $6, 0, 0, 0)"),
+        {workstation, page, member.ExtensionID, member.FirstName, member.LastName, member.Number}};
+}

@@ -74,3 +74,19 @@ Centre_Totals Sum_Centre_Page(const QList<MyCallCenterMember_Record>& members);
 bool Remove_Centre_Member(QList<MyCallCenterMember_Record>& members, const QString& number);
 // The index of the member with the number, or -1.
 int Find_Centre_Member(const QList<MyCallCenterMember_Record>& members, const QString& number);
+
+// The members of tab `tab` of the workstation `workstation`: ExtensionID,
+// FirstName, LastName, Number, in the tab's order.
+Dashboard_Statement Centre_Members_Statement(int tab, const QString& workstation);
+// Removes the first of the workstation's rows of the tab with `number`;
+// returns its Number, so no row back means nothing was removed.
+Dashboard_Statement Remove_Centre_Member_Statement(int tab, const QString& workstation,
+                                                   const QString& number);
+// The extensions a member is picked from: ExtensionID, FIRSTLast_Name, Number,
+// DepartmentName, FIRSTLastNumber, by whole name.
+Dashboard_Statement Centre_Extension_List_Statement();
+// One extension's FirstName, LastName, Number.
+Dashboard_Statement Centre_Extension_Statement(const QString& extensionID);
+// The member `member` as a new row of tab `page`, its counts 0.
+Dashboard_Statement Add_Centre_Member_Statement(const QString& workstation, int page,
+                                                const MyCallCenterMember_Record& member);

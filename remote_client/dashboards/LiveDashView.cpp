@@ -12,8 +12,6 @@
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/window_heading.h"
-#include "remote_client/live/Live_Highlight.h"
-#include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "remote_client/dashboards/DashboardQueries.h"
 #include "remote_client/dashboards/DashboardReader.h"
-#include "remote_client/live/Live_Calls_Model.h"
+#include "remote_client/live/Live_Grid.h"
 
 class AppContext;
 class QLabel;

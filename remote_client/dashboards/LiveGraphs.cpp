@@ -165,8 +165,16 @@ QWidget* TfrmLiveGraphs::Build_Live_Stats_Page() {
     }
     layout->addWidget(totalsArea_);
 
-    blocks_ = new TfrmMyCallsBlocks(context_, *this, sheet);
+    blocks_ = new TfrmMyCallsBlocks(context_, sheet);
     layout->addWidget(blocks_, 1);
+    // The blocks follow the page's range choice before the page reacts to it.
+    blocks_->setLiveStatsRange(cdGraph0_Selection->currentIndex());
+    connect(cdGraph0_Selection, &QComboBox::currentIndexChanged, blocks_,
+            &TfrmMyCallsBlocks::setLiveStatsRange);
+    connect(blocks_, &TfrmMyCallsBlocks::totalsWanted, this, [this](int range) {
+        Populate_MyCalls_Totals(range);
+        Update_Graph_Counters();
+    });
 
     connect(Image_RefreshMyCalls, &QToolButton::clicked, this,
             &TfrmLiveGraphs::Image_RefreshMyCallsClick);

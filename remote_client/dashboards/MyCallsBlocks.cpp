@@ -16,7 +16,8 @@
 
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
-#include "remote_client/dashboards/LiveGraphs.h"
+#include "remote_client/dashboards/DashboardRanges.h"
+#include "remote_client/dashboards/MyCallsQueries.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {
@@ -63,8 +64,8 @@ void Progress_Ring::hideEvent(QHideEvent*) {
     spin_.stop();
 }
 
-TfrmMyCallsBlocks::TfrmMyCallsBlocks(AppContext& context, TfrmLiveGraphs& graphs, QWidget* parent)
-    : QWidget(parent), context_(context), graphs_(graphs) {
+TfrmMyCallsBlocks::TfrmMyCallsBlocks(AppContext& context, QWidget* parent)
+    : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("Panel_MyCalls"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -217,42 +218,8 @@ void TfrmMyCallsBlocks::Read_Picker_Lists(int from) {
         QComboBox* box = pickers_[type];
         return box->currentIndex() > 0 ? box->currentData(Identifier_Role).toString() : QString();
     };
-    Dashboard_Statement s;
-    QString failure;
-    switch (from) {
-        case 1:
-            s.sql = QStringLiteral(
-                "SELECT Order_index, DivisionsID, DivisionName, DivisionNumber "
-                "FROM Divisions ORDER BY Order_index");
-            failure = QStringLiteral("SQL Query Failed: Populate_DivisionList_SQLdata");
-            break;
-        case 2:
-            s.sql = QStringLiteral(
-                "SELECT Order_index, DepartmentID, Department_Name, "
-                "Department_Number FROM Departments "
-                "WHERE ($1 = '' OR DivisionID = $1) ORDER BY Order_index");
-            s.params = {parentKey(1)};
-            failure = QStringLiteral("SQL Query Failed: Populate_DepartmentList_SQLdata");
-            break;
-        case 3:
-            s.sql = QStringLiteral(
-                "SELECT ExtensionID, FirstName || ' ' || LastName AS ExtName, "
-                "Number, FirstName || ' ' || LastName || ' - ' || Number AS "
-                "ExtNameNumber FROM Extensions "
-                "WHERE ($1 = '' OR DepartmentID = $1) ORDER BY Number");
-            s.params = {parentKey(2)};
-            failure = QStringLiteral("SQL Query Failed: Populate_ExtensionList_SQLdata");
-            break;
-        case 4:
-            s.sql = QStringLiteral(
-                "SELECT PinNumberID, FirstName || ' ' || LastName AS PinName, "
-                "Number, DummyNumber, FirstName || ' ' || LastName || ' - ' || "
-                "Number AS PinNameNumber FROM PinNumbers "
-                "WHERE ($1 = '' OR DepartmentID = $1) ORDER BY Number");
-            s.params = {parentKey(2)};
-            failure = QStringLiteral("SQL Query Failed: Populate_PinNumberList_SQLdata");
-            break;
-    }
+    const Dashboard_Statement s = Picker_List_Statement(from, parentKey(from <= 2 ? 1 : 2));
+    const QString failure = Picker_List_Failure(from);
     pickerReader_.start(
         context_.session(), s,
         [this, from](const db::Result& rows) {
@@ -343,7 +310,7 @@ void TfrmMyCallsBlocks::Add_From_Picker(int type) {
     }
     question += QStringLiteral(" to Mycalls display area ?\r\rContinue ?");
     if (!context_.dialogs || !context_.dialogs->askYesNo(question, this)) return;
-    const int range = graphs_.selector(TfrmLiveGraphs::LiveStats)->currentIndex();
+    const int range = range_;
     switch (type) {
         case 1:
         case 2:
@@ -387,11 +354,7 @@ bool TfrmMyCallsBlocks::Add_MyCalls_Block(const QString& identifier, const QStri
     s.SQLWhere = Block_SQLWhere(type, key);
     s.Loaded = true;
     Write(
-        QStringLiteral("INSERT INTO MyCalls_SQL (UserBcc, BlockID, SQLCommand, SQLRange, SQLWhere) "
-                       "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (UserBcc, BlockID) DO UPDATE SET "
-                       "SQLCommand = EXCLUDED.SQLCommand, SQLRange = EXCLUDED.SQLRange, "
-                       "SQLWhere = EXCLUDED.SQLWhere"),
-        {context_.values.User_Bcc, block, s.SQLCommand, range, s.SQLWhere},
+        Save_Block_SQL_Statement(context_.values.User_Bcc, block, s.SQLCommand, range, s.SQLWhere),
         [this](const db::Error& e) {
             context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
                                              QStringLiteral("Save_MyCalls_Block_Entry..."));
@@ -411,10 +374,8 @@ bool TfrmMyCallsBlocks::Add_MyCalls_Block(const QString& identifier, const QStri
 void TfrmMyCallsBlocks::Save_MyCalls_Block_Entry(int page, int block, const QString& workstation,
                                                  const QString& name, const QString& number,
                                                  const QString& identifier, int range, int type) {
-    Write(QStringLiteral("INSERT INTO MyCallsDisplay (UserBcc, PageID, BlockID, MyCallsType, "
-                         "MyCallsID, MyCallsNumber, MyCallsName, RangeID) "
-                         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)"),
-          {workstation, page, block, type, identifier, number, name, range},
+    Write(Save_Block_Display_Statement(page, block, workstation, name, number, identifier, range,
+                                       type),
           [this](const db::Error& e) {
               context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
                                                QStringLiteral("Save_MyCalls_Block_Entry..."));
@@ -439,32 +400,29 @@ void TfrmMyCallsBlocks::Remove_MyCalls_Block(int page, int block) {
     r.UserBcc.clear();
     ++context_.Free_Slots.Page1;
     const QString workstation = context_.values.User_Bcc;
-    Write(QStringLiteral("DELETE FROM MyCallsDisplay WHERE UserBcc = $1 AND PageID = $2 AND "
-                         "BlockID = $3"),
-          {workstation, page, block}, [this, block](const db::Error& e) {
-              if (context_.dialogs)
-                  context_.dialogs->warning(
-                      QStringLiteral("Failed to delete BlockID: %1\rIf this problem continues, "
-                                     "please contact your software support adminstrator.")
-                          .arg(block),
-                      this);
-              context_.logbook().Log_Exception(
-                  QString::fromLatin1(Source), e.message(),
-                  QStringLiteral("Cant Delete BlockID MyCalls Display."));
-          });
+    Write(Delete_Block_Display_Statement(workstation, page, block), [this,
+                                                                     block](const db::Error& e) {
+        if (context_.dialogs)
+            context_.dialogs->warning(
+                QStringLiteral("Failed to delete BlockID: %1\rIf this problem continues, "
+                               "please contact your software support adminstrator.")
+                    .arg(block),
+                this);
+        context_.logbook().Log_Exception(QString::fromLatin1(Source), e.message(),
+                                         QStringLiteral("Cant Delete BlockID MyCalls Display."));
+    });
     if (block <= Page_Blocks) panels_[block].panel->setVisible(false);
     if (blockCounting_ == block) AdvCircularProgress1->setVisible(false);
-    Write(QStringLiteral("DELETE FROM MyCalls_SQL WHERE UserBcc = $1 AND BlockID = $2"),
-          {workstation, block});
+    Write(Delete_Block_SQL_Statement(workstation, block));
     MyCalls_SQLCMD_Record& s = context_.MyCalls_SQLCMD_Records[block];
     s = MyCalls_SQLCMD_Record{};
 }
 
-void TfrmMyCallsBlocks::Write(const QString& sql, const db::Params& params,
+void TfrmMyCallsBlocks::Write(const Dashboard_Statement& statement,
                               std::function<void(const db::Error&)> failed) {
     db::AsyncQuery* q = nullptr;
     try {
-        q = context_.session().execAsync(sql, params);
+        q = context_.session().execAsync(statement.sql, statement.params);
     } catch (const db::Error& e) {
         if (failed) failed(e);
         return;
@@ -565,8 +523,7 @@ void TfrmMyCallsBlocks::Show_Block_Counts(int block) {
 
 void TfrmMyCallsBlocks::Start_Live_Stats() {
     Read_Picker_Lists(1);
-    graphs_.Populate_MyCalls_Totals(graphs_.selector(TfrmLiveGraphs::LiveStats)->currentIndex());
-    graphs_.Update_Graph_Counters();
+    emit totalsWanted(range_);
     cxPageControl_Sheets->setVisible(false);
     for (int b = 1; b <= Page_Blocks; ++b) panels_[b].panel->setVisible(false);
     Show_MyCalls_Blocks();
@@ -584,8 +541,7 @@ void TfrmMyCallsBlocks::Start_Live_Stats() {
 
 void TfrmMyCallsBlocks::Refresh_Live_Stats() {
     BusyCursor busy;
-    graphs_.Populate_MyCalls_Totals(graphs_.selector(TfrmLiveGraphs::LiveStats)->currentIndex());
-    graphs_.Update_Graph_Counters();
+    emit totalsWanted(range_);
     blockReader_.close();
     AdvCircularProgress1->setVisible(false);
     cycle_.busy = false;
@@ -613,10 +569,8 @@ void TfrmMyCallsBlocks::Timer_MyCallsSQLTimer() {
             if (block >= 1 && block <= AppContext::MyCallsBlocks && r.PageID == 1 &&
                 r.UserBcc == context_.values.User_Bcc) {
                 const QString key = r.MyCallsType <= 2 ? r.MyCallsID : r.MyCallsNumber;
-                blockStatement_ = Block_Statement(
-                    r.MyCallsType, key,
-                    graphs_.Build_Range_Where(
-                        graphs_.selector(TfrmLiveGraphs::LiveStats)->currentIndex()));
+                blockStatement_ = Block_Statement(r.MyCallsType, key,
+                                                  Build_Range_Where(range_, context_.now().date()));
                 blockCounting_ = block;
                 cycle_.state = blockStatement_.sql.isEmpty() ? 10 : 6;
             } else {

@@ -12,7 +12,6 @@ class QFrame;
 class QLabel;
 class QTabWidget;
 class QToolButton;
-class TfrmLiveGraphs;
 
 // The progress ring beside the block being counted.
 class Progress_Ring : public QWidget {
@@ -52,7 +51,7 @@ public:
         int idle = 0;
     };
 
-    TfrmMyCallsBlocks(AppContext& context, TfrmLiveGraphs& graphs, QWidget* parent = nullptr);
+    TfrmMyCallsBlocks(AppContext& context, QWidget* parent = nullptr);
     ~TfrmMyCallsBlocks() override;
 
     void Start_Live_Stats();
@@ -83,11 +82,17 @@ public:
     // The server writes started by add and remove have ended.
     bool writesDone() const { return pendingWrites_ == 0; }
 
+    // The live-stats range choice the blocks count over and new blocks keep.
+    int liveStatsRange() const { return range_; }
+
 signals:
     void pickersRead();
+    // The page's totals are to be read again over the range choice `range`.
+    void totalsWanted(int range);
     void writesFinished();
 
 public slots:
+    void setLiveStatsRange(int range) { range_ = range; }
     void Timer_MyCallsSQLTimer();
     void Timer_MyCallBlock_UpdatesTimer();
     void AdvTool_MycallsDivClick() { Add_From_Picker(1); }
@@ -114,12 +119,12 @@ private:
     void Add_From_Picker(int type);
     void Show_Block_Counts(int block);
     void Zero_Block_Counts(int block);
-    void Write(const QString& sql, const db::Params& params,
+    void Write(const Dashboard_Statement& statement,
                std::function<void(const db::Error&)> failed = {});
     void Advance();
 
     AppContext& context_;
-    TfrmLiveGraphs& graphs_;
+    int range_ = 0;
     std::array<QComboBox*, 5> pickers_{};  // [1..4]
     std::array<QToolButton*, 5> addButtons_{};
     QTabWidget* cxPageControl_Sheets = nullptr;

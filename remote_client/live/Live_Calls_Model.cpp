@@ -6,20 +6,29 @@
 #include "platform/db/result.h"
 #include "platform/widgets/icons.h"
 
+QString Raised_Alert_Column(const QString& alias) {
+    // Through the index of the alerts by call; a call raises few if any.
+    return QStringLiteral(
+               "EXISTS (SELECT FROM Alerts WHERE Alerts.TelephoneCallID = "
+               "%1.TelephoneCallID) AS Raised_Alert")
+        .arg(alias);
+}
+
 db::PreparedStatement Live_Data_Statement(const QString& alias) {
-    return {
-        QStringLiteral("live_data_") + alias.toLower(),
-        QStringLiteral("SELECT * FROM (SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC, "
-                       "TelephoneCallID DESC "
-                       "LIMIT $1::bigint) AS %1 ORDER BY CallDateTime, TelephoneCallID")
-            .arg(alias)};
+    return {QStringLiteral("live_data_") + alias.toLower(),
+            (QStringLiteral("SELECT %1.*, ") + Raised_Alert_Column(alias) +
+             QStringLiteral(" FROM (SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC, "
+                            "TelephoneCallID DESC "
+                            "LIMIT $1::bigint) AS %1 ORDER BY CallDateTime, TelephoneCallID"))
+                .arg(alias)};
 }
 
 db::PreparedStatement Live_Data_Since_Statement(const QString& alias) {
     return {QStringLiteral("live_since_") + alias.toLower(),
-            QStringLiteral("SELECT * FROM (SELECT * FROM TelephoneCalls WHERE CallDateTime >= "
-                           "$2::timestamp ORDER BY CallDateTime DESC, TelephoneCallID DESC "
-                           "LIMIT $1::bigint) AS %1 ORDER BY CallDateTime, TelephoneCallID")
+            (QStringLiteral("SELECT %1.*, ") + Raised_Alert_Column(alias) +
+             QStringLiteral(" FROM (SELECT * FROM TelephoneCalls WHERE CallDateTime >= "
+                            "$2::timestamp ORDER BY CallDateTime DESC, TelephoneCallID DESC "
+                            "LIMIT $1::bigint) AS %1 ORDER BY CallDateTime, TelephoneCallID"))
                 .arg(alias)};
 }
 
@@ -76,9 +85,11 @@ void Live_Calls_Model::setTestedColumns(const QList<bool>& shown) {
 }
 
 Live_Calls_Model::Row Live_Calls_Model::makeRow(const db::Result& result, int row,
-                                                const QList<int>& fields, int idField) const {
+                                                const QList<int>& fields, int idField,
+                                                int alertField) const {
     Row r;
     r.id = idField >= 0 ? result.toInt64(row, idField, -1) : -1;
+    r.alerted = alertField >= 0 && result.text(row, alertField) == QLatin1String("t");
     r.texts.reserve(fields.size());
     for (const int f : fields) r.texts << (f >= 0 ? result.text(row, f) : QString());
     return r;
@@ -102,6 +113,7 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
     for (const Live_Column& c : columns_) fields << result.column(c.field);
     const int idField = result.column(QStringLiteral("TelephoneCallID"));
     const int timeField = result.column(QStringLiteral("CallDateTime"));
+    const int alertField = result.column(QStringLiteral("Raised_Alert"));
 
     const int n = result.rows();
     oldestCallTime_ = n > 0 && timeField >= 0 ? result.text(0, timeField) : QString();
@@ -109,7 +121,7 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
     incoming.reserve(n);
     QSet<qint64> ids;
     for (int r = 0; r < n; ++r) {
-        incoming << makeRow(result, r, fields, idField);
+        incoming << makeRow(result, r, fields, idField, alertField);
         ids.insert(incoming.back().id);
     }
 
@@ -120,7 +132,7 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
     int i = 0;
     while (i < n) {
         if (i < rows_.size() && rows_[i].id == incoming[i].id) {
-            if (rows_[i].texts != incoming[i].texts) {
+            if (rows_[i].texts != incoming[i].texts || rows_[i].alerted != incoming[i].alerted) {
                 rows_[i] = std::move(incoming[i]);
                 applyHighlights(rows_[i]);
                 emit dataChanged(index(i, 0), index(i, lastColumn));
@@ -216,6 +228,7 @@ QVariant Live_Calls_Model::data(const QModelIndex& index, int role) const {
             if (text == QLatin1String("U")) return unanswered_;
             return {};
         case Qt::ToolTipRole:
+            if (r.alerted && !c.icon) return QStringLiteral("This call raised an alert");
             if (!c.icon) return {};
             if (text == QLatin1String("O") || text == QLatin1String("OT"))
                 return QStringLiteral("Outgoing");
@@ -234,6 +247,10 @@ QVariant Live_Calls_Model::data(const QModelIndex& index, int role) const {
             }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(c.alignment);
+        case Qt::BackgroundRole:
+            return r.alerted ? QVariant(QColor(255, 214, 214)) : QVariant();
+        case Live_Alert_Role:
+            return r.alerted;
         default:
             return {};
     }

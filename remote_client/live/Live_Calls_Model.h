@@ -21,7 +21,10 @@ class Result;
 // A prepared statement with a generic plan: it runs every few seconds, and
 // planning it over every month table of the calls would take longer than
 // running it.
+// Each row also says whether the call raised an alert (Raised_Alert).
 db::PreparedStatement Live_Data_Statement(const QString& alias);
+// The Raised_Alert column of a read of the calls named `alias`.
+QString Raised_Alert_Column(const QString& alias);
 // The same read limited to the calls from $2 (a CallDateTime) on. Once the
 // grid holds `count` calls, the newest `count` are among those from its
 // oldest call on, unless calls it shows were deleted or moved back in time:
@@ -41,6 +44,9 @@ class Live_Calls_Model : public QAbstractTableModel {
 public:
     // Decides whether a cell of a highlighted column is drawn in its colour.
     using Highlight_Test = std::function<bool(Live_Highlight kind, const QString& text)>;
+    // True for every cell of a call that raised an alert; such rows are
+    // drawn on a red background.
+    static constexpr int Live_Alert_Role = Qt::UserRole + 1;
 
     explicit Live_Calls_Model(QList<Live_Column> columns, QObject* parent = nullptr);
     ~Live_Calls_Model() override;
@@ -62,6 +68,7 @@ public:
     QString text(int row, int column) const;
     bool highlighted(int row, int column) const;
     qint64 callId(int row) const;
+    bool alerted(int row) const { return row >= 0 && row < rows_.size() && rows_[row].alerted; }
     // The server's text of the oldest row's CallDateTime; empty without rows.
     const QString& oldestCallTime() const { return oldestCallTime_; }
 
@@ -78,9 +85,11 @@ private:
         QStringList texts;
         quint32 highlights = 0;  // bit per column
         quint32 tested = 0;      // bit per column whose cell went through its test
+        bool alerted = false;    // the call raised an alert
     };
 
-    Row makeRow(const db::Result& result, int row, const QList<int>& fields, int idField) const;
+    Row makeRow(const db::Result& result, int row, const QList<int>& fields, int idField,
+                int alertField) const;
     // Tests the cells of shown columns not tested yet; true when a bit changed.
     bool applyHighlights(Row& row) const;
     QColor colourFor(Live_Highlight kind) const;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/db/async_query.h"
+#include "platform/os/desktop_notice.h"
 #include "platform/os/system_info.h"
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/icons.h"
@@ -16,10 +17,12 @@
 #include "platform/widgets/ribbon_bar.h"
 #include "platform/widgets/ribbon_button.h"
 #include "platform/widgets/screen_fit.h"
+#include "remote_client/main/AlertsWindow.h"
 #include "remote_client/main/AuditTrail.h"
 #include "remote_client/main/Exceptions.h"
 #include "remote_client/main/Password.h"
 #include "remote_client/main/ProgressDelay.h"
+#include "remote_client/startup/AlertDesk.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
 #include "remote_client/startup/SettingsFiles.h"
@@ -97,6 +100,8 @@ const Ribbon_Button Ribbon_Buttons[] = {
      Rule::EditLevels},
     {"Edit", "", "AdvGlow_Destinations", "Call Directory", "TfrmDestinations",
      "edit_call_directory", Rule::EditLevels},
+    {"Edit", "", "AdvGlow_AlertRules", "Alert &Rules", "TfrmAlertRules", "edit_alert_rules",
+     Rule::LevelNine},
     {"Budgets", "", "AdvGlow_ExtBudgets", "Extension Budgets", "TfrmExtBudgets", "budget_extension",
      Rule::EditLevels},
     {"Budgets", "", "AdvGlow_PinBudgets", "Pin Numbers Budgets", "TfrmAccBudgets", "budget_pin",
@@ -218,7 +223,7 @@ void TfrmMain::Build_Ribbon() {
                 break;
             case Rule::LevelNine:
                 levelButtons_ << button;
-                pinBudgetsButton_ = button;
+                levelNineButtons_ << button;
                 break;
             case Rule::Always:
                 break;
@@ -257,6 +262,65 @@ void TfrmMain::Build_Status_Bar() {
         bar->addWidget(label, i == 9 ? 1 : 0);
         panels_.append(label);
     }
+    alertCount_ = new QLabel(bar);
+    alertCount_->setObjectName(QStringLiteral("StatusBar_Alerts"));
+    alertCount_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    alertCount_->setMinimumWidth(90);
+    alertCount_->setAlignment(Qt::AlignCenter);
+    alertCount_->setVisible(false);
+    alertCount_->setCursor(Qt::PointingHandCursor);
+    alertCount_->setToolTip(QStringLiteral("Alerts not yet acknowledged; click to see the alerts"));
+    alertCount_->installEventFilter(this);
+    bar->addPermanentWidget(alertCount_);
+}
+
+void TfrmMain::Start_Alert_Desk() {
+    auto* desk = new Alert_Desk(context_.session(), this);
+    try {
+        desk->start();
+    } catch (const db::Error& e) {
+        // A server without alerts, or one that refuses to listen: the
+        // workstation works on without them.
+        context_.logbook().Log_Exception(QStringLiteral("frmMain"), QString::fromUtf8(e.what()),
+                                         QStringLiteral("Alerts: LISTEN failed"));
+        delete desk;
+        return;
+    }
+    alertDesk_ = desk;
+    connect(desk, &Alert_Desk::openCountChanged, this, &TfrmMain::Show_Alert_Count);
+    connect(desk, &Alert_Desk::alertsArrived, this, &TfrmMain::Alerts_Arrived);
+    Show_Alert_Count(desk->openCount());
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == alertCount_ && event->type() == QEvent::MouseButtonRelease) {
+        Show_Alerts();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::Show_Alerts() {
+    TfrmAlerts window(context_, alertDesk_, this);
+    context_.Show_Modal(window);
+}
+
+void TfrmMain::Show_Alert_Count(int open) {
+    alertCount_->setText(QStringLiteral("Alerts: ") + QString::number(open));
+    // Red while any alert waits for its acknowledgement.
+    alertCount_->setStyleSheet(open > 0 ? QStringLiteral("QLabel { background: #d01010; color: "
+                                                         "white; font-weight: bold; }")
+                                        : QString());
+    alertCount_->setProperty("unacknowledged", open > 0);
+    alertCount_->setVisible(true);
+}
+
+void TfrmMain::Alerts_Arrived(const QList<Alert_Row>& alerts) {
+    if (alerts.isEmpty()) return;
+    const Alert_Row& newest = alerts.back();
+    QString text = newest.ruleName + QStringLiteral(": ") + newest.details;
+    if (alerts.size() > 1) text += QStringLiteral(" (and %1 more)").arg(alerts.size() - 1);
+    os::Show_Desktop_Notice(this, QStringLiteral("Kalvo Remote alert"), text);
 }
 
 void TfrmMain::FormCreate(const QString& appFolder) {
@@ -320,6 +384,7 @@ void TfrmMain::FormShow() {
     QCoreApplication::processEvents();
     if (v.Dash_Config.Live) Show_Dashboard_Panel(1, 0);
     if (v.Dash_Config.Graph) Show_Dashboard_Panel(0, 1);
+    Start_Alert_Desk();
     // Last, so that the statements of the start and of the dashboards' first
     // reads go ahead of it; the figure appears when the count comes back.
     recordCount_ = Request_Database_Records(context_, this, [this](qint64 records) {
@@ -337,6 +402,8 @@ void TfrmMain::FormClose() {
     if (!running_) return;
     running_ = false;
     delete recordCount_.data();  // stops a count still running
+    delete alertDesk_;
+    alertDesk_ = nullptr;
     System_Clock.stop();
     Timer_Refresh.stop();
     Free_Live_Panel();
@@ -474,7 +541,7 @@ bool Edit_Button_Enabled(int level, bool pinBudgets) {
 
 void TfrmMain::Enable_Edit_Buttons(int level) {
     for (QToolButton* b : levelButtons_)
-        b->setEnabled(Edit_Button_Enabled(level, b == pinBudgetsButton_));
+        b->setEnabled(Edit_Button_Enabled(level, levelNineButtons_.contains(b)));
 }
 
 void TfrmMain::Apply_LiveDisplay_Columns() {

@@ -18,10 +18,12 @@ class QToolButton;
 class RibbonApplicationMenu;
 class RibbonBar;
 class TfrmProgressDelay;
+class Alert_Desk;
+struct Alert_Row;
 
 // Whether the password level enables a button of the Edit page, "Extension
 // Budgets" and " Live Call Records " (levels 1, 5, 9), or, `pinBudgets`,
-// "Pin Numbers Budgets" (level 9 only).
+// "Pin Numbers Budgets" and "Alert Rules" (level 9 only).
 bool Edit_Button_Enabled(int level, bool pinBudgets);
 
 // The shell of remote_client: the ribbon that opens every other window, the
@@ -48,6 +50,11 @@ public:
     Live_Display_Panel* livePanel() const { return livePanel_; }
     Graph_Dashboard_Panel* graphPanel() const { return graphPanel_; }
     bool refreshTimerActive() const { return Timer_Refresh.isActive(); }
+    // The alerts heard on the session; null before the first show and where
+    // the server keeps no alerts.
+    Alert_Desk* alertDesk() const { return alertDesk_; }
+    // The status bar's count of unacknowledged alerts.
+    QLabel* alertCount() const { return alertCount_; }
 
     // MainServices
     void Set_StatusBar_Panel(int panel, const QString& text) override;
@@ -63,6 +70,8 @@ public:
     void Apply_Code_Masking();
     void Update_Graph_Counters();
     void Enter_Password();
+    // Opens the Alerts window (a click on the status bar's count).
+    void Show_Alerts();
 
     // Brings the window forward when a second copy asks for it.
     void Bring_To_Front();
@@ -85,6 +94,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate(const QString& appFolder);
@@ -97,6 +107,9 @@ private:
     void Free_Live_Panel();
     void Free_Graph_Panel();
     void Embed_Panel(QWidget* panel);
+    void Start_Alert_Desk();
+    void Show_Alert_Count(int open);
+    void Alerts_Arrived(const QList<Alert_Row>& alerts);
 
     AppContext& context_;
     Dashboard_Factories factories_;
@@ -104,10 +117,12 @@ private:
     RibbonApplicationMenu* menu_ = nullptr;
     QToolButton* AdvButton_Closed = nullptr;
     QToolButton* AdvButton_Open = nullptr;
-    QList<QToolButton*> levelButtons_;  // the buttons Enable_Edit_Buttons sets
-    QToolButton* pinBudgetsButton_ = nullptr;
-    QList<QToolButton*> hiddenAtShow_;  // the buttons FormShow hides
+    QList<QToolButton*> levelButtons_;      // the buttons Enable_Edit_Buttons sets
+    QList<QToolButton*> levelNineButtons_;  // "Pin Numbers Budgets", "Alert Rules"
+    QList<QToolButton*> hiddenAtShow_;      // the buttons FormShow hides
     QList<QLabel*> panels_;
+    QLabel* alertCount_ = nullptr;
+    Alert_Desk* alertDesk_ = nullptr;
     QLabel* Image_TavikLogo = nullptr;
     QWidget* dashboardArea_ = nullptr;
     QPointer<Live_Display_Panel> livePanel_;
@@ -115,7 +130,7 @@ private:
     QTimer System_Clock;
     QTimer Timer_Refresh;
     QPointer<TfrmProgressDelay> progress_;
-    QPointer<db::AsyncQuery> recordCount_;  // the status bar's record count, while it runs
+    QPointer<QObject> recordCount_;  // the status bar's record count, while it runs
     bool shown_ = false;
     bool running_ = false;
     bool terminationRequested_ = false;

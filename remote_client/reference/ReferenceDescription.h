@@ -92,6 +92,9 @@ struct Reference_Field {
     Lookup_Id idRule = Lookup_Id::On_Close_Up;
     bool closeUpShowsOk = true;
     QString lookupFailure{};  // exception type when the list cannot be read
+    // Shown only while the dialog's kind field shows one of these; empty:
+    // always. A field not shown is neither tested nor sent (empty, unticked).
+    QStringList kinds{};
 };
 
 // Texts with "{Column}" placeholders are filled from the values (see
@@ -132,6 +135,9 @@ struct Reference_Dialog_Description {
     QString addCaption{}, addHeading{}, editCaption{}, editHeading{};
     QString okButton = QStringLiteral("btnOK");
     QList<Reference_Field> fields{};
+    // The key of the Lookup field whose shown text chooses the fields shown
+    // (see Reference_Field::kinds); empty: every field always.
+    QString kindField{};
     // Keys joined for Generate_BCC_ID; empty: a random integer key.
     QStringList idParts{};
     std::optional<Duplicate_Test> duplicate{};

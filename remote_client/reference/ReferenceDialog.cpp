@@ -64,6 +64,7 @@ TReference_AddEdit::TReference_AddEdit(AppContext& context, const Reference_Desc
     heading_ = Window_Heading(editing_ ? dialog_.editHeading : dialog_.addHeading, this);
     layout->addWidget(heading_);
     auto* form = new QFormLayout;
+    form_ = form;
     layout->addLayout(form);
 
     for (const Reference_Field& f : dialog_.fields) {
@@ -136,7 +137,33 @@ TReference_AddEdit::TReference_AddEdit(AppContext& context, const Reference_Desc
     layout->addLayout(buttons);
     connect(okButton_, &QPushButton::clicked, this, &TReference_AddEdit::btnOKClick);
     connect(cmdClose, &QPushButton::clicked, this, &TReference_AddEdit::cmdCloseClick);
+    for (const Lookup& lookup : lookups_)
+        if (!dialog_.kindField.isEmpty() &&
+            lookup.field->key.compare(dialog_.kindField, Qt::CaseInsensitive) == 0)
+            connect(lookup.box, &QComboBox::currentTextChanged, this,
+                    &TReference_AddEdit::showKindFields);
+    showKindFields();
     resize(460, sizeHint().height());
+}
+
+QString TReference_AddEdit::currentKind() const {
+    for (const Lookup& lookup : lookups_)
+        if (!dialog_.kindField.isEmpty() &&
+            lookup.field->key.compare(dialog_.kindField, Qt::CaseInsensitive) == 0)
+            return lookup.box->currentText().trimmed();
+    return {};
+}
+
+bool TReference_AddEdit::fieldShown(const Reference_Field& f) const {
+    return f.kinds.isEmpty() || f.kinds.contains(currentKind());
+}
+
+void TReference_AddEdit::showKindFields() {
+    if (dialog_.kindField.isEmpty()) return;
+    for (const Reference_Field& f : dialog_.fields) {
+        if (f.kinds.isEmpty()) continue;
+        if (QWidget* w = control(f.objectName)) form_->setRowVisible(w, fieldShown(f));
+    }
 }
 
 TReference_AddEdit::~TReference_AddEdit() {
@@ -171,6 +198,7 @@ void TReference_AddEdit::FormShow() {
             }
         }
     }
+    showKindFields();
     // Filling the boxes raised change events; OK appears only after the user's own.
     okButton_->setVisible(false);
 }
@@ -326,9 +354,14 @@ QVariant TReference_AddEdit::keyParam(const QString& key) const {
 
 void TReference_AddEdit::btnOKClick() {
     Reference_Values values = readFields();
+    for (const Reference_Field& f : dialog_.fields)
+        if (!fieldShown(f))
+            Ref_Set(values, f.key,
+                    f.kind == Field_Kind::Check ? QVariant(false) : QVariant(QString()));
     if (dialog_.derive) dialog_.derive(values);
     for (const Reference_Field& f : dialog_.fields) {
-        if (f.blankWarning.isEmpty() || !Ref_Text(values, f.key).isEmpty()) continue;
+        if (f.blankWarning.isEmpty() || !fieldShown(f) || !Ref_Text(values, f.key).isEmpty())
+            continue;
         context_.dialogs->warning(f.blankWarning, this);
         if (QWidget* w = control(f.objectName)) w->setFocus();
         return;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
 #include <QHash>
 
 #include <optional>
@@ -93,10 +94,16 @@ private:
     void save(const Reference_Values& values, Budget_Plan plan);
     QList<std::pair<int, QString>> budgetStep(const Reference_Values& values, Budget_Plan plan);
     QVariant keyParam(const QString& key) const;
+    // The kind the kind field shows; empty without one.
+    QString currentKind() const;
+    bool fieldShown(const Reference_Field& f) const;
+    // Shows the fields of the kind shown, hides the others.
+    void showKindFields();
 
     AppContext& context_;
     const Reference_Description& list_;
     const Reference_Dialog_Description& dialog_;
+    QFormLayout* form_ = nullptr;
     bool editing_ = false;
     bool shown_ = false;
     QString editedKey_;

@@ -1,6 +1,7 @@
 #include "remote_client/reference/ReferenceWindows.h"
 
 #include "remote_client/reference/Account_Code_Form.h"
+#include "remote_client/reference/Alert_Rules_Form.h"
 #include "remote_client/reference/Company_Details.h"
 #include "remote_client/reference/Departments_Form.h"
 #include "remote_client/reference/Destinations_Form.h"
@@ -31,6 +32,7 @@ void Register_Reference_Windows(AppContext& context) {
     add(context, "TfrmAccountCodes", &Account_Code_Description);
     add(context, "TfrmDestinations", &Destinations_Description);
     add(context, "TfrmTrunkLines", &TrunkLines_Description);
+    add(context, "TfrmAlertRules", &Alert_Rules_Description);
     context.Windows.add(
         QStringLiteral("TfrmCompany"),
         [](AppContext& c, QWidget* parent) -> QDialog* { return new TfrmCompany(c, parent); });

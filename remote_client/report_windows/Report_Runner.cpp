@@ -21,6 +21,7 @@
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/MainServices.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_definitions/Report_Definitions.h"
 #include "remote_client/report_windows/ReportWindows.h"
@@ -472,6 +473,11 @@ public:
         delivered = true;
     }
 
+    // Only the PDF and the workbook are written from pages.
+    bool Needs_Pages() const override {
+        return !command_.pdf.isEmpty() || !command_.xlsx.isEmpty();
+    }
+
     void Run_Failed(const QString& message) override { failure = message; }
 
     QString templatePath;
@@ -742,13 +748,59 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
     choices.level = v.Password_Level;
     for (const auto& [name, value] : c.options)
         Option(name).set(Option_Target{context, *entry, choices}, value);
-    // The run goes the windows' one way; the skeleton is never shown.
-    auto window = std::make_unique<TReport_Window>(context, *entry);
-    window->setReportOutput(&output);
-    window->setFixedChoices(choices);
+    // The run goes the windows' one run path, without a window: its
+    // variables, failure entry and boxes as a window of the report would
+    // give them, its report to the files.
+    struct Clear_Range_Text {
+        AppContext& context;
+        bool clears;
+        ~Clear_Range_Text() {
+            if (clears) context.Reports.DateTimeRange_Text.clear();
+        }
+    } clearRangeText{context, entry->info.clearsRangeTextOnClose};
+    context.Reports.DateTimeRange_Text = choices.range.Heading();
+    Report_Window_Info run = entry->Run_Info(choices);
+    output.Run_Starting(run);
 
     const int auditFailures = context.logbook().Audit_Failures();
-    window->btnRunClick();
+    if (!QFileInfo::exists(Report_Template_Path(context, run.templateFile))) {
+        context.dialogs->warning(
+            QStringLiteral("Missing report files.\r\rPlease reinstall required report files"));
+    } else {
+        struct Runner_Sink : Report_Run_Sink {
+            AppContext& context;
+            const Report_Window_Info& run;
+            const Report_Choices& choices;
+            Runner_Output& output;
+            Runner_Sink(AppContext& c, const Report_Window_Info& r, const Report_Choices& ch,
+                        Runner_Output& o)
+                : context(c), run(r), choices(ch), output(o) {}
+            QVariant Variable(const QString& name) const override {
+                return Report_Run_Variable(
+                    context, run, name, [this] { return choices.pageBreaks; },
+                    [](const QString& key) {
+                        return key == QLatin1String("options") ? QVariant(QString()) : QVariant();
+                    });
+            }
+            void Release_Busy() override {}
+            bool Needs_Pages() const override { return output.Needs_Pages(); }
+            void Deliver(report::Report& rpt) override {
+                // Files are written from the whole report, laid out here (the
+                // data alone from the rows).
+                if (output.Needs_Pages()) rpt.finishLayout();
+                output.Deliver(rpt);
+            }
+            void Run_Failed(const QString& message) override {
+                Report_Run_Failed_Entry(context, run, message);
+                output.Run_Failed(message);
+            }
+            void Show_Error(const QString& message) override { context.dialogs->error(message); }
+        } sink(context, run, choices, output);
+        Report_Run_Result result;
+        Run_Report_Path(
+            context, [entry, &choices] { return entry->script(choices); }, run, false, sink,
+            result);
+    }
     if (output.delivered) {
         if (context.logbook().Audit_Failures() == auditFailures) return mailed();
         // An unaudited run is no success: its entry once more, on a fresh
@@ -821,6 +873,8 @@ int Report_Runner_Main(int argc, char** argv) {
     Init_Application();
 
     AppContext context;
+
+    Use_Modal_Windows(context);
     const Program_Folders folders = Find_Program_Folders();
     context.values.User_Bcc = startup::Find_Volume_Serial(context, os::systemRoot());
     startup::Init_Globals(context, folders.settings);

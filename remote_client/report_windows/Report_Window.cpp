@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -19,8 +18,6 @@
 #include "platform/report/preview_dialog.h"
 #include "platform/report/preview_services.h"
 #include "platform/report/report.h"
-#include "platform/report/result_cursor.h"
-#include "platform/report/streamed_cursor.h"
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
@@ -35,22 +32,6 @@
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/WorkTables.h"
 
-namespace {
-
-// Rows a report reads from the server at a time: a few hundred kilobytes.
-constexpr int Stream_Batch_Rows = 4000;
-
-// Puts this run's work-table names into a statement.
-QString With_Work_Tables(AppContext& context, QString sql) {
-    static const QRegularExpression marker(QStringLiteral("\\{WORK:([A-Za-z0-9_]+)\\}"));
-    QRegularExpressionMatch m;
-    while ((m = marker.match(sql)).hasMatch())
-        sql.replace(m.capturedStart(), m.capturedLength(), Work_Table_Name(context, m.captured(1)));
-    return sql;
-}
-
-}  // namespace
-
 // The definitions number the kept placement as the placement store does.
 static_assert(Kept_Placement::Height == int(PlacementStore::Height) &&
               Kept_Placement::Left == int(PlacementStore::Left) &&
@@ -58,17 +39,6 @@ static_assert(Kept_Placement::Height == int(PlacementStore::Height) &&
               Kept_Placement::Width == int(PlacementStore::Width) &&
               Kept_Placement::WindowState == int(PlacementStore::WindowState) &&
               Kept_Placement::All == PlacementStore::AllGeometry);
-
-QString Server_Gone_Text(const QString& message) {
-    return QStringLiteral(
-               "The report could not be run: the database server cannot be "
-               "reached.\r\r") +
-           message;
-}
-
-QString Report_Template_Path(const AppContext& context, const QString& templateFile) {
-    return context.appFile(QStringLiteral("reports/") + templateFile);
-}
 
 TReport_Window::TReport_Window(AppContext& context, Report_Window_Info info, QWidget* parent)
     : QDialog(parent), context_(context), info_(std::move(info)), run_(info_) {
@@ -216,8 +186,7 @@ QList<Report_Statement> TReport_Window::Build_Script() {
 }
 
 void TReport_Window::Run_Failed(const QString& message) {
-    if (!run_.failLogText.isEmpty())
-        context_.logbook().Log_Exception(run_.failLogSource, message, run_.failLogText);
+    Report_Run_Failed_Entry(context_, run_, message);
 }
 
 TReport_Window::~TReport_Window() {
@@ -284,15 +253,9 @@ QVariant TReport_Window::Window_Variable(const QString& name) const {
 }
 
 QVariant TReport_Window::Report_Variable(const QString& name) const {
-    const QString key = name.trimmed().toLower();
-    if (!run_.variables.contains(key)) return {};
-    if (key == QLatin1String("datetimerange")) return context_.Reports.DateTimeRange_Text;
-    if (key == QLatin1String("companyname")) return context_.Company_Record.CompanyName;
-    if (key == QLatin1String("vatvalue")) return context_.values.VAT_Percent;
-    if (key == QLatin1String("page_split"))
-        return Choices().pageBreaks ? QStringLiteral("1") : QStringLiteral("0");
-    if (key == QLatin1String("level")) return QString::number(context_.values.Password_Level);
-    return Window_Variable(key);
+    return Report_Run_Variable(
+        context_, run_, name, [this] { return Choices().pageBreaks; },
+        [this](const QString& key) { return Window_Variable(key); });
 }
 
 void TReport_Window::btnRunClick() {
@@ -312,84 +275,34 @@ void TReport_Window::btnRunClick() {
 }
 
 void TReport_Window::Run_Report(BusyCursor& busy, const Report_Window_Info& run) {
-    MainServices* services = context_.services;
-    bool progressShown = false;
-    lastRows_ = {};
-    try {
-        const QList<Report_Statement> script = Single_Statement(Build_Script());
-        if (services) {
-            services->Show_Progress_Delay(1, 1, QStringLiteral("Please be patient..."));
-            progressShown = true;
+    // The window's end of the run: its variables, the preview or its output,
+    // its failure texts and boxes.
+    struct Window_Sink : Report_Run_Sink {
+        TReport_Window& w;
+        BusyCursor& busy;
+        Window_Sink(TReport_Window& window, BusyCursor& cursor) : w(window), busy(cursor) {}
+        QVariant Variable(const QString& name) const override { return w.Report_Variable(name); }
+        void Release_Busy() override { busy.release(); }
+        bool Needs_Pages() const override { return !w.output_ || w.output_->Needs_Pages(); }
+        void Deliver(report::Report& rpt) override {
+            if (w.output_) {
+                // Files are written from the whole report, laid out here (the
+                // data alone from the rows).
+                if (w.output_->Needs_Pages()) rpt.finishLayout();
+                w.output_->Deliver(rpt);
+            } else {
+                Show_Report_Preview(w.context_, rpt, &w, w.previewServices_);
+            }
         }
-        const auto cancelled = [services] { return services && services->Progress_Cancelled(); };
-        // Stored work tables need the primary; one statement reads wherever reports read.
-        db::Session& session =
-            Uses_Work_Tables(script) ? context_.session() : context_.reportSession();
-        // The last statement's rows are read a batch at a time as the pages
-        // are laid out; the statements before it run as they are.
-        const bool streamed =
-            !script.isEmpty() && report::StreamedCursor::canStream(script.last().sql);
-        db::Result rows;
-        for (qsizetype i = 0; i < script.size() - (streamed ? 1 : 0); ++i)
-            rows = session.execWaiting(With_Work_Tables(context_, script[i].sql), script[i].params,
-                                       Statement_Timeout_Ms, cancelled);
-        std::optional<report::StreamedCursor> stream;
-        std::optional<report::ResultCursor> held;
-        if (streamed)
-            stream.emplace(session, With_Work_Tables(context_, script.last().sql),
-                           script.last().params,
-                           report::StreamedCursor::Options{Stream_Batch_Rows, Statement_Timeout_Ms,
-                                                           cancelled});
-        else
-            held.emplace(rows);
-        report::DataCursor& cursor = stream ? static_cast<report::DataCursor&>(*stream) : *held;
-
-        report::Report rpt;
-        rpt.load(Report_Template_Path(context_, run.templateFile));
-        rpt.setVariables([this](const QString& name) { return Report_Variable(name); });
-        report::LayoutOptions options = rpt.options();
-        Apply_Workstation_Layout(context_, options);
-        rpt.setOptions(options);
-        if (keepRows_) lastRows_ = stream ? stream->readAll() : rows;
-        // The preview opens at the first page and lays out the rest itself.
-        rpt.prepareFirstPage(cursor);
-        lastDocument_ = rpt.document();
-        if (services) services->Show_Progress_Delay(0, 0, {});
-        progressShown = false;
-        // Nobody scrolls or exports under an hourglass.
-        busy.release();
-        if (output_) {
-            // Files are written from the whole report, laid out here.
-            rpt.finishLayout();
-            output_->Deliver(rpt);
-        } else {
-            Show_Report_Preview(context_, rpt, this, previewServices_);
+        void Run_Failed(const QString& message) override {
+            w.Run_Failed(message);
+            if (w.output_) w.output_->Run_Failed(message);
         }
-        context_.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource);
-    } catch (const std::exception& e) {
-        if (progressShown && services) services->Show_Progress_Delay(0, 0, {});
-        const auto* dbError = dynamic_cast<const db::Error*>(&e);
-        const auto* templateError = dynamic_cast<const report::TemplateError*>(&e);
-        const QString message = dbError         ? dbError->message()
-                                : templateError ? templateError->message()
-                                                : QString::fromUtf8(e.what());
-        context_.logbook().Parse_AuditTrail_Table(0, run.failItemID, run.failItemName,
-                                                  run.failSource);
-        Run_Failed(message);
-        if (output_) output_->Run_Failed(message);
-        busy.release();
-        // A statement the server refused says so in the audit trail only. A
-        // server that cannot be reached leaves no audit trail to write to,
-        // so the user is told, as of a template the engine cannot read or
-        // pages the workstation cannot hold (a full temporary folder).
-        const bool buildError = dynamic_cast<const Report_Build_Error*>(&e) != nullptr;
-        if (dbError && dbError->connectionLost()) {
-            if (context_.dialogs) context_.dialogs->error(Server_Gone_Text(message), this);
-        } else if (!dbError && !buildError && context_.dialogs) {
-            context_.dialogs->error(
-                templateError ? message
-                              : QStringLiteral("The report could not be laid out.\r\r") + message,
-                this);
+        void Show_Error(const QString& message) override {
+            if (w.context_.dialogs) w.context_.dialogs->error(message, &w);
         }
-    }
+    } sink(*this, busy);
+    // The pages and rows reach lastRun_ as the run goes (the preview reads them).
+    Run_Report_Path(
+        context_, [this] { return Build_Script(); }, run, keepRows_, sink, lastRun_);
 }

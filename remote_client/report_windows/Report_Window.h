@@ -11,6 +11,7 @@
 
 #include "platform/db/session.h"
 #include "remote_client/report_definitions/Report_Definition.h"
+#include "remote_client/report_windows/Report_Run.h"
 
 class AppContext;
 class BusyCursor;
@@ -42,6 +43,9 @@ public:
     // std::runtime_error (its text fit to show) when it cannot write it;
     // the run then fails.
     virtual void Deliver(report::Report& rpt) = 0;
+    // Whether Deliver() needs the laid-out pages; without, the report is
+    // given its rows only (Report::prepareData) and no page is laid out.
+    virtual bool Needs_Pages() const { return true; }
     // The run failed with `message`, after its failure audit entry.
     virtual void Run_Failed(const QString& message) = 0;
 };
@@ -67,7 +71,7 @@ public:
     ~TReport_Window() override;
 
     // The statement time-out of every report.
-    static constexpr int Statement_Timeout_Ms = 90000;
+    static constexpr int Statement_Timeout_Ms = Report_Statement_Timeout_Ms;
 
     Report_Date_Range_Box* dateRange() const { return dateRange_; }
     const Report_Window_Info& info() const { return info_; }
@@ -87,11 +91,11 @@ public:
     void setReportOutput(Report_Output* output) { output_ = output; }
 
     // The pages of the last successful run.
-    std::shared_ptr<const report::ReportDocument> lastDocument() const { return lastDocument_; }
+    std::shared_ptr<const report::ReportDocument> lastDocument() const { return lastRun_.document; }
     // Keeps the dataset of each run until the next (for checks of the
     // rows themselves); off, the rows are freed once laid out.
     void setKeepRows(bool keep) { keepRows_ = keep; }
-    const db::Result& lastRows() const { return lastRows_; }
+    const db::Result& lastRows() const { return lastRun_.rows; }
 
     // The answer to a template's variable request (names without regard to
     // case), by the variables of the current (or last) run.
@@ -163,14 +167,8 @@ private:
     QPushButton* cmdClose = nullptr;
     report::PreviewServices* previewServices_ = nullptr;
     Report_Output* output_ = nullptr;
-    std::shared_ptr<const report::ReportDocument> lastDocument_;
     bool shown_ = false;
     bool keepRows_ = false;
-    db::Result lastRows_;
+    // The pages of the last successful run, the rows of the last run.
+    Report_Run_Result lastRun_;
 };
-
-// The error box of a run whose statement could not reach the server.
-QString Server_Gone_Text(const QString& message);
-
-// Where a report's template file lives.
-QString Report_Template_Path(const AppContext& context, const QString& templateFile);

@@ -1,6 +1,6 @@
 #include "remote_client/startup/AppContext.h"
 
-#include <QDialog>
+#include <QCursor>
 #include <QGuiApplication>
 
 #include "platform/widgets/dialog_service.h"
@@ -21,10 +21,7 @@ void Show_Waits(db::Session& session) {
 
 }  // namespace
 
-AppContext::AppContext()
-    : Show_Modal([](QDialog& dialog) { return dialog.exec(); }),
-      session_(std::make_unique<db::Session>()),
-      logbook_(*this) {
+AppContext::AppContext() : session_(std::make_unique<db::Session>()), logbook_(*this) {
     Show_Waits(*session_);
 }
 
@@ -59,7 +56,29 @@ void AppContext::Report_Server_Unreachable(const QString& reason) {
                              .arg(server));
 }
 
+// Whether the server reads the calls to this login through its code masks
+// (the views of the login's own schema); asked once, on the main session.
+bool AppContext::Server_Masks_Codes() {
+    if (!serverMasksCodes_) {
+        try {
+            serverMasksCodes_ =
+                session_
+                    ->exec(QStringLiteral("SELECT to_regclass(format('%I.telephonecalls', "
+                                          "current_user)) IS NOT NULL"))
+                    .text(0, 0) == QLatin1String("t");
+        } catch (const db::Error&) {
+            return false;  // asked again next time
+        }
+    }
+    return *serverMasksCodes_;
+}
+
 db::Session& AppContext::reportSession() {
+    // A standby holds no session's password level, so where the server masks
+    // the codes it masks every one there: at the levels that read codes in
+    // clear the primary reads.
+    if ((values.Password_Level == 5 || values.Password_Level == 9) && Server_Masks_Codes())
+        return *session_;
     if (reportState_ == Report_Server::Connected) {
         if (!reportSession_->connectionLost()) return *reportSession_;
         // The replica went away after it answered: said once, as when it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -109,7 +111,9 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     // Shows a window modally and returns its result. Every opener goes
-    // through here, so a test can drive a window and close it instead.
+    // through here, so a test can drive a window and close it instead. The
+    // windows' layer sets the program's way (Use_Modal_Windows, the window's
+    // own loop); this layer knows no widget.
     std::function<int(QDialog&)> Show_Modal;
 
     // The program folder of the settings files plus `name`; a name below
@@ -119,10 +123,12 @@ public:
 private:
     enum class Report_Server { None, Configured, Connecting, Connected, Unreachable };
     void Report_Server_Unreachable(const QString& reason);
+    bool Server_Masks_Codes();
 
     std::unique_ptr<db::Session> session_;
     std::unique_ptr<db::Session> reportSession_;
     db::ConnectOptions reportOptions_;
     Report_Server reportState_ = Report_Server::None;
+    std::optional<bool> serverMasksCodes_;
     Logbook logbook_;
 };

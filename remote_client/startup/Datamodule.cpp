@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include <QThread>
 #include <QTimer>
+#include <optional>
 #include "platform/db/async_query.h"
 #include "platform/os/system_info.h"
 
@@ -347,23 +349,61 @@ qint64 Get_Database_Records(AppContext& context) {
     }
 }
 
-db::AsyncQuery* Request_Database_Records(AppContext& context, QObject* owner,
-                                         std::function<void(qint64)> arrived) {
-    db::AsyncQuery* query = nullptr;
-    try {
-        query = context.session().execAsync(Records_Sql);
-    } catch (const db::Error& e) {
-        Log_Records_Failure(context, e);
-        return nullptr;
+namespace {
+
+// The count's own connection, opened, used once and closed on this thread.
+// Deleting it asks the statement to stop and waits for the thread.
+class Records_Count : public QThread {
+public:
+    Records_Count(db::ConnectOptions options, QObject* owner,
+                  std::function<void(std::optional<qint64>, std::optional<db::Error>)> done)
+        : QThread(owner), options_(std::move(options)), done_(std::move(done)) {}
+    ~Records_Count() override {
+        requestInterruption();
+        wait();
     }
-    query->setParent(owner);
-    QObject::connect(query, &db::AsyncQuery::done, owner, [&context, query, arrived] {
-        if (query->result()) {
-            if (arrived) arrived(query->result()->toInt64(0, 0));
-        } else if (query->error()) {
-            Log_Records_Failure(context, *query->error());
+
+protected:
+    void run() override {
+        std::optional<qint64> records;
+        std::optional<db::Error> error;
+        try {
+            db::Session session;
+            session.open(options_);
+            records =
+                session
+                    .execWaiting(Records_Sql, {}, 0, [this] { return isInterruptionRequested(); })
+                    .toInt64(0, 0);
+        } catch (const db::Error& e) {
+            error = e;
         }
-        query->deleteLater();
-    });
-    return query;
+        if (isInterruptionRequested()) return;
+        // Delivered on the owner's thread; dropped when this object is gone.
+        QMetaObject::invokeMethod(
+            this, [this, records, error] { done_(records, error); }, Qt::QueuedConnection);
+    }
+
+private:
+    const db::ConnectOptions options_;
+    std::function<void(std::optional<qint64>, std::optional<db::Error>)> done_;
+};
+
+}  // namespace
+
+QObject* Request_Database_Records(AppContext& context, QObject* owner,
+                                  std::function<void(qint64)> arrived) {
+    if (!context.session().isOpen()) return nullptr;
+    db::ConnectOptions options = context.session().options();
+    options.applicationName += QStringLiteral(" records");
+    auto* count = new Records_Count(
+        options, owner,
+        [&context, arrived](std::optional<qint64> records, std::optional<db::Error> error) {
+            if (records) {
+                if (arrived) arrived(*records);
+            } else if (error) {
+                Log_Records_Failure(context, *error);
+            }
+        });
+    count->start(QThread::LowPriority);
+    return count;
 }

@@ -52,9 +52,11 @@ private:
 qint64 Get_Database_Records(AppContext& context);
 
 // The same count without waiting for it: at millions of calls an exact count
-// takes seconds. `arrived` gets the figure from the event loop; a failure is
-// logged as above and `arrived` is not called. The running count belongs to
-// `owner` (deleting it stops the count); null when it could not be started,
-// which is logged too.
-db::AsyncQuery* Request_Database_Records(AppContext& context, QObject* owner,
-                                         std::function<void(qint64)> arrived);
+// takes seconds. It runs on a short-lived connection of its own, on a thread
+// of its own, so that the session's statements (the first click's) never
+// queue behind it. `arrived` gets the figure from the event loop; a failure
+// is logged as above and `arrived` is not called. The running count belongs
+// to `owner` (deleting it stops the count and closes its connection); null
+// when the session is not open.
+QObject* Request_Database_Records(AppContext& context, QObject* owner,
+                                  std::function<void(qint64)> arrived);

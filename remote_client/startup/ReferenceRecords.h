@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantHash>
 
 #include "platform/db/money.h"
 
@@ -115,4 +116,6 @@ struct Current_Records {
     ExtBudget_Record ExtBudget;
     PinBudget_Record PinBudget;
     void clear();
+    // An alert rule, by column name (the rule window's values as they are).
+    QVariantHash AlertRule;
 };

@@ -488,10 +488,26 @@ TEST_F(AlertsTest, EachAlertIsNotifiedAtCommitWithItsId) {
 
 TEST_F(AlertsTest, WorkstationReadsAndAcknowledgesButNeverWritesAlerts) {
     auto ws = workstation();
-    // Rules are kept through the table's rights.
-    ws->exec(QStringLiteral(
-        "INSERT INTO AlertRules (RuleName, RuleKind, MinCost) VALUES ('dear', 'Cost', 50.00)"));
-    ws->exec(QStringLiteral("UPDATE AlertRules SET MinCost = 40.00"));
+    // Rules are kept through the table's rights, at password level 9 only.
+    const QString keep[] = {
+        QStringLiteral(
+            "INSERT INTO AlertRules (RuleName, RuleKind, MinCost) VALUES ('dear', 'Cost', 50.00)"),
+        QStringLiteral("UPDATE AlertRules SET MinCost = 40.00"),
+        QStringLiteral("DELETE FROM AlertRules WHERE RuleName = 'gone'"),
+    };
+    for (const int level : {0, 1, 5}) {
+        db.holdLevel(*ws, level);
+        for (const QString& sql : keep) {
+            try {
+                ws->exec(sql);
+                ADD_FAILURE() << "level " << level << " may: " << sql.toStdString();
+            } catch (const db::Error& e) {
+                EXPECT_EQ(e.sqlState(), QStringLiteral("42501")) << level << ": " << e.what();
+            }
+        }
+    }
+    db.holdLevel(*ws, 9);
+    for (const QString& sql : keep) ws->exec(sql);
     Write_Calls(admin(), {{.at = "2027-01-04 10:00:00", .cost = "45.00"}}, Mode::Single);
     const qint64 id = ws->exec(QStringLiteral("SELECT AlertID FROM Alerts")).toInt64(0, 0);
     ASSERT_GT(id, 0);
@@ -520,6 +536,22 @@ TEST_F(AlertsTest, WorkstationReadsAndAcknowledgesButNeverWritesAlerts) {
         }
     }
 
+    // Acknowledging takes password level 5 or 9; every other level writes as 0.
+    for (const int level : {0, 1, 99}) {
+        db.holdLevel(*ws, level);
+        try {
+            ws->exec(QStringLiteral("SELECT Alerts_Acknowledge($1)"), {id});
+            ADD_FAILURE() << "acknowledged at level " << level;
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.sqlState(), QStringLiteral("42501")) << level << ": " << e.what();
+        }
+    }
+    EXPECT_TRUE(admin()
+                    .exec(QStringLiteral("SELECT AcknowledgedAt IS NULL FROM Alerts "
+                                         "WHERE AlertID = $1"),
+                          {id})
+                    .toBool(0, 0));
+    db.holdLevel(*ws, 5);
     const db::Result ack =
         ws->exec(QStringLiteral("SELECT Alerts_Acknowledge($1), localtimestamp"), {id});
     const db::Result row = admin().exec(

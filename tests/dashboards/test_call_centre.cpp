@@ -300,14 +300,15 @@ TEST_F(CallCentreWindowTest, CycleLoadsOnceCountsTheVisibleTabAndCountsDown) {
 
     // A failed recount: dashes until the next good one, one exception entry.
     c->tabs()->setCurrentIndex(0);
-    f.database.admin().exec(QStringLiteral("REVOKE SELECT ON TelephoneCalls FROM ") +
-                            f.database.server().workstationUser);
+    const QString calls = f.database.workstationSchema() + QStringLiteral(".TelephoneCalls");
+    f.database.admin().exec(QStringLiteral("REVOKE SELECT ON %1 FROM \"%2\"")
+                                .arg(calls, f.database.server().workstationUser));
     runCycle(*c);
     EXPECT_EQ(c->rowTexts(1, 1).mid(3), Failed_Figure_Texts());
     EXPECT_EQ(c->rowTexts(1, 3).mid(0, 3), (QStringList{"203", "Cara", "Naidoo"}));
     EXPECT_EQ(exceptions("frmLiveGraphs"), 1);
-    f.database.admin().exec(QStringLiteral("GRANT SELECT ON TelephoneCalls TO ") +
-                            f.database.server().workstationUser);
+    f.database.admin().exec(QStringLiteral("GRANT SELECT ON %1 TO \"%2\"")
+                                .arg(calls, f.database.server().workstationUser));
     c->rangeSelector()->setCurrentIndex(4);  // This-Month
     runCycle(*c);
     EXPECT_EQ(c->rowTexts(1, 3)[3], QStringLiteral("1"));  // 203's call of the 20th

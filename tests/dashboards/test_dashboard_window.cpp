@@ -256,7 +256,7 @@ TEST_F(DashboardWindowTest, DrillDownAsksThenShowsTheClassOldestFirst) {
     f.context.LiveDisplay_Settings.Display_ExtNum = true;
     f.context.LiveDisplay_Settings.Display_Name = false;
     f.context.LiveDisplay_Settings.Display_PinNum = true;
-    f.context.values.Password_Level = 1;
+    f.holdLevel(1);
     auto w = openWindow();
     f.dialogs.answer(false);
     w->Show_Call_Details(0);
@@ -389,7 +389,7 @@ TEST_F(DashboardWindowTest, AddingAskFirstAndPinsAreMaskedBelowLevelFive) {
         "INSERT INTO PinNumbers (PinNumberID, Number, DummyNumber, FirstName, LastName, "
         "DepartmentID) VALUES ('P1', '4455', '*****', 'Jo', 'Soap', 'DEP1'), "
         "('P2', '6677', '*****', 'Al', 'Kay', 'DEP2')"));
-    f.context.values.Password_Level = 1;
+    f.holdLevel(1);
     auto w = openWindow();
     TfrmMyCallsBlocks& b = *w->blocks();
     QComboBox* div = b.picker(1);
@@ -414,7 +414,7 @@ TEST_F(DashboardWindowTest, AddingAskFirstAndPinsAreMaskedBelowLevelFive) {
     EXPECT_EQ(b.blockTitle(1), QStringLiteral("Pin: [*****]- Al Kay"));
     EXPECT_EQ(f.context.MyCalls_Records[1].MyCallsNumber, QStringLiteral("6677"));
 
-    f.context.values.Password_Level = 5;
+    f.holdLevel(5);
     b.Set_Block_Title(1);
     EXPECT_EQ(b.blockTitle(1), QStringLiteral("Pin: [6677]- Al Kay"));
     // A division picked narrows the departments to its own.

@@ -22,6 +22,7 @@
 
 #include "remote_client/live/LiveDisplay.h"
 #include "remote_client/live/Live_Column.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
@@ -141,6 +142,7 @@ struct Workstation {
     RecordingServices services;
 
     explicit Workstation(const Pair& pair) {
+        Use_Modal_Windows(context);
         qputenv("HOME", home.path().toLocal8Bit());
         Write_File(folder.filePath(QStringLiteral("server_info.kvx")),
                    QStringLiteral("[ServerEngine_nxWinsockTransport]\nIP_Address=127.0.0.1\n"
@@ -171,6 +173,7 @@ struct Workstation {
     // of its own, connecting afresh. Its exit status and error lines.
     std::pair<int, QStringList> runReport() const {
         AppContext c;
+        Use_Modal_Windows(c);
         start(c);
         QStringList errors;
         Runner_Streams s;

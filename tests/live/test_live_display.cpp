@@ -21,6 +21,7 @@
 #include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/live/View_LiveRecords.h"
 #include "remote_client/main/DashboardPanels.h"
+#include "remote_client/main/Modal_Windows.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 
@@ -299,6 +300,32 @@ TEST_F(LiveDisplayTest, RefreshReplacesRowsInPlace) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+TEST_F(LiveDisplayTest, CallsThatRaisedAnAlertAreMarked) {
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO AlertRules (RuleName, RuleKind, MaxDuration) VALUES ('long', 'Duration', "
+        "100)"));
+    addCalls(3);
+    f.database.admin().exec(
+        QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, Duration) "
+                       "VALUES ('2026-12-21 08:10:00', 'O', 'E9', 500), "
+                       "('2026-12-21 08:11:00', 'O', 'E10', 99)"));
+    TfrmLiveDisplay panel(f.context);
+    // The whole read, then one from the grid's oldest call.
+    for (int i = 0; i < 2; ++i) {
+        andWait(panel, [&] { panel.Populate_Live_Data_SQL(10); });
+        const Live_Calls_Model& m = panel.model();
+        ASSERT_EQ(extensions(m).join(QLatin1Char(',')), QStringLiteral("E0,E1,E2,E9,E10"));
+        QStringList marked;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            EXPECT_EQ(m.data(m.index(r, 1), Live_Calls_Model::Live_Alert_Role).toBool(),
+                      m.alerted(r));
+            EXPECT_EQ(m.data(m.index(r, 1), Qt::BackgroundRole).isValid(), m.alerted(r));
+            if (m.alerted(r)) marked << extensions(m)[r];
+        }
+        EXPECT_EQ(marked, QStringList{QStringLiteral("E9")}) << "read " << i;
+    }
+}
+
 TEST_F(LiveDisplayTest, RefreshesOverMonthTablesRunOnOnePlanAndOutliveTheServerDroppingIt) {
     // Calls of three months, each in its month's table.
     addCalls(3, QStringLiteral("2026-10-31 23:58:00"));
@@ -498,15 +525,13 @@ TEST_F(LiveDisplayTest, FailedReadsEmptyTheGridUntilTheServerAnswersAgain) {
     EXPECT_EQ(panel.model().rowCount(), 5) << "filled again at the next refresh";
 
     // A statement the server refuses.
-    f.database.admin().exec(
-        QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
+    f.database.renameTable(QStringLiteral("TelephoneCalls"), QStringLiteral("TelephoneCalls_gone"));
     andWait(panel, [&] { panel.Populate_Live_Data_SQL(5); });
     EXPECT_EQ(panel.model().rowCount(), 0);
     logged = exceptions();
     ASSERT_EQ(logged.size(), 2);
     EXPECT_TRUE(logged[1].contains(QStringLiteral("telephonecalls")));
-    f.database.admin().exec(
-        QStringLiteral("ALTER TABLE TelephoneCalls_gone RENAME TO TelephoneCalls"));
+    f.database.renameTable(QStringLiteral("TelephoneCalls_gone"), QStringLiteral("TelephoneCalls"));
     andWait(panel, [&] { panel.Populate_Live_Data_SQL(5); });
     EXPECT_EQ(panel.model().rowCount(), 5);
 }
@@ -654,17 +679,17 @@ TEST_F(LiveDisplayTest, PanelAppliesSwitchesAndMasksAfterPasswordChanges) {
     };
     EXPECT_EQ(shown(), QStringLiteral("AccountDummy,PinCodeDummy,Duration,Cost"))
         << "codes masked by design";
-    f.context.values.Password_Level = 99;
+    f.holdLevel(99);
     panel.Apply_LiveDisplay_Columns();
     EXPECT_EQ(shown(), QStringLiteral("AccountDummy,PinCodeDummy,Duration"))
         << "a new panel at 99 stays masked";
-    f.context.values.Password_Level = 9;
+    f.holdLevel(9);
     panel.Apply_Code_Masking();
     EXPECT_EQ(shown(), QStringLiteral("AccountCode,PinCode,Duration"));
-    f.context.values.Password_Level = 99;
+    f.holdLevel(99);
     panel.Apply_Code_Masking();
     EXPECT_EQ(shown(), QStringLiteral("AccountCode,PinCode,Duration"));
-    f.context.values.Password_Level = 1;
+    f.holdLevel(1);
     panel.Apply_Code_Masking();
     EXPECT_EQ(shown(), QStringLiteral("AccountDummy,PinCodeDummy,Duration"));
 }
@@ -732,6 +757,7 @@ TEST_F(LiveDisplayTest, ColumnWidthsPerWorkstation) {
 
     // Another workstation keeps its own row.
     AppContext other;
+    Use_Modal_Windows(other);
     other.values.User_Bcc = QStringLiteral("EEEE-5555");
     other.session().open(f.database.options());
     TfrmLiveDisplay elsewhere(other);

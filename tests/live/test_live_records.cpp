@@ -139,7 +139,7 @@ TEST_F(LiveRecordsTest, ColumnsFollowTheSwitchesAndTheLevel) {
     s.Display_PinNum = true;
     s.Display_PinName = true;
     s.Display_Cost_VAT = false;
-    f.context.values.Password_Level = 1;
+    f.holdLevel(1);
     {
         TfrmView_LiveRecords window(f.context);
         window.show();
@@ -154,7 +154,7 @@ TEST_F(LiveRecordsTest, ColumnsFollowTheSwitchesAndTheLevel) {
         EXPECT_EQ(window.model().headerData(masked, Qt::Horizontal).toString(),
                   QStringLiteral("Pin Code"));
     }
-    f.context.values.Password_Level = 5;
+    f.holdLevel(5);
     TfrmView_LiveRecords window(f.context);
     window.show();
     ASSERT_TRUE(settle(window));
@@ -239,7 +239,7 @@ protected:
         f.context.LiveDisplay_Settings.Display_ExtNum = true;
         f.context.LiveDisplay_Settings.Display_PinNum = true;
         f.context.LiveDisplay_Settings.Highlight_Cost = 1;
-        f.context.values.Password_Level = 1;
+        f.holdLevel(1);
     }
 
     // The record numbers of the `count` newest calls as the grid orders them.
@@ -346,8 +346,7 @@ TEST_F(LiveRecordsPagingTest, AFailedPageEmptiesTheGridOnce) {
     window.show();
     ASSERT_TRUE(settle(window));
     ASSERT_EQ(window.model().rowCount(), 1000);
-    f.database.admin().exec(
-        QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
+    f.database.renameTable(QStringLiteral("TelephoneCalls"), QStringLiteral("TelephoneCalls_gone"));
     window.grid()->scrollToTop();
     for (int i = 0; i < 1000 && window.model().rowCount() > 0; ++i) QTest::qWait(10);
     EXPECT_EQ(window.model().rowCount(), 0);
@@ -397,8 +396,8 @@ TEST_F(LiveRecordsTest, FailureEmptiesTheGridAndCloseKeepsThePlacement) {
         window.show();
         ASSERT_TRUE(settle(window));
         ASSERT_EQ(window.model().rowCount(), 1000);
-        f.database.admin().exec(
-            QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
+        f.database.renameTable(QStringLiteral("TelephoneCalls"),
+                               QStringLiteral("TelephoneCalls_gone"));
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
         for (int i = 0; i < 1000 && window.model().busy(); ++i) QTest::qWait(10);
         EXPECT_EQ(window.model().rowCount(), 0);

@@ -106,17 +106,66 @@ TEST(MainWindowStart, WindowIsUsableWhileTheRecordCountIsSlowAndTheFigureFollows
     QTest::qWait(1500);
     EXPECT_EQ(w.panelText(9), QStringLiteral("Mon, 21 Dec 2026  09:30:00"));
     EXPECT_EQ(w.panelText(5), QString());
+    // The count waits on a connection of its own: the session answers the
+    // first click's statement at once, not behind the count.
+    db::Session& session = s.f.context.session();
+    QElapsedTimer click;
+    click.start();
+    EXPECT_EQ(
+        session.exec(QStringLiteral("SELECT count(*) FROM Version_Table"), {}, 3000).toInt(0, 0),
+        s.f.database.admin()
+            .exec(QStringLiteral("SELECT count(*) FROM Version_Table"))
+            .toInt(0, 0));
+    EXPECT_LT(click.elapsed(), 1500);
+    const db::Result waiting = s.f.database.admin().exec(QStringLiteral(
+        "SELECT pid FROM pg_stat_activity WHERE query = 'SELECT count(*) FROM TelephoneCalls' "
+        "AND wait_event_type = 'Lock'"));
+    ASSERT_EQ(waiting.rows(), 1);
+    EXPECT_NE(waiting.toInt(0, 0),
+              session.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0));
     holder->exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return w.panelText(5) == QStringLiteral("Records: 5"); }, 30000))
         << w.panelText(5).toStdString();
     EXPECT_TRUE(s.f.dialogs.shown().isEmpty());
+    // Its connection is closed once the figure is in.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return s.f.database.admin()
+                       .exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                            "application_name LIKE '% records'"))
+                       .toInt(0, 0) == 0;
+        },
+        10000));
+}
+
+TEST(MainWindowStart, ClosingWhileTheRecordCountWaitsStopsItAtOnce) {
+    std::unique_ptr<db::Session> holder;
+    Started s([&](ClientFixture& f) {
+        holder = f.database.connect();
+        holder->exec(QStringLiteral("BEGIN"));
+        holder->exec(QStringLiteral("LOCK TABLE TelephoneCalls IN ACCESS EXCLUSIVE MODE"));
+    });
+    const auto countsWaiting = [&] {
+        return s.f.database.admin()
+            .exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE query = "
+                                 "'SELECT count(*) FROM TelephoneCalls' AND state = 'active'"))
+            .toInt(0, 0);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countsWaiting() == 1; }, 10000));
+    QElapsedTimer closing;
+    closing.start();
+    s.window->close();
+    EXPECT_LT(closing.elapsed(), 4000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countsWaiting() == 0; }, 5000));
+    EXPECT_EQ(s.window->panelText(5), QString());
+    holder->exec(QStringLiteral("COMMIT"));
 }
 
 TEST(MainWindowStart, FailedRecordCountLeavesTheFigureAndShowsNoBox) {
     Started s([](ClientFixture& f) {
-        f.database.admin().exec(
-            QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
+        f.database.renameTable(QStringLiteral("TelephoneCalls"),
+                               QStringLiteral("TelephoneCalls_gone"));
     });
     TfrmMain& w = *s.window;
     const auto exceptions = [&] {

@@ -17,6 +17,7 @@
 #include "remote_client/main/Main.h"
 #include "remote_client/main/Password.h"
 #include "remote_client/reference/Account_Code_Form.h"
+#include "remote_client/reference/Alert_Rules_Form.h"
 #include "remote_client/reference/Departments_Form.h"
 #include "remote_client/reference/Destinations_Form.h"
 #include "remote_client/reference/Division_Form.h"
@@ -217,19 +218,22 @@ Program_Rules Read_Program_Rules(AppContext& context) {
     // removes one on an edit.
     for (const Reference_Description* d :
          {&Division_Description(), &Departments_Description(), &Extensions_Description(),
-          &Account_Code_Description(), &PinNumbers_Description(), &Destinations_Description()}) {
+          &Account_Code_Description(), &PinNumbers_Description(), &Destinations_Description(),
+          &Alert_Rules_Description()}) {
         const QString table = QRegularExpression(QStringLiteral("^DELETE FROM (\\w+) "))
                                   .match(d->deleteStatement)
                                   .captured(1);
         EXPECT_FALSE(table.isEmpty()) << d->deleteStatement.toStdString();
         const Level_Rules& l = d->levels;
+        // "Alert Rules" is a level-9 button of the Edit page.
+        const bool levelNine = d == &Alert_Rules_Description();
         const QSet<int> adds = Where([&](int level) {
-            return Edit_Button_Enabled(level, false) &&
+            return Edit_Button_Enabled(level, levelNine) &&
                    (Level_In(l.allAtShow, level) || Level_In(l.addAtShow, level) ||
                     Level_In(l.rowClickShows, level));
         });
         const QSet<int> edits = Where([&](int level) {
-            return Edit_Button_Enabled(level, false) &&
+            return Edit_Button_Enabled(level, levelNine) &&
                    (Level_In(l.allAtShow, level) || Level_In(l.rowClickShows, level));
         });
         add(table, -1, QStringLiteral("INSERT"), adds);

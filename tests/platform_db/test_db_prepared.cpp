@@ -29,11 +29,13 @@ protected:
         session.open(database.options());
     }
 
-    // Name, generic plans, custom plans of the statements the session holds.
+    // Name, generic plans, custom plans of the statements the session holds
+    // for its callers (beside its own generic-plan setting).
     QStringList held() {
         const db::Result r = session.exec(
             QStringLiteral("SELECT name || ' ' || generic_plans || ' ' || custom_plans "
-                           "FROM pg_prepared_statements ORDER BY name"));
+                           "FROM pg_prepared_statements "
+                           "WHERE name <> 'kalvo_generic_plan_setting' ORDER BY name"));
         QStringList out;
         for (int i = 0; i < r.rows(); ++i) out << r.text(i, 0);
         return out;
@@ -120,13 +122,24 @@ TEST_F(PreparedTest, PreparedAgainWhenTheServerNoLongerHoldsIt) {
         {"DEALLOCATE ALL", [&] { session.exec(QStringLiteral("DEALLOCATE ALL")); }},
         {"DISCARD ALL", [&] { session.exec(QStringLiteral("DISCARD ALL")); }},
         {"DEALLOCATE of the one", [&] { session.exec(QStringLiteral("DEALLOCATE newest_calls")); }},
+        {"DEALLOCATE of the plan setting",
+         [&] { session.exec(QStringLiteral("DEALLOCATE kalvo_generic_plan_setting")); }},
     };
+    const QString settingsSql = QStringLiteral(
+        "SELECT current_setting('plan_cache_mode') || ' ' || current_setting('jit') || ' ' || "
+        "$1::text");
+    const db::PreparedStatement settings(QStringLiteral("settings_now"), settingsSql);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.drop();
         EXPECT_EQ(Result_Rows(session.exec(newest, params)), expected);
-        EXPECT_EQ(held().size(), 1);
+        ASSERT_EQ(held().size(), 1);
+        EXPECT_TRUE(held()[0].endsWith(QStringLiteral(" 0"))) << "no custom plan";
         EXPECT_EQ(Result_Rows(session.exec(newest, params)), expected);
+        // The run's settings hold however the setting's statement was lost.
+        EXPECT_EQ(session.exec(settings, {7}).text(0, 0),
+                  QStringLiteral("force_generic_plan off 7"));
+        session.exec(QStringLiteral("DEALLOCATE settings_now"));
     }
 
     // A statement under the name that the session did not make: replaced.

@@ -456,6 +456,40 @@ TEST(ReportExport, CsvHoldsTheDatasetQuotedWhereNeeded) {
     EXPECT_TRUE(error.contains(QStringLiteral("cannot be written")));
 }
 
+// A text a spreadsheet would run as a formula gets an apostrophe, unless it
+// is a plain negative number; white space at either end is quoted.
+TEST(ReportExport, CsvKeepsFormulasFromRunning) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"-5", "-5"},
+        {"-12.50", "-12.50"},
+        {"-5.", "'-5."},
+        {"-.5", "'-.5"},
+        {"-", "'-"},
+        {"-1e5", "'-1e5"},
+        {"-5\n", "\"-5\n\""},
+        {"-5\n\n", "\"'-5\n\n\""},
+        {"=SUM(A1)", "'=SUM(A1)"},
+        {"+27", "'+27"},
+        {"@x", "'@x"},
+        {"tail ", "\"tail \""},
+        {"5-", "5-"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.csv"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        MemoryCursor rows({"T"});
+        rows.addRow({QString::fromUtf8(c.text)});
+        ASSERT_TRUE(exportCsv(rows, path));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().mid(3), QByteArray("T\r\n") + c.written + "\r\n");
+    }
+}
+
 TEST(ReportExport, PrintingPrintsTheChosenPages) {
     MemoryCursor rows = detailRows(30);
     const auto doc = layOut(QStringLiteral("call_detail.fr3"), rows, QStringLiteral("1"));

@@ -1,7 +1,8 @@
 // A statement's rows read from a server-side cursor a batch at a time, on
 // the real server: the same rows, values and exact texts as the whole
 // result, at the batch boundaries (a short first batch, then full ones);
-// read again from the start; a cancelled, a timed-out and an abandoned read
+// read again from the start, of one snapshot; the first batch before the
+// statement's end; a cancelled, a timed-out and an abandoned read
 // of the batch sent for ahead; and no cursor left on the server after the
 // run or a failure.
 #include <gtest/gtest.h>
@@ -131,6 +132,81 @@ TEST_F(StreamedCursorTest, AFailedStatementLeavesNoCursorBehind) {
     EXPECT_EQ(readAll(after).values.size(), 2);
 }
 
+// The first batch comes as soon as its rows exist, before the statement has
+// run to its end: a failure further on is met by the read past it, with the
+// statement's own error, and leaves the session outside any transaction.
+TEST_F(StreamedCursorTest, TheFirstRowsComeBeforeTheStatementEnds) {
+    const QString failsLate =
+        QStringLiteral("SELECT g, 1 / (g - 800) AS share FROM generate_series(1, 1000) AS g");
+    StreamedCursor streamed(*session, failsLate, {}, StreamOptions{400, 0, {}, 100});
+    int rows = 1;
+    ASSERT_TRUE(streamed.first());
+    EXPECT_EQ(streamed.value(0).toInt(), 1);
+    try {
+        while (streamed.next()) ++rows;
+        ADD_FAILURE() << "every row was read";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("division by zero")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(rows, 100) << "the failure comes with the read after the first batch";
+    EXPECT_FALSE(streamed.next());
+    streamed.close();
+    EXPECT_FALSE(session->inTransaction());
+    EXPECT_EQ(openCursors(*session), 0);
+    // A write of the session runs as its own again, not in a read-only block.
+    session->exec(QStringLiteral("CREATE TEMP TABLE after_cursor (x int)"));
+    EXPECT_EQ(session->exec(QStringLiteral("INSERT INTO after_cursor VALUES (1)")).affectedRows(),
+              1);
+}
+
+// Rows another session commits after the first batch are not read, by the
+// rest of the rows or by a read again from the start (the CSV export after
+// the layout): one snapshot for the run.
+TEST_F(StreamedCursorTest, EveryReadOfTheRunSeesOneSnapshot) {
+    session->exec(
+        QStringLiteral("CREATE TABLE snapshot_rows AS SELECT g AS x "
+                       "FROM generate_series(1, 10) AS g"));
+    StreamedCursor streamed(*session, QStringLiteral("SELECT x FROM snapshot_rows ORDER BY x"), {},
+                            StreamOptions{3, 0, {}, 2});
+    const std::unique_ptr<db::Session> other = database.connect();
+    other->exec(
+        QStringLiteral("INSERT INTO snapshot_rows SELECT g FROM generate_series(11, 20) g"));
+    EXPECT_EQ(readAll(streamed).values.size(), 10);
+    EXPECT_EQ(readAll(streamed).values.size(), 10);
+    EXPECT_EQ(session->exec(QStringLiteral("SELECT count(*) FROM snapshot_rows")).toInt(0, 0), 20);
+}
+
+// Cancel while the server still runs the statement past the first batch
+// stops it there; nothing of the cursor or its transaction is left.
+TEST_F(StreamedCursorTest, CancelPastTheFirstBatchStopsTheStatement) {
+    bool cancel = false;
+    const QString slowTail = QStringLiteral(
+        "SELECT g, pg_sleep(CASE WHEN g = 300 THEN 5 ELSE 0 END) IS NULL AS slept "
+        "FROM generate_series(1, 400) AS g");
+    {
+        StreamedCursor streamed(*session, slowTail, {},
+                                StreamOptions{200, 0, [&] { return cancel; }, 100});
+        ASSERT_TRUE(streamed.first());
+        cancel = true;
+        QElapsedTimer clock;
+        clock.start();
+        int rows = 1;
+        try {
+            while (streamed.next()) ++rows;
+            ADD_FAILURE() << "every row was read";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.cancelled()) << e.message().toStdString();
+        }
+        EXPECT_EQ(rows, 100);
+        EXPECT_LT(clock.elapsed(), 4000) << "stopped while waiting, not after";
+        cancel = false;
+    }
+    EXPECT_FALSE(session->inTransaction());
+    EXPECT_EQ(openCursors(*session), 0);
+    EXPECT_EQ(session->exec(QStringLiteral("SELECT 9")).toInt(0, 0), 9);
+}
+
 // The batch after the current one is read ahead; a statement of the same
 // session started meanwhile (a timer's, say) runs before the read after
 // that, so this one waits behind it.
@@ -221,6 +297,24 @@ TEST_F(ReadAheadTest, ClosingWithAReadAheadLeavesEveryStatementItsOwnAnswer) {
     StreamedCursor streamed(*session, Rows, {3 * Batch}, StreamOptions{Batch, 0, {}, 2});
     for (int i = 0; i < 2 * Batch; ++i) ASSERT_TRUE(i == 0 ? streamed.first() : streamed.next());
     EXPECT_EQ(readAll(streamed).values.size(), 3 * Batch);
+}
+
+TEST(StreamedCursorStatements, PlansForTheWholeResultWhereTheStatementGroups) {
+    const struct {
+        const char* sql;
+        bool groups;
+    } cases[] = {
+        {"SELECT a, b FROM t WHERE a > 1 ORDER BY a, b", false},
+        {"WITH w AS (SELECT a FROM t) SELECT a AS \"Grouped\" FROM w ORDER BY a", false},
+        {"SELECT Discount, Summary FROM t ORDER BY Counter", false},
+        {"SELECT a, COUNT(*) FROM t GROUP BY a", true},
+        {"SELECT a FROM t group\n  by a", true},
+        {"SELECT DISTINCT a FROM t", true},
+        {"SELECT COALESCE(SUM(c), 0) FROM t", true},
+        {"WITH w AS (SELECT a, max(b) AS m FROM t GROUP BY a) SELECT * FROM w ORDER BY m", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StreamedCursor::groups(QString::fromUtf8(c.sql)), c.groups) << c.sql;
 }
 
 TEST(StreamedCursorStatements, StreamsOnlyWhatACursorCanRead) {

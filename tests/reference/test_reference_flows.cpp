@@ -427,7 +427,8 @@ TEST_P(ReferenceFlow, AnotherWorkstationsChangeIsNeverOverwritten) {
         if (!field.blankWarning.isEmpty()) blankable.removeAll(field.key.toLower());
     const db::Result nullable = f.database.admin().exec(
         QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = "
-                       "lower($1) AND is_nullable = 'YES' AND column_name = ANY($2::text[])"),
+                       "lower($1) AND table_schema = current_schema() AND is_nullable = 'YES' AND "
+                       "column_name = ANY($2::text[])"),
         {k.table, blankable});
     for (int r = 0; r < nullable.rows(); ++r)
         f.database.admin().exec(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3")

@@ -569,3 +569,74 @@ TEST_F(ReferenceWindows, EveryEditPageWindowIsRegistered) {
 }
 
 }  // namespace
+
+// With the codes masked by the server (roles.sql -v masked_codes=on) the PIN
+// and account-code lists show at each level what they show without it, in
+// the same order, and an edit at level 9 through the server's views stores
+// the codes typed.
+TEST(ReferenceWindowsMaskedByTheServer, ListsShowWhatTheyShowedAndEditsStoreTheCodes) {
+    ClientFixture f;
+    f.connect();
+    Harness h{f};
+    f.database.admin().execScript(QStringLiteral(
+        "INSERT INTO PinNumbers (PinNumberID, Number, DummyNumber, FirstName, LastName) VALUES "
+        "('P1', '7001', '*****', 'Zed', 'A'), ('P2', '1002', '*****', 'Amy', 'B'), "
+        "('P3', '4003', '*****', 'Kim', 'C');"
+        "INSERT INTO AccountCode (AccountCodeID, Code, FirstName, LastName) VALUES "
+        "('A1', '900', 'Sales', ''), ('A2', '100', 'Legal', ''), ('A3', '500', 'Ops', '');"));
+    const auto shown = [&](const Reference_Description& d, int level) {
+        auto list = h.open(d, level);
+        QStringList rows;
+        for (int r = 0; r < list->model().rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < list->model().columnCount(); ++c)
+                if (!list->grid()->isColumnHidden(c))
+                    cells << list->model().index(r, c).data().toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    };
+    const QList<std::pair<const char*, const Reference_Description*>> lists = {
+        {"PIN numbers", &PinNumbers_Description()}, {"account codes", &Account_Code_Description()}};
+    QList<QStringList> before;
+    for (const auto& [name, d] : lists)
+        for (int level : {1, 5, 9}) before << shown(*d, level);
+    f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Make($1)"),
+                            {f.database.server().workstationUser});
+    int i = 0;
+    for (const auto& [name, d] : lists)
+        for (int level : {1, 5, 9}) {
+            SCOPED_TRACE(std::string(name) + " at level " + std::to_string(level));
+            const QStringList now = shown(*d, level);
+            ASSERT_EQ(now.size(), 3);
+            if (d == &Account_Code_Description() && level == 1) {
+                // The one change: the account-code list, which shows the codes
+                // at level 1, shows the server's masks there.
+                for (int r = 0; r < 3; ++r) {
+                    const QStringList cells = now[r].split(u'|'), was = before[i][r].split(u'|');
+                    EXPECT_TRUE(cells[0].startsWith(QStringLiteral("*****")))
+                        << cells[0].toStdString();
+                    EXPECT_EQ(cells.mid(1), was.mid(1));
+                }
+            } else {
+                EXPECT_EQ(now, before[i]);
+            }
+            ++i;
+        }
+    // The level-1 PIN list shows no number, the level-9 one all three.
+    EXPECT_FALSE(before[0].join(u' ').contains(QStringLiteral("1002")));
+    EXPECT_TRUE(before[2].join(u' ').contains(QStringLiteral("1002")));
+
+    auto list = h.open(PinNumbers_Description(), 9);
+    h.selectRow(*list, h.rowOf(*list, QStringLiteral("Number"), QStringLiteral("4003")));
+    h.script = [&](TReference_AddEdit& d) {
+        type(d, QStringLiteral("edtPinNumber"), QStringLiteral("4004"));
+        pressOk(d);
+    };
+    h.click(*list, "cmdEdit");
+    EXPECT_EQ(f.database.admin()
+                  .exec(QStringLiteral("SELECT Number, DummyNumber FROM PinNumbers "
+                                       "WHERE PinNumberID = 'P3'"))
+                  .text(0, 0),
+              QStringLiteral("4004"));
+}

@@ -174,7 +174,9 @@ protected:
         passFile = Standby_Password_File(f);
         f.context.services = &services;
         f.context.values.Currency_Symbol = QStringLiteral("R");
-        f.context.values.Password_Level = 9;
+        // Level 0, read masked alike on both servers: at the levels that read
+        // codes in clear the primary reads (below).
+        f.context.values.Password_Level = 0;
         f.context.Show_Modal = [](QDialog&) { return 0; };
         f.installReports();
     }
@@ -299,6 +301,54 @@ TEST_F(ReplicaTest, ReportsOfEachFamilyAndDashboardReadsGiveThePrimarysRowsOnThe
         EXPECT_FALSE(entry.contains(QStringLiteral("Failed")) ||
                      entry.startsWith(QStringLiteral("801|")))
             << entry.toStdString();
+}
+
+// A standby holds no session's level, so it reads every code masked; a
+// session at level 5 or 9 reads on the primary, in clear.
+// Where the server does not mask the codes, the replica serves every level.
+TEST_F(ReplicaTest, WithoutTheServersMasksEveryLevelReadsOnTheReplica) {
+    f.connect();
+    const std::unique_ptr<db::Session> standby = Standby_Admin();
+    AppContext& c = f.context;
+    c.Set_Report_Server(On_Standby(f.database.workstationOptions(), passFile));
+    for (const int level : {0, 5, 9}) {
+        SCOPED_TRACE(level);
+        f.holdLevel(level);
+        EXPECT_NE(&c.reportSession(), &c.session());
+    }
+}
+
+TEST_F(ReplicaTest, CodesReadInClearComeFromThePrimary) {
+    f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Make($1)"),
+                            {f.database.server().workstationUser});
+    f.insertCall(QStringLiteral("CallDateTime, CallType, Extension, PinCode, AccountCode"),
+                 QStringLiteral("localtimestamp(0), 'O', '2001', '48213', '7070'"), {});
+    f.connect();
+    const std::unique_ptr<db::Session> standby = Standby_Admin();
+    AppContext& c = f.context;
+    c.Set_Report_Server(On_Standby(f.database.workstationOptions(), passFile));
+    const QString read = QStringLiteral(
+        "SELECT PinCode || '|' || AccountCode FROM TelephoneCalls WHERE Extension = '2001'");
+    struct Case {
+        int level;
+        bool onReplica;
+        bool clear;
+    };
+    for (const Case k : {Case{0, true, false}, Case{1, true, false}, Case{5, false, true},
+                         Case{9, false, true}, Case{99, true, false}}) {
+        SCOPED_TRACE(k.level);
+        f.holdLevel(k.level);
+        db::Session& reads = c.reportSession();
+        EXPECT_EQ(&reads != &c.session(), k.onReplica);
+        const QString got = reads.exec(read).text(0, 0);
+        if (k.clear)
+            EXPECT_EQ(got, QStringLiteral("48213|7070"));
+        else
+            EXPECT_TRUE(got.startsWith(QStringLiteral("*****")) &&
+                        !got.contains(QStringLiteral("48213")) &&
+                        !got.contains(QStringLiteral("7070")))
+                << got.toStdString();
+    }
 }
 
 TEST_F(ReplicaTest, TheWorkstationSettingNamesTheStandby) {

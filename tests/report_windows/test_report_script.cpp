@@ -201,7 +201,7 @@ public:
         f.installReports();
         f.context.services = &Services;
         f.context.values.Currency_Symbol = QStringLiteral("R");
-        f.context.values.Password_Level = 9;
+        f.holdLevel(9);
         f.context.Show_Modal = [](QDialog&) { return 0; };
     }
     static void TearDownTestSuite() { Demo.reset(); }
@@ -247,6 +247,7 @@ TEST_P(ReportScriptDemo, SameRowsAsTheStoredWorkTablesOnAReadOnlySession) {
     EXPECT_FALSE(Uses_Work_Tables(single));
     std::unique_ptr<db::Session> readOnly = std::make_unique<db::Session>();
     readOnly->open(f.database.workstationOptions());
+    f.database.holdLevel(*readOnly, f.context.values.Password_Level);
     readOnly->exec(QStringLiteral("SET default_transaction_read_only = on"));
     EXPECT_EQ(Result_Rows(readOnly->exec(single[0].sql, single[0].params)), want);
 

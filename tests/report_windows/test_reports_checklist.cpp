@@ -105,7 +105,7 @@ TEST(ReportCheckList, ParameterisedLevelDependentListFilledLater) {
                                                     level);
     };
     source.keyColumn = 0;
-    f.context.values.Password_Level = 1;
+    f.holdLevel(1);
     Report_Check_List box(f.context, QStringLiteral("Filter Pin Numbers"),
                           QStringLiteral("cxListBox_PinNumber"), source);
     box.Refill_After(50);
@@ -117,10 +117,10 @@ TEST(ReportCheckList, ParameterisedLevelDependentListFilledLater) {
     box.list()->item(1)->setCheckState(Qt::Checked);
     EXPECT_EQ(box.Checked_Keys(), QStringList{QStringLiteral("4321")});
 
-    f.context.values.Password_Level = 9;
+    f.holdLevel(9);
     box.Refill();
     EXPECT_EQ(box.list()->item(1)->text(), QStringLiteral("4321 - Jo Soap"));
-    f.context.values.Password_Level = 3;
+    f.holdLevel(3);
     box.Refill();
     EXPECT_EQ(box.list()->count(), 0) << "no lines at a level without a rule";
 }

@@ -121,7 +121,7 @@ TEST_F(ReportExportsTest, MaskedCodesStayMaskedInEveryExport) {
                      top->typeButton(5)->setChecked(true);
                      return top;
                  }}) {
-            f.context.values.Password_Level = c.level;
+            f.holdLevel(c.level);
             std::unique_ptr<TReport_Window> window(make());
             SCOPED_TRACE(window->objectName().toStdString() + " at level " +
                          std::to_string(c.level));
@@ -169,7 +169,7 @@ TEST_F(ReportExportsTest, MoneyTotalsAreExactDecimals) {
         values.join(u','));
     const QString total =
         QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
-    f.context.values.Password_Level = 5;
+    f.holdLevel(5);
     TfrmReport_AccOverview window(f.context);
     run(window);
     const QString sheet = Xlsx_Xml(out.filePath(QStringLiteral("report.xlsx")));

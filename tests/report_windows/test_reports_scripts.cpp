@@ -262,7 +262,7 @@ TEST_F(ReportScriptsTest, PinListsAndReportsByLevel) {
     };
     for (const auto& [level, want] : cases) {
         SCOPED_TRACE(level);
-        f.context.values.Password_Level = level;
+        f.holdLevel(level);
         TfrmReport_PinDetail window(f.context);
         tickFilter(window.pinNumbers());
         EXPECT_EQ(lines(window.pinNumbers()), want);
@@ -280,7 +280,7 @@ TEST_F(ReportScriptsTest, PinListsAndReportsByLevel) {
     }
     // The overview leaves out calls without a PIN; the Top report keeps them
     // as one empty group.
-    f.context.values.Password_Level = 1;
+    f.holdLevel(1);
     TfrmReport_PinOverview overview(f.context);
     run(overview);
     EXPECT_EQ(column(overview, QStringLiteral("PinCode")), (QStringList{"1234", "4321"}));
@@ -301,7 +301,7 @@ TEST_F(ReportScriptsTest, AccountCodesFilteredByKeptCodeAndMasked) {
     call("2026-12-03 10:00:00", "O", "7001", "2", "2.00", 10, "AccountCode=200;AccountName=Legal");
     call("2026-12-04 10:00:00", "O", "7001", "3", "4.00", 10, "AccountCode=300;AccountName=Ops");
     call("2026-12-05 10:00:00", "O", "7001", "4", "8.00", 10);  // no code
-    f.context.values.Password_Level = 0;
+    f.holdLevel(0);
     TfrmReport_AccDetail window(f.context);
     tickFilter(window.accountCodes());
     EXPECT_EQ(lines(window.accountCodes()).first(), QStringLiteral("**** - Sales Team"));
@@ -311,7 +311,7 @@ TEST_F(ReportScriptsTest, AccountCodesFilteredByKeptCodeAndMasked) {
     EXPECT_EQ(column(window, QStringLiteral("AccountCode")), (QStringList{"100", "300"}));
     EXPECT_FALSE(pages(window).contains(QStringLiteral("\"100\"")));
 
-    f.context.values.Password_Level = 5;
+    f.holdLevel(5);
     TfrmReport_AccOverview overview(f.context);
     run(overview);
     EXPECT_EQ(column(overview, QStringLiteral("AccountCode")), (QStringList{"100", "200", "300"}));
@@ -444,7 +444,7 @@ protected:
 };
 
 TEST_F(ReportScriptsTest, TemplateAuditAndVariablesChosenPerRun) {
-    f.context.values.Password_Level = 9;
+    f.holdLevel(9);
     Per_Run_Window window(f.context);
     run(window);
     EXPECT_FALSE(window.Report_Variable(QStringLiteral("Level")).isValid());

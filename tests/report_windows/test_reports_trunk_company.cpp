@@ -264,11 +264,11 @@ TEST_F(TrunkCompanyTest, CompanyTopTypesTiesAndOutboundOnly) {
     }
     EXPECT_EQ(previews, 7);
     // Level 0: the PIN numbers are masked on the pages.
-    f.context.values.Password_Level = 0;
+    f.holdLevel(0);
     run(window);
     EXPECT_FALSE(pages(window).contains(QStringLiteral("1234")));
     EXPECT_TRUE(pages(window).contains(QStringLiteral("*****")));
-    f.context.values.Password_Level = 9;
+    f.holdLevel(9);
     run(window);
     EXPECT_TRUE(pages(window).contains(QStringLiteral("1234")));
     const QStringList audit = f.auditRows();

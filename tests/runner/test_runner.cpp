@@ -8,13 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <csignal>
@@ -25,6 +28,7 @@
 
 #include "platform/report/preview_services.h"
 #include "platform/widgets/placement_store.h"
+#include "remote_client/report_definitions/Report_Definitions.h"
 #include "remote_client/report_windows/Report_AccountCode.h"
 #include "remote_client/report_windows/Report_Company.h"
 #include "remote_client/report_windows/Report_Date_Range.h"
@@ -185,8 +189,62 @@ TEST_F(RunnerTest, EachFamilyWritesWhatItsWindowExports) {
     }
 }
 
+// A run that writes only the data takes it straight from the rows, with no
+// page laid out: for every report (and every Company Top type) its file is
+// byte for byte the one written beside the laid-out pages.
+TEST_F(RunnerTest, TheDataAloneIsTheFileWrittenBesideThePages) {
+    std::vector<QStringList> runs;
+    for (const Report_Definition& d : Report_Definitions()) {
+        if (d.runnerName.isEmpty()) continue;
+        const QStringList run{"--report", d.runnerName, "--from", From, "--to", To};
+        if (!d.controls.reportTypes) {
+            runs.push_back(run);
+            continue;
+        }
+        for (const Company_Top_Type& t : Company_Top_Types())
+            runs.push_back(run + QStringList{"--type", t.name});
+    }
+    ASSERT_GE(runs.size(), size_t(20));
+    const QString pdf = file(QStringLiteral("pages.pdf"));
+    const QString withPages = file(QStringLiteral("with-pages.csv"));
+    const QString alone = file(QStringLiteral("alone.csv"));
+    int withRows = 0;
+    for (const QStringList& run : runs) {
+        SCOPED_TRACE(run.join(u' ').toStdString());
+        ASSERT_EQ(runner(run + QStringList{"--pdf", pdf, "--csv", withPages}), 0)
+            << errors.join(u'\n').toStdString();
+        ASSERT_EQ(runner(run + QStringList{"--csv", alone}), 0) << errors.join(u'\n').toStdString();
+        const QByteArray expected = Read(withPages);
+        EXPECT_TRUE(expected.startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(Read(alone), expected);
+        if (expected.count('\n') > 1) ++withRows;
+    }
+    // The fixture gives most reports rows, so the comparison is of rows.
+    EXPECT_GE(withRows, int(runs.size()) / 2);
+}
+
 // The report's own options set the window's controls: only the chosen
 // extension, only outgoing calls, the list length of a Top report.
+// A scheduled run makes no window: no widget of the process receives an
+// event while the runner runs a report to its files.
+TEST_F(RunnerTest, ARunMakesNoWindow) {
+    struct Widget_Events : QObject {
+        int events = 0;
+        bool eventFilter(QObject* watched, QEvent*) override {
+            if (watched->isWidgetType()) ++events;
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const int status =
+        runner({"--report", "extension-detail", "--from", From, "--to", To, "--pdf",
+                file(QStringLiteral("x.pdf")), "--csv", file(QStringLiteral("x.csv"))});
+    qApp->removeEventFilter(&watch);
+    ASSERT_EQ(status, 0) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("x.pdf"))).size() > 0);
+    EXPECT_EQ(watch.events, 0);
+}
+
 TEST_F(RunnerTest, OptionsSetTheWindowsControls) {
     f.database.admin().exec(
         QStringLiteral("INSERT INTO Extensions (ExtensionID, Number, FirstName, LastName) VALUES "
@@ -674,3 +732,76 @@ TEST(RunnerProgram, HelpAndRefusalsWithoutADisplay) {
 }
 
 }  // namespace
+
+// The codes masked by the server (roles.sql -v masked_codes=on): each
+// report that reads codes writes the same PDF and CSV at level 0 and at
+// level 9 with its password as when the program alone masks them, and the
+// runner's level is the server's: at 0 no file holds a code, at 9 the codes
+// print.
+TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
+    // A second PIN and account code, sorting before the first: the masked
+    // runs must keep them apart and in their order.
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, NumberOut, "
+        "Duration, CallCost, CallCost_VAT, DepartmentID, Department_Number, Department_Name, "
+        "PinCode, PinName, AccountCode, AccountName) VALUES ('2026-11-06 11:00', 'O', '2002', "
+        "'Ben Ngu', '0215550777', 30, 1.10, 1.27, 'D2', '20', 'Stores', '10001', 'Al Kay', "
+        "'AC10', 'Client Ten')"));
+    const QString good = file(QStringLiteral("good.pw"));
+    {
+        QFile g(good);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("nine-pass\n");
+    }
+    QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList reports = {"pin-detail",     "pin-overview",     "pin-top",
+                                 "account-detail", "account-overview", "department-detail",
+                                 "company-top",    "extension-detail"};
+    const QList<QStringList> levels = {{}, {"--level", "9", "--password-file", good}};
+    const auto runAll = [&](const QString& tag) {
+        QList<QByteArray> files;
+        for (const QString& report : reports)
+            for (const QStringList& level : levels) {
+                const QString pdf = file(tag + report + QStringLiteral(".pdf"));
+                const QString csv = file(tag + report + QStringLiteral(".csv"));
+                const QStringList args = QStringList{"--report", report,  "--from", From,    "--to",
+                                                     To,         "--pdf", pdf,      "--csv", csv} +
+                                         level;
+                EXPECT_EQ(runner(args), 0)
+                    << report.toStdString() << ": " << errors.join(u'\n').toStdString();
+                f.context.session().close();
+                // The footer's time of printing is the one difference allowed.
+                static const QRegularExpression printed(
+                    QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
+                files << Pdf_Text(pdf).replace(printed, QStringLiteral("<printed>")).toUtf8()
+                      << Read(csv);
+            }
+        return files;
+    };
+    const QList<QByteArray> program = runAll(QStringLiteral("program-"));
+    f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Make($1)"),
+                            {f.database.server().workstationUser});
+    const QList<QByteArray> server = runAll(QStringLiteral("server-"));
+    ASSERT_EQ(server.size(), program.size());
+    int clear = 0;
+    for (int i = 0; i < server.size(); ++i) {
+        const QString report = reports[i / 4];
+        const bool atNine = (i / 2) % 2 == 1;
+        SCOPED_TRACE(report.toStdString() + (atNine ? " at 9" : " at 0") +
+                     (i % 2 ? " CSV" : " PDF"));
+        const QList<QByteArray> got = server[i].split('\n'), want = program[i].split('\n');
+        for (int line = 0; line < std::max(got.size(), want.size()); ++line)
+            if (got.value(line) != want.value(line)) {
+                ADD_FAILURE() << "line " << line << ": " << got.value(line).toStdString()
+                              << " | not | " << want.value(line).toStdString();
+                break;
+            }
+        if (!atNine) {
+            EXPECT_FALSE(server[i].contains("48213"));
+            EXPECT_FALSE(server[i].contains("AC77"));
+        } else if (server[i].contains("48213") || server[i].contains("AC77")) {
+            ++clear;
+        }
+    }
+    EXPECT_GE(clear, 6) << "the PIN and account reports print their codes at level 9";
+}

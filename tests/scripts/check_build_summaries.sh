@@ -25,6 +25,17 @@ DROP FUNCTION TelephoneCalls_Summaries_Insert(), TelephoneCalls_Summaries_Update
     TelephoneCalls_Summaries_Delete(), TelephoneCalls_Summaries_Truncate(),
     TelephoneCalls_Summaries_Rebuild(date, date), CallSummary_Make_Functions(),
     CallSummary_Definitions();
+-- A database of before the masked codes had no views of the calls for its logins.
+DO $$
+DECLARE
+    s name;
+BEGIN
+    FOR s IN SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+             WHERE c.relname = 'telephonecalls' AND c.relkind = 'v' LOOP
+        EXECUTE format('DROP SCHEMA %I CASCADE', s);
+    END LOOP;
+END
+$$;
 DROP TABLE CallSummary_Extension, CallSummary_Trunk, CallSummary_Hour, CallSummary_Code;
 INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, TrunkNumber, Duration, CallCost)
 SELECT timestamp '2026-01-01' + i * interval '17 minutes', (ARRAY['O','I','U'])[1 + i % 3],

@@ -34,7 +34,12 @@ INSERT INTO MyCallsDisplay (UserBcc, PageID, BlockID, MyCallsType) VALUES ('ABCD
 INSERT INTO MyCalls_SQL (UserBcc, BlockID, SQLCommand) VALUES ('ABCD-1234', 3, 'x');
 INSERT INTO MyCalls_CallCenter (UserBcc, PageNumber, Number) VALUES ('ABCD-1234', 1, '2001');
 INSERT INTO LiveDisplayWidths (UserBcc) VALUES ('ABCD-1234');
+INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode, AccountCode)
+VALUES (localtimestamp(0), 'O', '2001', '12345', '51'), (localtimestamp(0), 'O', '2001', '99999', ''),
+    (localtimestamp(0), 'O', '2001', NULL, NULL);
 SQL
+# The login reads the codes through the masking views (roles.sql -v masked_codes=on).
+psql "${admin[@]}" -d "$db" -c "SELECT Masked_Views_Make('$ws')" >/dev/null
 
 failures=0
 fail() {
@@ -100,6 +105,15 @@ cases=$(cat <<'CASES'
 --++- call-centre member add|INSERT INTO MyCalls_CallCenter (UserBcc, PageNumber, Number) VALUES ('ABCD-1234', 2, '2002')
 --++- call-centre member remove|DELETE FROM MyCalls_CallCenter WHERE Number = '2001'
 ----- call-centre member change|UPDATE MyCalls_CallCenter SET Number = '2002'
+--++- read PIN number|SELECT Number FROM PinNumbers WHERE Number = '12345'
+--++- read account code|SELECT Code FROM AccountCode WHERE Code = '51'
+--++- read call's PIN|SELECT PinCode FROM TelephoneCalls WHERE PinCode = '12345'
+--++- read call's account code|SELECT AccountCode FROM TelephoneCalls WHERE AccountCode = '51'
+--++- read summary's PIN|SELECT PinCode FROM CallSummary_Code WHERE PinCode = '99999'
+----- read the table's PIN column|SELECT PinCode FROM public.TelephoneCalls
+----- read the table's PIN number|SELECT Number FROM public.PinNumbers
+----- read the masks|SELECT Code FROM Pin_Masks
++++++ read a call without codes|SELECT 1 FROM TelephoneCalls WHERE PinCode IS NULL AND AccountCode IS NULL
 +++++ live grid width saved|INSERT INTO LiveDisplayWidths (UserBcc, Column3_Width) VALUES ('ABCD-1234', 80) ON CONFLICT (UserBcc) DO UPDATE SET Column3_Width = EXCLUDED.Column3_Width
 CASES
 )
@@ -126,6 +140,8 @@ for i in "${!levels[@]}"; do
     name=${name:6}
     [ "$want" = + ] && want=allowed || want=refused
     got=$(grep -F "case|$name|" <<<"$out" | cut -d'|' -f3)
+    # A read of a masked code that finds no row read it masked.
+    [[ $name == read* && $got == "no rows" ]] && got=refused
     [ "$got" = "$want" ] || fail "level $level, $name: $got, not $want"
   done <<<"$cases"
 done
@@ -177,6 +193,23 @@ out=$(psql "${login[@]}" <<<"SELECT count(*) FROM SecurityRole_Level('one'); SEL
 [ "$out" = $'1\n1' ] || fail "a new session's login: $out"
 rows=$(psql "${admin[@]}" -d "$db" -At -c "SELECT count(*) FROM Session_Levels WHERE Level = 9")
 [ "$rows" = 0 ] || fail "the ended level-9 session's row was not cleared"
+
+# Masks below level 5: one for each code, in the codes' order, and a new code
+# that comes alone leaves every mask handed out as it was.
+masks() {
+  psql "${login[@]}" <<<"SELECT string_agg(PinCode, ',' ORDER BY PinCode) FROM
+    (SELECT DISTINCT PinCode FROM TelephoneCalls WHERE PinCode <> '') AS c;"
+}
+before=$(masks)
+[[ $before == '*****'*',*****'* && $before != *12345* && $before != *99999* ]] ||
+  fail "the calls' two PINs do not read as two masks: $before"
+psql "${admin[@]}" -d "$db" -c "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode)
+  VALUES (localtimestamp(0), 'O', '2001', '55555')" >/dev/null
+after=$(masks)
+IFS=, read -r -a was <<<"$before"
+IFS=, read -r -a now <<<"$after"
+[ "${#now[@]}" = 3 ] && [ "${now[0]}" = "${was[0]}" ] && [ "${now[2]}" = "${was[1]}" ] ||
+  fail "a new PIN between the two changed their masks or their order: $before / $after"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -234,8 +234,7 @@ TEST(DataModule, RecordCountForTheStatusBar) {
                        "SELECT now() - g * interval '1 minute', 'O', '7064' "
                        "FROM generate_series(1, 37) g"));
     EXPECT_EQ(Get_Database_Records(f.context), 37);
-    f.database.admin().exec(
-        QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_gone"));
+    f.database.renameTable(QStringLiteral("TelephoneCalls"), QStringLiteral("TelephoneCalls_gone"));
     EXPECT_EQ(Get_Database_Records(f.context), 0);
     const db::Result e =
         f.database.admin().exec(QStringLiteral("SELECT Source, ExceptionType FROM Exceptions"));

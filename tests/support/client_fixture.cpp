@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 
+#include "remote_client/main/Modal_Windows.h"
 #include "remote_client/startup/Startup.h"
 
 namespace testing_support {
 
 ClientFixture::ClientFixture() {
+    Use_Modal_Windows(context);
     context.dialogs = &dialogs;
     initGlobals();
     writeFile(QStringLiteral("workstation.kvx"), QStringLiteral("[Session]\nUser_Name=%1\n")
@@ -55,6 +57,9 @@ void ClientFixture::initGlobals() {
 
 void ClientFixture::connect() {
     context.session().open(database.workstationOptions());
+    // The server holds the level the program holds, as after the password window.
+    if (context.values.Password_Level != 0)
+        database.holdLevel(context.session(), context.values.Password_Level);
 }
 
 void ClientFixture::holdLevel(int level) {

@@ -126,3 +126,21 @@ void testing_support::TestDatabase::holdLevel(db::Session& session, int level) {
                                     "Level) VALUES ($1::integer, $2::timestamptz, $3)"),
                      {me.text(0, 0), me.text(0, 1), level});
 }
+
+void testing_support::TestDatabase::renameTable(const QString& from, const QString& to) {
+    admin().exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
+    const db::Result view = admin().exec(
+        QStringLiteral("SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = $1 AND c.relname = lower($2) AND c.relkind = 'v'"),
+        {server_.workstationUser, from});
+    if (view.rows() > 0)
+        admin().exec(QStringLiteral("ALTER VIEW \"%1\".%2 RENAME TO %3")
+                         .arg(server_.workstationUser, from, to));
+}
+
+QString testing_support::TestDatabase::workstationSchema() {
+    const db::Result own = admin().exec(
+        QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = $1"), {server_.workstationUser});
+    return own.rows() > 0 ? QLatin1Char('"') + server_.workstationUser + QLatin1Char('"')
+                          : QStringLiteral("public");
+}

@@ -47,6 +47,12 @@ public:
     // (0: none), as a password of that level would; for a second
     // workstation that writes what only a level may.
     void holdLevel(db::Session& session, int level);
+    // Renames a table, and the view of it the workstation login reads its
+    // codes through (server/roles.sql), so that the login's statements on
+    // it fail as on a missing table.
+    void renameTable(const QString& from, const QString& to);
+    // The schema, quoted, whose TelephoneCalls the workstation login reads.
+    QString workstationSchema();
 
     // As if the server were stopped for everyone but the fixture: every
     // other connection to this database is ended and new ones are refused,
