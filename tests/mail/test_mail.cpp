@@ -428,6 +428,18 @@ TEST_F(WatcherTest, OneAlertOneMailAcknowledgedOnce) {
         c.reset(PQconnectdb(conninfo.constData()));
         ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
         PQclear(PQexec(c.get(), "LISTEN kalvo_alerts"));
+        // Logged in at level 5, the least that may acknowledge.
+        std::unique_ptr<PGresult, void (*)(PGresult*)> me(
+            PQexec(c.get(),
+                   "SELECT pg_backend_pid(), backend_start::text FROM "
+                   "pg_stat_activity WHERE pid = pg_backend_pid()"),
+            PQclear);
+        ASSERT_EQ(PQntuples(me.get()), 1);
+        f.database.admin().exec(
+            QStringLiteral("INSERT INTO Session_Levels (Backend_PID, Backend_Start, Level) "
+                           "VALUES ($1::integer, $2::timestamptz, 5)"),
+            {QString::fromUtf8(PQgetvalue(me.get(), 0, 0)),
+             QString::fromUtf8(PQgetvalue(me.get(), 0, 1))});
     }
     bool written = false;
     const int status = watch(
