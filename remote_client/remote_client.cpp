@@ -5,6 +5,7 @@
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
 #include "remote_client/Program_Windows.h"
+#include "remote_client/mail/Alert_Watcher.h"
 #include "remote_client/main/InitApplication.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/Modal_Windows.h"
@@ -17,6 +18,9 @@
 int main(int argc, char** argv) {
     // The report runner: the same program without its windows on screen, so
     // a scheduled report reads the settings and templates the windows read.
+    // The alert watcher, the same way: alerts by e-mail from a machine that
+    // runs all the time.
+    if (Is_Watch_Command(argc, argv)) return Alert_Watcher_Main(argc, argv);
     if (Is_Report_Command(argc, argv)) return Report_Runner_Main(argc, argv);
     QApplication app(argc, argv);
     Init_Application();

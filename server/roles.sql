@@ -132,6 +132,8 @@ BEGIN
     EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON AlertRules TO %I', login);
     EXECUTE format('GRANT SELECT ON Alerts TO %I', login);
     EXECUTE format('GRANT EXECUTE ON FUNCTION Alerts_Acknowledge(bigint) TO %I', login);
+    -- The mail watcher, run under a workstation's login, records what it mailed.
+    EXECUTE format('GRANT EXECUTE ON FUNCTION Alerts_Mailed(bigint) TO %I', login);
 END
 $$;
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "remote_client/report_windows/Report_Window.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
+#include "remote_client/startup/Mail_Settings.h"
 #include "remote_client/startup/SettingsFiles.h"
 #include "remote_client/startup/Startup.h"
 
@@ -270,15 +272,18 @@ struct Command {
     std::optional<int> level;
     QString passwordFile;
     QStringList pdf, xlsx, csv;
+    QStringList mailTo;
+    std::optional<QString> mailSubject;
     QList<std::pair<QString, QString>> options;  // the report's own, in order
 };
 
 Command Parse(const QStringList& arguments) {
     Command c;
     static const QStringList general = {
-        QStringLiteral("report"), QStringLiteral("range"), QStringLiteral("from"),
-        QStringLiteral("to"),     QStringLiteral("level"), QStringLiteral("password-file"),
-        QStringLiteral("pdf"),    QStringLiteral("xlsx"),  QStringLiteral("csv")};
+        QStringLiteral("report"),  QStringLiteral("range"),       QStringLiteral("from"),
+        QStringLiteral("to"),      QStringLiteral("level"),       QStringLiteral("password-file"),
+        QStringLiteral("pdf"),     QStringLiteral("xlsx"),        QStringLiteral("csv"),
+        QStringLiteral("mail-to"), QStringLiteral("mail-subject")};
     // The outputs may be given as often as wanted; any other value once.
     static const QStringList many = {QStringLiteral("pdf"), QStringLiteral("xlsx"),
                                      QStringLiteral("csv")};
@@ -339,6 +344,16 @@ Command Parse(const QStringList& arguments) {
             c.xlsx << v;
         } else if (name == QLatin1String("csv")) {
             c.csv << v;
+        } else if (name == QLatin1String("mail-to")) {
+            for (const QString& to : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                c.mailTo << to.trimmed();
+            if (c.mailTo.isEmpty())
+                throw Runner_Error{QStringLiteral("--mail-to needs an address")};
+            for (const QString& to : c.mailTo)
+                if (const QString p = mail::addressProblem(to); !p.isEmpty())
+                    throw Runner_Error{QStringLiteral("--mail-to: ") + p};
+        } else if (name == QLatin1String("mail-subject")) {
+            c.mailSubject = v;
         } else {
             c.options.append({name, v});
         }
@@ -368,6 +383,9 @@ QString Help(const Report_Definition* only) {
             "                       (keep the file readable by its owner only)\n"
             "  --pdf, --xlsx FILE   the pages as PDF or Excel workbook\n"
             "  --csv FILE           the report's data as the preview's CSV export writes it\n"
+            "  --mail-to ADDR[,ADDR...]  mails the files written, attached, through the mail\n"
+            "                       server of workstation.kvx [Mail]\n"
+            "  --mail-subject TEXT  the mail's subject (default: the report's name and range)\n"
             "  --report NAME --help the options of one report\n\n"
             "Reports and their own options:\n");
     }
@@ -601,6 +619,35 @@ int Checked_Level(AppContext& context, const Command& c, const QString& password
                            .arg(level)};
 }
 
+// Mails the files written to the addresses of --mail-to; a failure that
+// may pass (the server away, a 4xx refusal) is tried again after the [Mail]
+// settings' delay, doubling, and every failed attempt is logged. The last
+// failure fails the run, its files left written.
+void Mail_Files(AppContext& context, const Command& c, const Report_Definition& report,
+                const Report_Date_Range& range, const settings_files::Mail_Settings& settings,
+                const Runner_Streams& streams) {
+    mail::Message m;
+    m.to = c.mailTo;
+    m.subject = c.mailSubject.value_or(
+        QStringLiteral("Kalvo Remote: %1, %2 to %3").arg(report.runnerName, range.From, range.To));
+    m.body = QStringLiteral("The report %1 for %2 to %3, attached.\n")
+                 .arg(report.runnerName, range.From, range.To);
+    for (const QStringList* files : {&c.pdf, &c.xlsx, &c.csv})
+        for (const QString& f : *files) m.attachments.append({f});
+    const QString source = QString::fromLatin1(Runner_Source);
+    const mail::SendResult r = mail::sendWithRetries(
+        settings.smtp, m, settings.attempts, settings.retrySeconds * 1000,
+        [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); },
+        [&](const QString& line) {
+            streams.err(Program + QStringLiteral(": ") + line);
+            context.logbook().Log_Exception(source, line, QStringLiteral("Mail not sent"));
+        });
+    if (!r.ok)
+        throw Runner_Error{QStringLiteral("the files are written, but the mail to %1 could not be "
+                                          "sent: %2")
+                               .arg(c.mailTo.join(QStringLiteral(", ")), r.error)};
+}
+
 int Run(AppContext& context, const QStringList& arguments, const Runner_Streams& streams) {
     const Command c = Parse(arguments);
     const Report_Window_Entry* found = c.report.isEmpty() ? nullptr : Find_Report_Entry(c.report);
@@ -621,6 +668,23 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
     const Report_Date_Range range = Chosen_Range(c, context.now().date());
     Check_Targets(c);
     const QString password = Level_Password(c);
+    // The mail's settings and subject are checked before the report runs:
+    // a run whose mail cannot go costs nothing.
+    settings_files::Mail_Settings mailSettings;
+    if (!c.mailTo.isEmpty() || c.mailSubject) {
+        if (c.mailTo.isEmpty())
+            throw Runner_Error{QStringLiteral("--mail-subject needs --mail-to")};
+        if (c.mailSubject && std::any_of(c.mailSubject->begin(), c.mailSubject->end(),
+                                         [](QChar ch) { return ch.unicode() < 0x20; }))
+            throw Runner_Error{QStringLiteral("--mail-subject may not hold a line break")};
+        mailSettings = settings_files::Read_Mail_Settings(context);
+        if (!mailSettings.problem.isEmpty()) throw Runner_Error{mailSettings.problem};
+    }
+    const auto mailed = [&]() {
+        if (c.mailTo.isEmpty()) return 0;
+        Mail_Files(context, c, *entry, range, mailSettings, streams);
+        return 0;
+    };
 
     Runner_Dialogs dialogs;
     Runner_Services services(streams);
@@ -738,7 +802,7 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
             result);
     }
     if (output.delivered) {
-        if (context.logbook().Audit_Failures() == auditFailures) return 0;
+        if (context.logbook().Audit_Failures() == auditFailures) return mailed();
         // An unaudited run is no success: its entry once more, on a fresh
         // connection (the last may have died under it).
         const Report_Window_Info& run = output.run;
@@ -746,7 +810,7 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
         dataModule.DataModuleCreate();
         // The same entry with its key: stored once even when the first
         // attempt's answer was lost after the server had kept it.
-        if (!v.Connect_Failed && context.logbook().Write_Failed_Audit_Again()) return 0;
+        if (!v.Connect_Failed && context.logbook().Write_Failed_Audit_Again()) return mailed();
         throw Runner_Error{
             QStringLiteral("the files are written, but the audit entry \"%1\" could not be "
                            "written: %2")

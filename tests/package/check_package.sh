@@ -32,6 +32,7 @@ expected=(
   ./usr/share/doc/kalvo-remote/server/demo_data.sql ./usr/share/doc/kalvo-remote/server/demo_feed.sql
   ./usr/share/doc/kalvo-remote/server/build_summaries.sql ./usr/share/doc/kalvo-remote/server/partition_calls.sh
   ./usr/share/doc/kalvo-remote/server/seal_logs.sql
+  ./usr/lib/systemd/user/kalvo-alert-watcher.service
 )
 for t in "$source_dir"/reports/*.fr3; do
   expected+=("./usr/share/kalvo-remote/reports/$(basename "$t")")

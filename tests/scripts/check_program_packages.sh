@@ -20,6 +20,8 @@ programs=(
   psql "$pg/initdb" "$pg/pg_ctl" "$pg/postgres" "$pg/pg_basebackup" runuser md5sum ps mktemp realpath
   # the tests' own tools
   Xvfb openbox xprop pdftotext pdfinfo unzip desktop-file-validate timeout
+  # the mail tests' SMTP server (tests/mail/smtp_sink.py runs aiosmtpd's module)
+  aiosmtpd
   # what the README has a user run beside the program
   import xdotool
   # scripts/bench
