@@ -3,7 +3,7 @@
 # house arrows
 #   feature folders -> main (its service interfaces) -> startup -> platform
 #   address_tool -> platform
-# A feature folder (live, dashboards, reference, budgets, report_windows)
+# A feature folder (live, dashboards, reference, budgets, report_windows, mail)
 # includes its own files, startup, the report definitions, main's service
 # interfaces and the live grid's interface, never another feature folder's
 # files or a main window class. Only the program's own files beside the
@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$1
 main_interfaces='main/(Modal_Windows|DashboardPanels|MainServices|InitApplication|Show_Report_Preview)\.h'
-features='live dashboards reference budgets report_windows'
+features='live dashboards reference budgets report_windows mail'
 bad=""
 
 # check FOLDER ALLOWED-REGEX: the project includes of FOLDER's files that do
