@@ -46,27 +46,9 @@ while read -r token; do
     file=$token
     case "$file" in "$build"/* | "$source_dir"/*) continue ;; esac
   fi
-  owners=""
-  for candidate in "$file" "$(realpath "$file")" "${file#/usr}" "/usr$file"; do
-    if owners=$(dpkg -S "$candidate" 2>/dev/null); then break; fi
-    owners=""
-  done
-  if [ -z "$owners" ]; then
-    echo "FAIL: $token ($file) belongs to no Debian package" >&2
-    failures=$((failures + 1))
-    continue
-  fi
-  packages=$(sed 's/: \/.*//' <<<"$owners" | tr ',' '\n' | sed 's/:.*//; s/ //g' | sort -u)
-  ok=""
-  for p in $packages; do
-    grep -qx "$p" <<<"$allowed" && ok=$p
-  done
   checked=$((checked + 1))
-  if [ -z "$ok" ]; then
-    echo "FAIL: $token ($file) comes from $(echo $packages), which scripts/install-deps neither" \
-      "installs nor depends on: add $(echo $packages | cut -d' ' -f1) to its list" >&2
-    failures=$((failures + 1))
-  fi
+  owned_by_allowed "$token" "$file" "$allowed" "$file" "$(realpath "$file")" "${file#/usr}" \
+    "/usr$file" || failures=$((failures + 1))
 done < <(grep -oE '(^| )(-l[^ ]+|/[^ ]+\.(so|a)(\.[0-9]+)*)( |$)' <<<"$commands" | sed 's/^ *//; s/ *$//' | sort -u)
 
 if [ "$checked" -eq 0 ] && [ "$failures" -eq 0 ]; then

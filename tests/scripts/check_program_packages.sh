@@ -53,28 +53,9 @@ for program in "${programs[@]}"; do
   fi
   # The package owns the path it installed, which may be a link (c++ through
   # the alternatives, /bin through the merged /usr).
-  owners=""
-  for candidate in "$path" "$(realpath "$path")" "${path#/usr}" "/usr$path" \
-    "$(realpath "$path" | sed 's|^/usr||')"; do
-    if owners=$(dpkg -S "$candidate" 2>/dev/null); then break; fi
-    owners=""
-  done
-  if [ -z "$owners" ]; then
-    echo "FAIL: $program ($path) belongs to no Debian package" >&2
-    failures=$((failures + 1))
-    continue
-  fi
-  packages=$(sed 's/: \/.*//' <<<"$owners" | tr ',' '\n' | sed 's/:.*//; s/ //g' | sort -u)
-  ok=""
-  for p in $packages; do
-    grep -qx "$p" <<<"$allowed" && ok=$p
-  done
   checked=$((checked + 1))
-  if [ -z "$ok" ]; then
-    echo "FAIL: $program ($path) comes from $(echo $packages), which scripts/install-deps neither" \
-      "installs nor depends on: add $(echo $packages | cut -d' ' -f1) to its list" >&2
-    failures=$((failures + 1))
-  fi
+  owned_by_allowed "$program" "$path" "$allowed" "$path" "$(realpath "$path")" "${path#/usr}" \
+    "/usr$path" "$(realpath "$path" | sed 's|^/usr||')" || failures=$((failures + 1))
 done
 [ "$failures" -eq 0 ] || exit 1
 echo "programs: $checked, each from a package install-deps brings"

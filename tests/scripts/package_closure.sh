@@ -33,3 +33,27 @@ install_deps_closure() {
         for (p in seen) print p
       }'
 }
+
+# owned_by_allowed LABEL PATH ALLOWED CANDIDATE...: whether one of the packages
+# owning the first CANDIDATE dpkg knows (the path as found, through its links
+# and the merged /usr) is among ALLOWED (install_deps_closure's lines); says
+# why not on standard error.
+owned_by_allowed() {
+  local label=$1 path=$2 allowed=$3 candidate owners="" packages p
+  shift 3
+  for candidate in "$@"; do
+    if owners=$(dpkg -S "$candidate" 2>/dev/null); then break; fi
+    owners=""
+  done
+  if [ -z "$owners" ]; then
+    echo "FAIL: $label ($path) belongs to no Debian package" >&2
+    return 1
+  fi
+  packages=$(sed 's/: \/.*//' <<<"$owners" | tr ',' '\n' | sed 's/:.*//; s/ //g' | sort -u)
+  for p in $packages; do
+    grep -qx "$p" <<<"$allowed" && return 0
+  done
+  echo "FAIL: $label ($path) comes from $(echo $packages), which scripts/install-deps neither" \
+    "installs nor depends on: add $(echo $packages | cut -d' ' -f1) to its list" >&2
+  return 1
+}
