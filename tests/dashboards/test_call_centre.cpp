@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -138,14 +137,7 @@ TEST(CallCentreRanges, ElevenChoicesWithAFixedClock) {
 TEST(CallCentreQueries, OneStatementGivesThePerMemberFigures) {
     ClientFixture f;
     f.connect();
-    const auto options = f.database.options();
-    QProcess psql;
-    psql.start(QStringLiteral("psql"),
-               {"-X", "-q", "-h", options.host, "-p", QString::number(options.port), "-U",
-                options.user, "-d", options.database, "-v", "ON_ERROR_STOP=1", "-v", "calls=20000",
-                "-f", QStringLiteral(KALVO_SOURCE_DIR "/server/demo_data.sql")});
-    ASSERT_TRUE(psql.waitForFinished(240000));
-    ASSERT_EQ(psql.exitCode(), 0) << psql.readAllStandardError().toStdString();
+    f.database.loadDemoData(20000);
 
     db::Session& session = f.context.session();
     QStringList numbers;

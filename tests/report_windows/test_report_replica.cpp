@@ -180,17 +180,7 @@ protected:
         f.context.Show_Modal = [](QDialog&) { return 0; };
         f.installReports();
     }
-    void Load_Demo(int calls) {
-        const auto options = f.database.options();
-        QProcess psql;
-        psql.start(QStringLiteral("psql"),
-                   {"-X", "-q", "-h", options.host, "-p", QString::number(options.port), "-U",
-                    options.user, "-d", options.database, "-v", "ON_ERROR_STOP=1", "-v",
-                    QStringLiteral("calls=%1").arg(calls), "-f",
-                    QStringLiteral(KALVO_SOURCE_DIR "/server/demo_data.sql")});
-        ASSERT_TRUE(psql.waitForFinished(240000));
-        ASSERT_EQ(psql.exitCode(), 0) << psql.readAllStandardError().toStdString();
-    }
+    void Load_Demo(int calls) { f.database.loadDemoData(calls); }
     // The superuser on the standby's copy of the test database, once the
     // standby has caught up with the primary.
     std::unique_ptr<db::Session> Standby_Admin() {

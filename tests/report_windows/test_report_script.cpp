@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -189,14 +188,7 @@ public:
     static void SetUpTestSuite() {
         Demo = std::make_unique<ClientFixture>();
         ClientFixture& f = *Demo;
-        const auto options = f.database.options();
-        QProcess psql;
-        psql.start(QStringLiteral("psql"),
-                   {"-X", "-q", "-h", options.host, "-p", QString::number(options.port), "-U",
-                    options.user, "-d", options.database, "-v", "ON_ERROR_STOP=1", "-v",
-                    "calls=20000", "-f", QStringLiteral(KALVO_SOURCE_DIR "/server/demo_data.sql")});
-        ASSERT_TRUE(psql.waitForFinished(240000));
-        ASSERT_EQ(psql.exitCode(), 0) << psql.readAllStandardError().toStdString();
+        f.database.loadDemoData(20000);
         f.connect();
         f.installReports();
         f.context.services = &Services;

@@ -1,5 +1,6 @@
 #include "tests/support/test_database.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QUuid>
@@ -143,4 +144,17 @@ QString testing_support::TestDatabase::workstationSchema() {
         QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = $1"), {server_.workstationUser});
     return own.rows() > 0 ? QLatin1Char('"') + server_.workstationUser + QLatin1Char('"')
                           : QStringLiteral("public");
+}
+
+void testing_support::TestDatabase::loadDemoData(int calls) {
+    const db::ConnectOptions o = options();
+    QProcess psql;
+    psql.start(QStringLiteral("psql"),
+               {"-X", "-q", "-h", o.host, "-p", QString::number(o.port), "-U", o.user, "-d",
+                o.database, "-v", "ON_ERROR_STOP=1", "-v", QStringLiteral("calls=%1").arg(calls),
+                "-f", QStringLiteral(KALVO_SOURCE_DIR "/server/demo_data.sql")});
+    if (!psql.waitForFinished(240000) || psql.exitStatus() != QProcess::NormalExit ||
+        psql.exitCode() != 0)
+        throw std::runtime_error("the demo data did not load: " +
+                                 psql.readAllStandardError().toStdString());
 }

@@ -47,6 +47,10 @@ public:
     // (0: none), as a password of that level would; for a second
     // workstation that writes what only a level may.
     void holdLevel(db::Session& session, int level);
+    // Fills the database with the demo generator's `calls` calls and their
+    // reference rows; throws std::runtime_error with psql's message when it
+    // fails.
+    void loadDemoData(int calls);
     // Renames a table, and the view of it the workstation login reads its
     // codes through (server/roles.sql), so that the login's statements on
     // it fail as on a missing table.
