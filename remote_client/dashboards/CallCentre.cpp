@@ -16,6 +16,7 @@
 #include "platform/db/result.h"
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/SharedRoutines.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ const char* const Add_Source = "frmAddEdit_CCMember";
 
 // The box of a user's action whose statement could not reach the server.
 QString Server_Gone(const db::Error& e) {
-    return QStringLiteral(
-               "The call centre could not be changed: the database server cannot be "
-               "reached.\r\r") +
-           e.message();
+    return Server_Gone_Text(QStringLiteral("The call centre could not be changed"), e.message());
 }
 constexpr int Idle = 11;
 

@@ -13,6 +13,7 @@
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/window_heading.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/SharedRoutines.h"
 
 namespace {
 
@@ -162,10 +163,9 @@ void TfrmLiveDashView::Populate_LiveCalls(const Dashboard_Statement& statement) 
             // The window was opened for these calls: an empty grid from a
             // server that cannot be reached is said so.
             if (e.connectionLost() && context_.dialogs)
-                context_.dialogs->error(QStringLiteral("The calls could not be read: the database "
-                                                       "server cannot be reached.\r\r") +
-                                            e.message(),
-                                        this);
+                context_.dialogs->error(
+                    Server_Gone_Text(QStringLiteral("The calls could not be read"), e.message()),
+                    this);
             loaded_ = true;
             emit populated();
         });

@@ -29,6 +29,7 @@
 #include "remote_client/dashboards/LiveDashView.h"
 #include "remote_client/dashboards/MyCallsBlocks.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/SharedRoutines.h"
 
 namespace {
 
@@ -292,9 +293,7 @@ void TfrmLiveGraphs::Read_Ended(const db::Error* failure) {
     userAsked_ = false;
     if (tell && context_.dialogs)
         context_.dialogs->error(
-            QStringLiteral("The dashboard could not be read: the database server cannot be "
-                           "reached.\r\r") +
-                failure->message(),
+            Server_Gone_Text(QStringLiteral("The dashboard could not be read"), failure->message()),
             this);
 }
 

@@ -19,6 +19,7 @@
 #include "remote_client/dashboards/DashboardRanges.h"
 #include "remote_client/dashboards/MyCallsQueries.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/SharedRoutines.h"
 
 namespace {
 
@@ -382,9 +383,7 @@ void TfrmMyCallsBlocks::Save_MyCalls_Block_Entry(int page, int block, const QStr
               // The user's new block, shown but kept nowhere.
               if (e.connectionLost() && context_.dialogs)
                   context_.dialogs->error(
-                      QStringLiteral("The block could not be saved: the database server "
-                                     "cannot be reached.\r\r") +
-                          e.message(),
+                      Server_Gone_Text(QStringLiteral("The block could not be saved"), e.message()),
                       this);
           });
 }

@@ -18,6 +18,7 @@
 #include "platform/widgets/window_heading.h"
 #include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/SharedRoutines.h"
 
 namespace {
 
@@ -106,9 +107,7 @@ TfrmView_LiveRecords::TfrmView_LiveRecords(AppContext& context, QWidget* parent,
                 // cannot be written, is said on screen.
                 if (connectionLost && context_.dialogs)
                     context_.dialogs->error(
-                        QStringLiteral("The calls could not be read: the database server "
-                                       "cannot be reached.\r\r") +
-                            message,
+                        Server_Gone_Text(QStringLiteral("The calls could not be read"), message),
                         this);
             });
     connect(btnOK, &QPushButton::clicked, this, &TfrmView_LiveRecords::btnOKClick);

@@ -22,6 +22,7 @@
 #include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/reference/ReferenceDialog.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/SharedRoutines.h"
 
 namespace {
 
@@ -200,10 +201,8 @@ void TReference_List::loadFailed(const db::Error& error) {
     // The list is read when the user opens the window or has changed a row:
     // an empty list from a server that cannot be reached is said so.
     if (error.connectionLost() && context_.dialogs)
-        context_.dialogs->error(QStringLiteral("The list could not be read: the database server "
-                                               "cannot be reached.\r\r") +
-                                    error.message(),
-                                this);
+        context_.dialogs->error(
+            Server_Gone_Text(QStringLiteral("The list could not be read"), error.message()), this);
 }
 
 int TReference_List::currentRow() const {

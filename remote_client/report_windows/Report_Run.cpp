@@ -10,6 +10,7 @@
 #include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_windows/Report_Script.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/SharedRoutines.h"
 #include "remote_client/startup/WorkTables.h"
 
 namespace {
@@ -27,13 +28,6 @@ QString With_Work_Tables(AppContext& context, QString sql) {
 }
 
 }  // namespace
-
-QString Server_Gone_Text(const QString& message) {
-    return QStringLiteral(
-               "The report could not be run: the database server cannot be "
-               "reached.\r\r") +
-           message;
-}
 
 QString Report_Template_Path(const AppContext& context, const QString& templateFile) {
     return context.appFile(QStringLiteral("reports/") + templateFile);
@@ -132,7 +126,8 @@ void Run_Report_Path(AppContext& context,
         // pages the workstation cannot hold (a full temporary folder).
         const bool buildError = dynamic_cast<const Report_Build_Error*>(&e) != nullptr;
         if (dbError && dbError->connectionLost()) {
-            sink.Show_Error(Server_Gone_Text(message));
+            sink.Show_Error(
+                Server_Gone_Text(QStringLiteral("The report could not be run"), message));
         } else if (!dbError && !buildError) {
             sink.Show_Error(
                 templateError ? message

@@ -18,9 +18,6 @@ class ReportDocument;
 // The statement time-out of every report.
 inline constexpr int Report_Statement_Timeout_Ms = 90000;
 
-// The error box of a run whose statement could not reach the server.
-QString Server_Gone_Text(const QString& message);
-
 // Where a report's template file lives.
 QString Report_Template_Path(const AppContext& context, const QString& templateFile);
 

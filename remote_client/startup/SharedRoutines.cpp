@@ -47,3 +47,7 @@ QString Format_Duration(qint64 seconds, int mode) {
     if (text.startsWith(QLatin1Char('0'))) text = text.mid(1).trimmed();
     return text;
 }
+
+QString Server_Gone_Text(const QString& failed, const QString& message) {
+    return failed + QStringLiteral(": the database server cannot be reached.\r\r") + message;
+}

@@ -6,6 +6,11 @@ class AppContext;
 
 // Small routines every window may call.
 
+// The box of a user's action whose statement could not reach the server:
+// `failed` ("The list could not be read"), that the server cannot be
+// reached, and the client library's `message`.
+QString Server_Gone_Text(const QString& failed, const QString& message);
+
 // A new reference row's key: with limit 40 the first 40 characters of
 // `text`, "_", the local time as YYYYMMDDHHMMSS, "_", a random number from
 // 1 to 99998; with any other limit the text part is empty.
