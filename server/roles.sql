@@ -137,6 +137,20 @@ BEGIN
 END
 $$;
 
+-- Bills (server/bills.sql, where it is loaded): formats, bills, their lines
+-- and matches are read and kept like the reference tables, at level 9.
+DO $$
+DECLARE
+    login text := current_setting('kalvo.login');
+BEGIN
+    IF to_regclass('Bills') IS NULL THEN
+        RETURN;
+    END IF;
+    EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON Bill_Formats, Bills TO %I', login);
+    EXECUTE format('GRANT SELECT, INSERT, DELETE ON Bill_Lines, Bill_Matches TO %I', login);
+END
+$$;
+
 -- Codes masked below level 5 (schema.sql): the login reads the calls, their
 -- per-day code summary, PinNumbers and AccountCode through views of the
 -- same names in a schema named after it, which the default search path
