@@ -310,8 +310,14 @@ TEST_F(ServerLevelTest, TheServersRulesAreTheProgramsRules) {
         ASSERT_TRUE(server.contains(it.key())) << "no server rule for " << name(it.key());
         EXPECT_EQ(text(server[it.key()]), text(it.value())) << name(it.key());
     }
-    for (auto it = server.cbegin(); it != server.cend(); ++it)
-        EXPECT_TRUE(program.contains(it.key())) << "the program never makes " << name(it.key());
+    // The bill tables' rules are kept ahead of the windows that write them.
+    const QSet<QString> ahead{QStringLiteral("bill_formats"), QStringLiteral("bills"),
+                              QStringLiteral("bill_lines"), QStringLiteral("bill_matches")};
+    for (auto it = server.cbegin(); it != server.cend(); ++it) {
+        if (!ahead.contains(std::get<0>(it.key()))) {
+            EXPECT_TRUE(program.contains(it.key())) << "the program never makes " << name(it.key());
+        }
+    }
 }
 
 }  // namespace
