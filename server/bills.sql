@@ -113,3 +113,299 @@ CREATE OR REPLACE TRIGGER bill_lines_level_guard BEFORE INSERT OR UPDATE OR DELE
     FOR EACH STATEMENT EXECUTE FUNCTION Level_Guard();
 CREATE OR REPLACE TRIGGER bill_matches_level_guard BEFORE INSERT OR UPDATE OR DELETE ON Bill_Matches
     FOR EACH STATEMENT EXECUTE FUNCTION Level_Guard();
+
+------------------------------------------------------------------------------
+-- Matching a bill's lines to the calls
+--
+-- Numbers. A carrier may write the dialled number in its international form
+-- ("+27 11 555 0100", "0027115550100") where our calls hold it as dialled
+-- ("0115550100"). Both sides are reduced to a key: the digits alone; where
+-- the format names its country's calling code (Country_Code, e.g. '27') a
+-- leading "00" (international) is dropped and a leading single "0"
+-- (national) becomes the country code, so the three forms above give the
+-- same key "27115550100". Without a country code the digits are compared as
+-- they stand.
+--
+-- Amounts. A carrier's amounts are taken to be without VAT, against our
+-- CallCost, unless the format says they include it (Amount_Includes_VAT),
+-- when they are held against CallCost_VAT.
+------------------------------------------------------------------------------
+
+ALTER TABLE Bill_Formats ADD COLUMN IF NOT EXISTS
+    Country_Code text NOT NULL DEFAULT '' CHECK (Country_Code ~ '^[0-9]{0,4}$');
+ALTER TABLE Bill_Formats ADD COLUMN IF NOT EXISTS
+    Amount_Includes_VAT boolean NOT NULL DEFAULT false;
+
+-- The days the bill covers on the server's clock, from the day of its first
+-- line 00:00:00 to the day of its last line 23:59:59; set by Bill_Match. The
+-- calls of the bill's trunk in these days that no line bills are the bill's
+-- calls with no line.
+ALTER TABLE Bills ADD COLUMN IF NOT EXISTS Period_From timestamp;
+ALTER TABLE Bills ADD COLUMN IF NOT EXISTS Period_To timestamp;
+
+-- The matches of a call, for the lines of other bills that may bill it.
+CREATE INDEX IF NOT EXISTS Bill_Matches_ByCall ON Bill_Matches (TelephoneCallID, CallDateTime);
+
+-- The key a number is compared by (above). One expression, so the planner
+-- inlines it into the join.
+CREATE OR REPLACE FUNCTION Bill_Number_Key(number text, country text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE
+        WHEN country = '' OR left(number, 1) = '+'
+            THEN regexp_replace(number, '[^0-9]', '', 'g')
+        WHEN regexp_replace(number, '[^0-9]', '', 'g') LIKE '00%'
+            THEN substr(regexp_replace(number, '[^0-9]', '', 'g'), 3)
+        WHEN regexp_replace(number, '[^0-9]', '', 'g') LIKE '0%'
+            THEN country || substr(regexp_replace(number, '[^0-9]', '', 'g'), 2)
+        ELSE regexp_replace(number, '[^0-9]', '', 'g')
+    END
+$$;
+
+-- Matches the bill's lines to the calls, replacing its earlier matches, and
+-- returns how many it made. A line may bill an outbound call (CallType "O"
+-- or "OT": carriers bill the calls made, not those received) on the line's
+-- trunk whose number has the line's key, whose start is at most the format's
+-- Time_Tolerance seconds from the line's and whose duration differs by at
+-- most Duration_Tolerance seconds. Of the pairs that fit, each line gets at
+-- most one call and each call at most one line: the pairs are taken in the
+-- order nearest in time, then nearest in duration, then the lower line
+-- number, then the lower call id, each pair whose line and call are both
+-- still free (the greedy pairing in that order, which is deterministic).
+-- It is computed in rounds of set-based statements: in each round every
+-- pair that is the best of both its line and its call is taken, and the
+-- pairs of what was taken leave; the best pair left is always such a pair,
+-- so the rounds end, most bills after one or two.
+--
+-- Runs in the caller's rights: the level guards of Bills and Bill_Matches
+-- hold (level 9). The calls are read in the bill's time range only, so only
+-- its months' tables are scanned.
+CREATE OR REPLACE FUNCTION Bill_Match(bill_id bigint) RETURNS integer
+LANGUAGE plpgsql AS $match$
+DECLARE
+    f record;
+    lo timestamp;
+    hi timestamp;
+    tol interval;
+    made integer := 0;
+    n integer;
+BEGIN
+    SELECT fm.Time_Tolerance, fm.Duration_Tolerance, fm.Country_Code INTO f
+    FROM Bills b JOIN Bill_Formats fm ON fm.Format_Name = b.Format_Name
+    WHERE b.Bill_ID = Bill_Match.bill_id;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'there is no bill %', bill_id USING ERRCODE = 'no_data_found';
+    END IF;
+    tol := make_interval(secs => f.Time_Tolerance);
+
+    -- The bill's row first: it holds off a second match of the same bill
+    -- until this one commits, and its guard refuses a caller below level 9
+    -- before any work.
+    UPDATE Bills SET Matched_At = localtimestamp(0) WHERE Bills.Bill_ID = Bill_Match.bill_id;
+    DELETE FROM Bill_Matches m WHERE m.Bill_ID = Bill_Match.bill_id;
+
+    DROP TABLE IF EXISTS pg_temp.bill_match_line, pg_temp.bill_match_pair,
+                         pg_temp.bill_match_round;
+    CREATE TEMP TABLE bill_match_line ON COMMIT DROP AS
+    SELECT l.Line_Number AS line, l.TrunkNumber AS trunk,
+           Bill_Number_Key(l.NumberOut, f.Country_Code) AS key, l.Call_Time AS t,
+           l.Duration AS dur
+    FROM Bill_Lines l WHERE l.Bill_ID = Bill_Match.bill_id;
+    SELECT min(t), max(t) INTO lo, hi FROM bill_match_line;
+    UPDATE Bills SET Period_From = date_trunc('day', lo),
+                     Period_To = date_trunc('day', hi) + interval '1 day' - interval '1 second'
+    WHERE Bills.Bill_ID = Bill_Match.bill_id;
+    IF lo IS NULL THEN
+        DROP TABLE bill_match_line;
+        RETURN 0;
+    END IF;
+    ANALYZE bill_match_line;
+
+    -- Every pair that fits. The range is a constant of this statement, so
+    -- the planner leaves out the months outside it.
+    EXECUTE $q$
+        CREATE TEMP TABLE bill_match_pair ON COMMIT DROP AS
+        SELECT l.line, c.TelephoneCallID AS call_id, c.CallDateTime AS call_time,
+               abs(extract(epoch FROM c.CallDateTime - l.t))::integer AS dt,
+               abs(c.Duration - l.dur) AS dd
+        FROM bill_match_line l
+        JOIN TelephoneCalls c
+          ON c.TrunkNumber = l.trunk AND Bill_Number_Key(c.NumberOut, $3) = l.key
+         AND c.CallDateTime BETWEEN l.t - $4 AND l.t + $4
+         AND c.Duration BETWEEN l.dur - $5 AND l.dur + $5
+        WHERE c.CallDateTime BETWEEN $1 AND $2 AND c.CallType IN ('O', 'OT')
+    $q$ USING lo - tol, hi + tol, f.Country_Code, tol, f.Duration_Tolerance;
+    ANALYZE bill_match_pair;
+    CREATE TEMP TABLE bill_match_round (line integer, call_id bigint, call_time timestamp)
+        ON COMMIT DROP;
+
+    LOOP
+        INSERT INTO bill_match_round
+        SELECT bl.line, bl.call_id, bl.call_time
+        FROM (SELECT DISTINCT ON (p.line) p.line, p.call_id, p.call_time
+              FROM bill_match_pair p ORDER BY p.line, p.dt, p.dd, p.call_id, p.call_time) bl
+        JOIN (SELECT DISTINCT ON (p.call_id, p.call_time) p.line, p.call_id, p.call_time
+              FROM bill_match_pair p ORDER BY p.call_id, p.call_time, p.dt, p.dd, p.line) bc
+          ON bc.line = bl.line AND bc.call_id = bl.call_id AND bc.call_time = bl.call_time;
+        GET DIAGNOSTICS n = ROW_COUNT;
+        EXIT WHEN n = 0;
+        made := made + n;
+        INSERT INTO Bill_Matches (Bill_ID, Line_Number, TelephoneCallID, CallDateTime)
+        SELECT Bill_Match.bill_id, r.line, r.call_id, r.call_time FROM bill_match_round r;
+        DELETE FROM bill_match_pair p
+        WHERE p.line IN (SELECT r.line FROM bill_match_round r)
+           OR (p.call_id, p.call_time) IN (SELECT r.call_id, r.call_time FROM bill_match_round r);
+        TRUNCATE bill_match_round;
+    END LOOP;
+
+    DROP TABLE bill_match_line, bill_match_pair, bill_match_round;
+    RETURN made;
+END
+$match$;
+
+------------------------------------------------------------------------------
+-- What the reconciliation reads. Amounts are exact (numeric, as stored);
+-- the report rounds to the cent where it prints. "Our cost" is CallCost, or
+-- CallCost_VAT where the format's amounts include VAT. A difference is the
+-- billed amount less our cost.
+------------------------------------------------------------------------------
+
+-- Every line of the bill with the call it was matched to (the call's
+-- columns NULL for a line with no call). Time_Skew is the line's time less
+-- the call's, in seconds; Rate is what the totals per rate group by: the
+-- carrier's rate name, else our destination name, else our route.
+CREATE OR REPLACE FUNCTION Bill_Line_Calls(bill_id bigint)
+RETURNS TABLE (Line_Number integer, Carrier_Time timestamp, Call_Time timestamp,
+               NumberOut text, Duration integer, Amount numeric, Rate_Name text,
+               TrunkNumber text, TelephoneCallID bigint, CallDateTime timestamp,
+               Call_NumberOut text, Call_Duration integer, Our_Cost numeric,
+               DestinationName text, Extension text, Time_Skew integer, Cost_Difference numeric,
+               Rate text)
+LANGUAGE sql STABLE AS $$
+    SELECT l.Line_Number, l.Carrier_Time, l.Call_Time, l.NumberOut, l.Duration, l.Amount,
+           l.Rate_Name, l.TrunkNumber, c.TelephoneCallID, c.CallDateTime, c.NumberOut,
+           c.Duration, c.our_cost, c.DestinationName, c.Extension,
+           extract(epoch FROM l.Call_Time - c.CallDateTime)::integer,
+           l.Amount - c.our_cost,
+           coalesce(nullif(l.Rate_Name, ''), nullif(c.DestinationName, ''),
+                    nullif(c.Carrier_Route, ''), '')
+    FROM Bills b
+    JOIN Bill_Formats f ON f.Format_Name = b.Format_Name
+    JOIN Bill_Lines l ON l.Bill_ID = b.Bill_ID
+    LEFT JOIN Bill_Matches m ON m.Bill_ID = l.Bill_ID AND m.Line_Number = l.Line_Number
+    LEFT JOIN LATERAL (
+        SELECT t.TelephoneCallID, t.CallDateTime, t.NumberOut, t.Duration,
+               CASE WHEN f.Amount_Includes_VAT THEN t.CallCost_VAT ELSE t.CallCost END AS our_cost,
+               t.DestinationName, t.Carrier_Route, t.Extension
+        FROM TelephoneCalls t
+        WHERE t.CallDateTime = m.CallDateTime AND t.TelephoneCallID = m.TelephoneCallID
+        LIMIT 1) c ON true
+    WHERE b.Bill_ID = Bill_Line_Calls.bill_id
+$$;
+
+-- The lines with a call, with the cost difference of each.
+CREATE OR REPLACE FUNCTION Bill_Matched_Lines(bill_id bigint)
+RETURNS TABLE (Line_Number integer, Carrier_Time timestamp, Call_Time timestamp,
+               NumberOut text, Duration integer, Amount numeric, Rate_Name text,
+               TrunkNumber text, TelephoneCallID bigint, CallDateTime timestamp,
+               Call_NumberOut text, Call_Duration integer, Our_Cost numeric,
+               DestinationName text, Extension text, Time_Skew integer, Cost_Difference numeric)
+LANGUAGE sql STABLE AS $$
+    SELECT Line_Number, Carrier_Time, Call_Time, NumberOut, Duration, Amount, Rate_Name,
+           TrunkNumber, TelephoneCallID, CallDateTime, Call_NumberOut, Call_Duration, Our_Cost,
+           DestinationName, Extension, Time_Skew, Cost_Difference
+    FROM Bill_Line_Calls(bill_id) WHERE TelephoneCallID IS NOT NULL
+$$;
+
+-- The lines with no call. Reason "duplicate": a call that fits the line is
+-- billed by another line of the bill (Billed_By, the nearest such); "no
+-- call": no call fits it at all.
+CREATE OR REPLACE FUNCTION Bill_Unmatched_Lines(bill_id bigint)
+RETURNS TABLE (Line_Number integer, Carrier_Time timestamp, Call_Time timestamp,
+               NumberOut text, Duration integer, Amount numeric, Rate_Name text,
+               TrunkNumber text, Reason text, Billed_By integer)
+LANGUAGE sql STABLE AS $$
+    SELECT l.Line_Number, l.Carrier_Time, l.Call_Time, l.NumberOut, l.Duration, l.Amount,
+           l.Rate_Name, l.TrunkNumber,
+           CASE WHEN d.Line_Number IS NULL THEN 'no call' ELSE 'duplicate' END, d.Line_Number
+    FROM Bills b
+    JOIN Bill_Formats f ON f.Format_Name = b.Format_Name
+    JOIN Bill_Lines l ON l.Bill_ID = b.Bill_ID
+    LEFT JOIN LATERAL (
+        SELECT m.Line_Number
+        FROM TelephoneCalls c
+        JOIN Bill_Matches m ON m.Bill_ID = b.Bill_ID AND m.TelephoneCallID = c.TelephoneCallID
+                           AND m.CallDateTime = c.CallDateTime
+        WHERE c.TrunkNumber = l.TrunkNumber
+          AND c.CallDateTime BETWEEN l.Call_Time - make_interval(secs => f.Time_Tolerance)
+                                 AND l.Call_Time + make_interval(secs => f.Time_Tolerance)
+          AND c.Duration BETWEEN l.Duration - f.Duration_Tolerance
+                             AND l.Duration + f.Duration_Tolerance
+          AND c.CallType IN ('O', 'OT')
+          AND Bill_Number_Key(c.NumberOut, f.Country_Code)
+              = Bill_Number_Key(l.NumberOut, f.Country_Code)
+        ORDER BY abs(extract(epoch FROM c.CallDateTime - l.Call_Time)),
+                 abs(c.Duration - l.Duration), m.Line_Number
+        LIMIT 1) d ON true
+    WHERE b.Bill_ID = Bill_Unmatched_Lines.bill_id
+      AND NOT EXISTS (SELECT 1 FROM Bill_Matches x
+                      WHERE x.Bill_ID = l.Bill_ID AND x.Line_Number = l.Line_Number)
+$$;
+
+-- The calls no line bills: outbound calls that lasted (a call of no
+-- duration is not billed) on the bill's trunk (and the trunks its lines
+-- name), in the bill's days (Period_From to Period_To, set by Bill_Match;
+-- none before the bill is matched).
+CREATE OR REPLACE FUNCTION Bill_Unbilled_Calls(bill_id bigint)
+RETURNS TABLE (TelephoneCallID bigint, CallDateTime timestamp, NumberOut text,
+               Duration integer, Our_Cost numeric, DestinationName text, Extension text,
+               TrunkNumber text)
+LANGUAGE sql STABLE AS $$
+    SELECT c.TelephoneCallID, c.CallDateTime, c.NumberOut, c.Duration,
+           CASE WHEN f.Amount_Includes_VAT THEN c.CallCost_VAT ELSE c.CallCost END,
+           c.DestinationName, c.Extension, c.TrunkNumber
+    FROM Bills b
+    JOIN Bill_Formats f ON f.Format_Name = b.Format_Name
+    JOIN TelephoneCalls c
+      ON c.CallDateTime BETWEEN b.Period_From AND b.Period_To
+     AND (c.TrunkNumber = b.TrunkNumber
+          OR c.TrunkNumber IN (SELECT DISTINCT l.TrunkNumber FROM Bill_Lines l
+                               WHERE l.Bill_ID = b.Bill_ID))
+    WHERE b.Bill_ID = Bill_Unbilled_Calls.bill_id
+      AND c.CallType IN ('O', 'OT') AND c.Duration > 0
+      AND NOT EXISTS (SELECT 1 FROM Bill_Matches m
+                      WHERE m.Bill_ID = b.Bill_ID AND m.TelephoneCallID = c.TelephoneCallID
+                        AND m.CallDateTime = c.CallDateTime)
+$$;
+
+-- Totals of the bill (Group_Kind 'bill', one row), per trunk ('trunk') and
+-- per rate ('rate', see Bill_Line_Calls). Billed is every line of the
+-- group, Our_Cost the calls its lines were matched to; Difference is Billed
+-- less Our_Cost (so a line with no call adds its whole amount), and
+-- Difference_Percent that as a percentage of Our_Cost, to two decimals
+-- (NULL where Our_Cost is 0).
+CREATE OR REPLACE FUNCTION Bill_Totals(bill_id bigint)
+RETURNS TABLE (Group_Kind text, Group_Name text, Lines bigint, Matched bigint,
+               Billed numeric, Matched_Billed numeric, Our_Cost numeric, Difference numeric,
+               Difference_Percent numeric)
+LANGUAGE sql STABLE AS $$
+    WITH lc AS (SELECT * FROM Bill_Line_Calls(bill_id)),
+    g AS (
+        SELECT CASE WHEN GROUPING(lc.TrunkNumber) = 0 THEN 'trunk'
+                    WHEN GROUPING(lc.Rate) = 0 THEN 'rate' ELSE 'bill' END AS kind,
+               coalesce(CASE WHEN GROUPING(lc.TrunkNumber) = 0 THEN lc.TrunkNumber
+                             WHEN GROUPING(lc.Rate) = 0 THEN lc.Rate END, '') AS name,
+               count(*) AS lines, count(lc.TelephoneCallID) AS matched,
+               coalesce(sum(lc.Amount), 0) AS billed,
+               coalesce(sum(lc.Amount) FILTER (WHERE lc.TelephoneCallID IS NOT NULL), 0)
+                   AS matched_billed,
+               coalesce(sum(lc.Our_Cost), 0) AS our_cost
+        FROM lc GROUP BY GROUPING SETS ((), (lc.TrunkNumber), (lc.Rate)))
+    SELECT kind, name, lines, matched, billed, matched_billed, our_cost, billed - our_cost,
+           CASE WHEN our_cost <> 0 THEN round((billed - our_cost) * 100 / our_cost, 2) END
+    FROM g
+    ORDER BY CASE kind WHEN 'bill' THEN 0 WHEN 'trunk' THEN 1 ELSE 2 END, name
+$$;
+
+REVOKE ALL ON FUNCTION Bill_Number_Key(text, text), Bill_Match(bigint), Bill_Line_Calls(bigint),
+    Bill_Matched_Lines(bigint), Bill_Unmatched_Lines(bigint), Bill_Unbilled_Calls(bigint),
+    Bill_Totals(bigint) FROM PUBLIC;

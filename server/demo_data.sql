@@ -854,6 +854,13 @@ $$;
 
 COMMIT;
 
+-- The carriers' bill formats and last month's bill of one trunk, where the
+-- database has the bill tables.
+SELECT to_regclass('bills') IS NOT NULL AS demo_bills \gset
+\if :demo_bills
+\ir demo_bill.sql
+\endif
+
 -- Fresh statistics for the tables just filled (naming them keeps a database
 -- owner who is not a superuser from a warning per system catalog).
 ANALYZE TelephoneCalls, Divisions, Departments, MarkUpRates, Extensions,
