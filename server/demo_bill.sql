@@ -14,7 +14,8 @@
 --     with no call, and the call one with no line);
 --   * the second call billed twice (the second line a duplicate);
 --   * a call never made (a number nobody dialled);
---   * the last call left off the bill (a call with no line).
+--   * the call half-way through the month's left off the bill (a call with no
+--     line).
 
 BEGIN;
 
@@ -72,7 +73,7 @@ SELECT c.CallDateTime + CASE WHEN c.n = 1 THEN interval '6 seconds'
        CASE WHEN c.route = r.route THEN round(c.CallCost * 1.10, 2) ELSE c.CallCost END AS amount,
        c.route AS rate, c.TrunkNumber, c.n
 FROM demo_bill_calls c CROSS JOIN demo_bill_rate r
-WHERE c.n < c.calls OR c.calls < 3;
+WHERE c.n <> c.calls / 2 OR c.calls < 6;
 
 -- The duplicate of the second call, a second later.
 INSERT INTO demo_bill_line
