@@ -92,9 +92,57 @@ CREATE TABLE IF NOT EXISTS Bill_Matches (
     TelephoneCallID  bigint NOT NULL,
     CallDateTime     timestamp NOT NULL,
     PRIMARY KEY (Bill_ID, Line_Number),
-    UNIQUE (Bill_ID, TelephoneCallID, CallDateTime),
-    FOREIGN KEY (Bill_ID, Line_Number) REFERENCES Bill_Lines ON DELETE CASCADE
+    UNIQUE (Bill_ID, TelephoneCallID, CallDateTime)
 );
+
+-- A match names a line of its bill. Kept by statement triggers rather than a
+-- foreign key: a bill of a million lines is matched in one INSERT, which a
+-- foreign key would check, locking each line, row by row (most of the
+-- matching's time). Matches are written by Bill_Match alone, which holds the
+-- bill's row while it works; deleting lines takes that row too, so the two
+-- never cross, and the lines' matches leave with them.
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'bill_matches_bill_id_line_number_fkey'
+               AND conrelid = 'bill_matches'::regclass) THEN
+        ALTER TABLE Bill_Matches DROP CONSTRAINT bill_matches_bill_id_line_number_fkey;
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION Bill_Matches_Check() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM bill_matches_new n
+               WHERE NOT EXISTS (SELECT 1 FROM Bill_Lines l
+                                 WHERE l.Bill_ID = n.Bill_ID AND l.Line_Number = n.Line_Number)) THEN
+        RAISE EXCEPTION 'a match names a line its bill does not have'
+            USING ERRCODE = 'foreign_key_violation';
+    END IF;
+    RETURN NULL;
+END
+$$;
+CREATE OR REPLACE TRIGGER bill_matches_insert_check AFTER INSERT ON Bill_Matches
+    REFERENCING NEW TABLE AS bill_matches_new
+    FOR EACH STATEMENT EXECUTE FUNCTION Bill_Matches_Check();
+CREATE OR REPLACE TRIGGER bill_matches_update_check AFTER UPDATE ON Bill_Matches
+    REFERENCING NEW TABLE AS bill_matches_new
+    FOR EACH STATEMENT EXECUTE FUNCTION Bill_Matches_Check();
+
+CREATE OR REPLACE FUNCTION Bill_Lines_Gone() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM 1 FROM Bills b
+    WHERE b.Bill_ID IN (SELECT DISTINCT o.Bill_ID FROM bill_lines_old o) FOR UPDATE OF b;
+    DELETE FROM Bill_Matches m USING bill_lines_old o
+    WHERE m.Bill_ID = o.Bill_ID AND m.Line_Number = o.Line_Number;
+    RETURN NULL;
+END
+$$;
+CREATE OR REPLACE TRIGGER bill_lines_matches_gone AFTER DELETE ON Bill_Lines
+    REFERENCING OLD TABLE AS bill_lines_old
+    FOR EACH STATEMENT EXECUTE FUNCTION Bill_Lines_Gone();
+REVOKE ALL ON FUNCTION Bill_Matches_Check(), Bill_Lines_Gone() FROM PUBLIC;
 
 REVOKE ALL ON Bill_Formats, Bills, Bill_Lines, Bill_Matches FROM PUBLIC;
 
@@ -118,13 +166,16 @@ CREATE OR REPLACE TRIGGER bill_matches_level_guard BEFORE INSERT OR UPDATE OR DE
 -- Matching a bill's lines to the calls
 --
 -- Numbers. A carrier may write the dialled number in its international form
--- ("+27 11 555 0100", "0027115550100") where our calls hold it as dialled
--- ("0115550100"). Both sides are reduced to a key: the digits alone; where
--- the format names its country's calling code (Country_Code, e.g. '27') a
--- leading "00" (international) is dropped and a leading single "0"
--- (national) becomes the country code, so the three forms above give the
--- same key "27115550100". Without a country code the digits are compared as
--- they stand.
+-- ("+27 11 555 0100", "0027115550100") where our calls hold it as it was
+-- dialled ("0115550100": digits, a national number with its leading 0, an
+-- international one after 00). A line's number is brought into that form
+-- (Bill_Dialled_Number) and compared with NumberOut as it stands: the marks
+-- it is written with (blanks, "+", "-", "(", ")", ".", "/") are dropped; where
+-- the format names its country's calling code (Country_Code, e.g. '27'), a
+-- number in international form ("+", or "00") that starts with that code
+-- becomes the national number with a leading 0 and any other keeps "00"
+-- before it, so the three forms above are the same number. Without a
+-- country code the digits are compared as they stand.
 --
 -- Amounts. A carrier's amounts are taken to be without VAT, against our
 -- CallCost, unless the format says they include it (Amount_Includes_VAT),
@@ -143,21 +194,28 @@ ALTER TABLE Bill_Formats ADD COLUMN IF NOT EXISTS
 ALTER TABLE Bills ADD COLUMN IF NOT EXISTS Period_From timestamp;
 ALTER TABLE Bills ADD COLUMN IF NOT EXISTS Period_To timestamp;
 
--- The matches of a call, for the lines of other bills that may bill it.
-CREATE INDEX IF NOT EXISTS Bill_Matches_ByCall ON Bill_Matches (TelephoneCallID, CallDateTime);
 
--- The key a number is compared by (above). One expression, so the planner
--- inlines it into the join.
-CREATE OR REPLACE FUNCTION Bill_Number_Key(number text, country text) RETURNS text
+-- A line's number as our calls hold it (above). Only the lines' numbers are
+-- converted: the calls' are compared as they are, so the join is on plain
+-- columns of the call table.
+CREATE OR REPLACE FUNCTION Bill_Dialled_Number(number text, country text) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    -- One expression, so that the planner inlines it: the digits d, then i,
+    -- the number in international form without its "00".
     SELECT CASE
-        WHEN country = '' OR left(number, 1) = '+'
-            THEN regexp_replace(number, '[^0-9]', '', 'g')
-        WHEN regexp_replace(number, '[^0-9]', '', 'g') LIKE '00%'
-            THEN substr(regexp_replace(number, '[^0-9]', '', 'g'), 3)
-        WHEN regexp_replace(number, '[^0-9]', '', 'g') LIKE '0%'
-            THEN country || substr(regexp_replace(number, '[^0-9]', '', 'g'), 2)
-        ELSE regexp_replace(number, '[^0-9]', '', 'g')
+        WHEN country = '' THEN translate(number, ' +-()./', '')
+        WHEN left(CASE WHEN left(number, 1) = '+' THEN translate(number, ' +-()./', '')
+                   WHEN left(translate(number, ' +-()./', ''), 2) = '00' THEN substr(translate(number, ' +-()./', ''), 3)
+                   WHEN left(translate(number, ' +-()./', ''), 1) = '0' THEN country || substr(translate(number, ' +-()./', ''), 2)
+                   ELSE translate(number, ' +-()./', '') END, length(country)) = country
+            THEN '0' || substr(CASE WHEN left(number, 1) = '+' THEN translate(number, ' +-()./', '')
+                   WHEN left(translate(number, ' +-()./', ''), 2) = '00' THEN substr(translate(number, ' +-()./', ''), 3)
+                   WHEN left(translate(number, ' +-()./', ''), 1) = '0' THEN country || substr(translate(number, ' +-()./', ''), 2)
+                   ELSE translate(number, ' +-()./', '') END, length(country) + 1)
+        ELSE '00' || CASE WHEN left(number, 1) = '+' THEN translate(number, ' +-()./', '')
+                   WHEN left(translate(number, ' +-()./', ''), 2) = '00' THEN substr(translate(number, ' +-()./', ''), 3)
+                   WHEN left(translate(number, ' +-()./', ''), 1) = '0' THEN country || substr(translate(number, ' +-()./', ''), 2)
+                   ELSE translate(number, ' +-()./', '') END
     END
 $$;
 
@@ -180,7 +238,9 @@ $$;
 -- hold (level 9). The calls are read in the bill's time range only, so only
 -- its months' tables are scanned.
 CREATE OR REPLACE FUNCTION Bill_Match(bill_id bigint) RETURNS integer
-LANGUAGE plpgsql AS $match$
+-- Its statements are a few large set operations, which compiling costs more
+-- than it saves.
+LANGUAGE plpgsql SET jit = off AS $match$
 DECLARE
     f record;
     lo timestamp;
@@ -198,43 +258,42 @@ BEGIN
     tol := make_interval(secs => f.Time_Tolerance);
 
     -- The bill's row first: it holds off a second match of the same bill
-    -- until this one commits, and its guard refuses a caller below level 9
-    -- before any work.
-    UPDATE Bills SET Matched_At = localtimestamp(0) WHERE Bills.Bill_ID = Bill_Match.bill_id;
-    DELETE FROM Bill_Matches m WHERE m.Bill_ID = Bill_Match.bill_id;
-
-    DROP TABLE IF EXISTS pg_temp.bill_match_line, pg_temp.bill_match_pair,
-                         pg_temp.bill_match_round;
-    CREATE TEMP TABLE bill_match_line ON COMMIT DROP AS
-    SELECT l.Line_Number AS line, l.TrunkNumber AS trunk,
-           Bill_Number_Key(l.NumberOut, f.Country_Code) AS key, l.Call_Time AS t,
-           l.Duration AS dur
+    -- (and the bill's deletion) until this one commits, and its guard
+    -- refuses a caller below level 9 before any work.
+    SELECT min(l.Call_Time), max(l.Call_Time) INTO lo, hi
     FROM Bill_Lines l WHERE l.Bill_ID = Bill_Match.bill_id;
-    SELECT min(t), max(t) INTO lo, hi FROM bill_match_line;
-    UPDATE Bills SET Period_From = date_trunc('day', lo),
+    UPDATE Bills SET Matched_At = localtimestamp(0), Period_From = date_trunc('day', lo),
                      Period_To = date_trunc('day', hi) + interval '1 day' - interval '1 second'
     WHERE Bills.Bill_ID = Bill_Match.bill_id;
+    DELETE FROM Bill_Matches m WHERE m.Bill_ID = Bill_Match.bill_id;
     IF lo IS NULL THEN
-        DROP TABLE bill_match_line;
         RETURN 0;
     END IF;
-    ANALYZE bill_match_line;
+
+    -- Left by an earlier match in this transaction.
+    IF to_regclass('pg_temp.bill_match_pair') IS NOT NULL THEN
+        DROP TABLE pg_temp.bill_match_pair;
+    END IF;
+    IF to_regclass('pg_temp.bill_match_round') IS NOT NULL THEN
+        DROP TABLE pg_temp.bill_match_round;
+    END IF;
 
     -- Every pair that fits. The range is a constant of this statement, so
     -- the planner leaves out the months outside it.
     EXECUTE $q$
         CREATE TEMP TABLE bill_match_pair ON COMMIT DROP AS
-        SELECT l.line, c.TelephoneCallID AS call_id, c.CallDateTime AS call_time,
-               abs(extract(epoch FROM c.CallDateTime - l.t))::integer AS dt,
-               abs(c.Duration - l.dur) AS dd
-        FROM bill_match_line l
+        SELECT l.Line_Number AS line, c.TelephoneCallID AS call_id, c.CallDateTime AS call_time,
+               abs(extract(epoch FROM c.CallDateTime - l.Call_Time))::integer AS dt,
+               abs(c.Duration - l.Duration) AS dd
+        FROM Bill_Lines l
         JOIN TelephoneCalls c
-          ON c.TrunkNumber = l.trunk AND Bill_Number_Key(c.NumberOut, $3) = l.key
-         AND c.CallDateTime BETWEEN l.t - $4 AND l.t + $4
-         AND c.Duration BETWEEN l.dur - $5 AND l.dur + $5
-        WHERE c.CallDateTime BETWEEN $1 AND $2 AND c.CallType IN ('O', 'OT')
-    $q$ USING lo - tol, hi + tol, f.Country_Code, tol, f.Duration_Tolerance;
-    ANALYZE bill_match_pair;
+          ON c.TrunkNumber = l.TrunkNumber
+         AND c.NumberOut = Bill_Dialled_Number(l.NumberOut, $4)
+         AND c.CallDateTime BETWEEN l.Call_Time - $5 AND l.Call_Time + $5
+         AND c.Duration BETWEEN l.Duration - $6 AND l.Duration + $6
+        WHERE l.Bill_ID = $1 AND c.CallDateTime BETWEEN $2 AND $3
+          AND c.CallType IN ('O', 'OT')
+    $q$ USING bill_id, lo - tol, hi + tol, f.Country_Code, tol, f.Duration_Tolerance;
     CREATE TEMP TABLE bill_match_round (line integer, call_id bigint, call_time timestamp)
         ON COMMIT DROP;
 
@@ -257,7 +316,7 @@ BEGIN
         TRUNCATE bill_match_round;
     END LOOP;
 
-    DROP TABLE bill_match_line, bill_match_pair, bill_match_round;
+    DROP TABLE bill_match_pair, bill_match_round;
     RETURN made;
 END
 $match$;
@@ -341,8 +400,7 @@ LANGUAGE sql STABLE AS $$
           AND c.Duration BETWEEN l.Duration - f.Duration_Tolerance
                              AND l.Duration + f.Duration_Tolerance
           AND c.CallType IN ('O', 'OT')
-          AND Bill_Number_Key(c.NumberOut, f.Country_Code)
-              = Bill_Number_Key(l.NumberOut, f.Country_Code)
+          AND c.NumberOut = Bill_Dialled_Number(l.NumberOut, f.Country_Code)
         ORDER BY abs(extract(epoch FROM c.CallDateTime - l.Call_Time)),
                  abs(c.Duration - l.Duration), m.Line_Number
         LIMIT 1) d ON true
@@ -406,6 +464,6 @@ LANGUAGE sql STABLE AS $$
     ORDER BY CASE kind WHEN 'bill' THEN 0 WHEN 'trunk' THEN 1 ELSE 2 END, name
 $$;
 
-REVOKE ALL ON FUNCTION Bill_Number_Key(text, text), Bill_Match(bigint), Bill_Line_Calls(bigint),
+REVOKE ALL ON FUNCTION Bill_Dialled_Number(text, text), Bill_Match(bigint), Bill_Line_Calls(bigint),
     Bill_Matched_Lines(bigint), Bill_Unmatched_Lines(bigint), Bill_Unbilled_Calls(bigint),
     Bill_Totals(bigint) FROM PUBLIC;
