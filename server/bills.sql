@@ -283,7 +283,7 @@ BEGIN
     EXECUTE $q$
         CREATE TEMP TABLE bill_match_pair ON COMMIT DROP AS
         SELECT l.Line_Number AS line, c.TelephoneCallID AS call_id, c.CallDateTime AS call_time,
-               abs(extract(epoch FROM c.CallDateTime - l.Call_Time))::integer AS dt,
+               greatest(c.CallDateTime - l.Call_Time, l.Call_Time - c.CallDateTime) AS dt,
                abs(c.Duration - l.Duration) AS dd
         FROM Bill_Lines l
         JOIN TelephoneCalls c

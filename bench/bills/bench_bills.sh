@@ -10,7 +10,9 @@
 # duration by -2 to +2 s, and the rest half duplicates, half calls never
 # made. The numbers are written as the calls hold them, so the floor's plain
 # equality finds the same pairs that the match's number keys find.
-# Alternating runs, ours then the floor, BENCH_RUNS of each (default 5);
+# Each run of ours matches the bill afresh (its earlier matches deleted,
+# untimed), as after an import. Alternating runs, ours then the floor,
+# BENCH_RUNS of each (default 5);
 # medians in ms and the ratio.
 #   bench/bills/bench_bills.sh                      (10^5/10^6 and 10^6/10^7)
 #   bench/bills/bench_bills.sh 100000:1000000       (LINES:CALLS ...)
@@ -84,7 +86,8 @@ SQL
   ours=() floor=()
   pairs=0
   for i in $(seq "$runs"); do
-    sql -d "$db" -q -c "VACUUM ANALYZE Bill_Matches" >/dev/null
+    # Each run matches the bill as the import leaves it, without matches.
+    sql -d "$db" -q -c "DELETE FROM Bill_Matches" -c "VACUUM ANALYZE Bill_Matches" >/dev/null
     out=$(sql -d "$db" -At -c '\timing on' -c "SELECT Bill_Match(1)")
     pairs=$(sed -n 1p <<<"$out")
     ours+=("$(sed -n 's/^Time: \([0-9.]*\) ms.*/\1/p' <<<"$out")")

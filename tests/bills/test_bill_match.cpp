@@ -316,6 +316,40 @@ TEST_F(BillMatchTest, MatchingAgainGivesTheSameMatches) {
     }
 }
 
+// A match names a line of its bill; the matches leave with their lines and
+// with their bill.
+TEST_F(BillMatchTest, MatchesNameLinesAndLeaveWithThem) {
+    const qint64 bill = New_Bill();
+    Write(bill, {"", {{"a", 0}, {"b", 100}}, {{.at = 0}, {.at = 100}}, "", "", ""});
+    ASSERT_EQ(Match(bill), 2);
+    try {
+        admin().exec(QStringLiteral("INSERT INTO Bill_Matches VALUES ($1, 9, 12345, "
+                                    "'2026-11-10 12:30:00')"),
+                     {bill});
+        ADD_FAILURE() << "a match of a line the bill does not have was stored";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.sqlState(), QStringLiteral("23503")) << e.what();
+    }
+    try {
+        admin().exec(
+            QStringLiteral("UPDATE Bill_Matches SET Line_Number = 7 WHERE Line_Number = 2"));
+        ADD_FAILURE() << "a match was moved to a line the bill does not have";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.sqlState(), QStringLiteral("23503")) << e.what();
+    }
+    const auto matches = [&] {
+        return admin().exec(QStringLiteral("SELECT count(*) FROM Bill_Matches")).toInt(0, 0);
+    };
+    admin().exec(QStringLiteral("DELETE FROM Bill_Lines WHERE Line_Number = 2"));
+    EXPECT_EQ(matches(), 1);
+    const qint64 other = New_Bill();
+    Write(other, {"", {{"c", 200}}, {{.at = 200}}, "", "", ""});
+    ASSERT_EQ(Match(other), 1);
+    admin().exec(QStringLiteral("DELETE FROM Bills WHERE Bill_ID = $1"), {bill});
+    EXPECT_EQ(matches(), 1) << "the other bill's match stays";
+    EXPECT_EQ(admin().exec(QStringLiteral("SELECT count(*) FROM Bill_Lines")).toInt(0, 0), 1);
+}
+
 TEST_F(BillMatchTest, TheWorkstationMatchesAtLevelNineOnly) {
     const qint64 bill = New_Bill();
     Write(bill, {"", {{"a", 0}}, {{.at = 0}}, "", "", ""});
