@@ -110,15 +110,22 @@ BEGIN
 END
 $$;
 
+-- Bill by bill, so each reads its own bill's lines only.
 CREATE OR REPLACE FUNCTION Bill_Matches_Check() RETURNS trigger
 LANGUAGE plpgsql AS $$
+DECLARE
+    bill bigint;
 BEGIN
-    IF EXISTS (SELECT 1 FROM bill_matches_new n
-               WHERE NOT EXISTS (SELECT 1 FROM Bill_Lines l
-                                 WHERE l.Bill_ID = n.Bill_ID AND l.Line_Number = n.Line_Number)) THEN
-        RAISE EXCEPTION 'a match names a line its bill does not have'
-            USING ERRCODE = 'foreign_key_violation';
-    END IF;
+    FOR bill IN SELECT DISTINCT n.Bill_ID FROM bill_matches_new n LOOP
+        IF EXISTS (SELECT 1 FROM bill_matches_new n
+                   WHERE n.Bill_ID = bill
+                     AND NOT EXISTS (SELECT 1 FROM Bill_Lines l
+                                     WHERE l.Bill_ID = bill AND l.Line_Number = n.Line_Number))
+        THEN
+            RAISE EXCEPTION 'a match names a line bill % does not have', bill
+                USING ERRCODE = 'foreign_key_violation';
+        END IF;
+    END LOOP;
     RETURN NULL;
 END
 $$;
@@ -131,11 +138,14 @@ CREATE OR REPLACE TRIGGER bill_matches_update_check AFTER UPDATE ON Bill_Matches
 
 CREATE OR REPLACE FUNCTION Bill_Lines_Gone() RETURNS trigger
 LANGUAGE plpgsql AS $$
+DECLARE
+    bill bigint;
 BEGIN
-    PERFORM 1 FROM Bills b
-    WHERE b.Bill_ID IN (SELECT DISTINCT o.Bill_ID FROM bill_lines_old o) FOR UPDATE OF b;
-    DELETE FROM Bill_Matches m USING bill_lines_old o
-    WHERE m.Bill_ID = o.Bill_ID AND m.Line_Number = o.Line_Number;
+    FOR bill IN SELECT DISTINCT o.Bill_ID FROM bill_lines_old o LOOP
+        PERFORM 1 FROM Bills b WHERE b.Bill_ID = bill FOR UPDATE;
+        DELETE FROM Bill_Matches m USING bill_lines_old o
+        WHERE m.Bill_ID = bill AND o.Bill_ID = bill AND m.Line_Number = o.Line_Number;
+    END LOOP;
     RETURN NULL;
 END
 $$;

@@ -31,7 +31,7 @@ expected=(
   ./usr/share/doc/kalvo-remote/server/alerts.sql ./usr/share/doc/kalvo-remote/server/bills.sql
   ./usr/share/doc/kalvo-remote/server/demo_data.sql ./usr/share/doc/kalvo-remote/server/demo_feed.sql
   ./usr/share/doc/kalvo-remote/server/build_summaries.sql ./usr/share/doc/kalvo-remote/server/partition_calls.sh
-  ./usr/share/doc/kalvo-remote/server/seal_logs.sql ./usr/share/doc/kalvo-remote/server/demo_bill.sql
+  ./usr/share/doc/kalvo-remote/server/seal_logs.sql
   ./usr/lib/systemd/user/kalvo-alert-watcher.service
 )
 for t in "$source_dir"/reports/*.fr3; do
