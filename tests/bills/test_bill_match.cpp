@@ -372,6 +372,16 @@ TEST_F(BillMatchTest, TheWorkstationMatchesAtLevelNineOnly) {
         1);
     db.holdLevel(ws, 9);
     EXPECT_EQ(ws.exec(QStringLiteral("SELECT Bill_Match($1)"), {bill}).toInt(0, 0), 1);
+    // A login that reads the calls through the server's code masks matches
+    // and reads the same.
+    admin().exec(QStringLiteral("SELECT Masked_Views_Make($1)"), {db.server().workstationUser});
+    db::Session masked;
+    masked.open(db.workstationOptions());
+    db.holdLevel(masked, 9);
+    EXPECT_EQ(masked.exec(QStringLiteral("SELECT Bill_Match($1)"), {bill}).toInt(0, 0), 1);
+    EXPECT_EQ(masked.exec(QStringLiteral("SELECT count(*) FROM Bill_Matched_Lines($1)"), {bill})
+                  .toInt(0, 0),
+              1);
 }
 
 // The calls are read in the bill's months only: a month table another
