@@ -434,11 +434,15 @@ LANGUAGE sql STABLE AS $$
     FROM Bills b
     JOIN Bill_Formats f ON f.Format_Name = b.Format_Name
     JOIN TelephoneCalls c
-      ON c.CallDateTime BETWEEN b.Period_From AND b.Period_To
-     AND (c.TrunkNumber = b.TrunkNumber
-          OR c.TrunkNumber IN (SELECT DISTINCT l.TrunkNumber FROM Bill_Lines l
-                               WHERE l.Bill_ID = b.Bill_ID))
+      ON c.TrunkNumber = b.TrunkNumber
+      OR c.TrunkNumber IN (SELECT DISTINCT l.TrunkNumber FROM Bill_Lines l
+                           WHERE l.Bill_ID = b.Bill_ID)
     WHERE b.Bill_ID = Bill_Unbilled_Calls.bill_id
+      -- The days as values of their own, so that only their months are read.
+      AND c.CallDateTime BETWEEN (SELECT p.Period_From FROM Bills p
+                                  WHERE p.Bill_ID = Bill_Unbilled_Calls.bill_id)
+                             AND (SELECT p.Period_To FROM Bills p
+                                  WHERE p.Bill_ID = Bill_Unbilled_Calls.bill_id)
       AND c.CallType IN ('O', 'OT') AND c.Duration > 0
       AND NOT EXISTS (SELECT 1 FROM Bill_Matches m
                       WHERE m.Bill_ID = b.Bill_ID AND m.TelephoneCallID = c.TelephoneCallID
