@@ -16,6 +16,7 @@
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/window_heading.h"
+#include "remote_client/reference/Lookup_Box.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/SharedRoutines.h"
 
@@ -49,11 +50,6 @@ void Title_List(QComboBox* box, const QString& title) {
 }
 
 }  // namespace
-
-void Lookup_Box::hidePopup() {
-    QComboBox::hidePopup();
-    emit closeUp();
-}
 
 TReference_AddEdit::TReference_AddEdit(AppContext& context, const Reference_Description& list,
                                        QWidget* parent)

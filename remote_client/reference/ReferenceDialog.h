@@ -12,23 +12,12 @@
 #include "remote_client/reference/ReferenceDescription.h"
 
 class AppContext;
+class Lookup_Box;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-
-// A drop-down fixed to the rows of a list, which tells when its list closes
-// (a pick with the mouse or the list's keys), as opposed to a value changed
-// with the keyboard on the closed box.
-class Lookup_Box : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void hidePopup() override;
-signals:
-    void closeUp();
-};
 
 // The add/edit dialog of every reference table, run from its description.
 // Edit_Mode and the kind's shared record say what it edits; OK stays hidden

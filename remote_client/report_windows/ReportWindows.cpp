@@ -4,13 +4,22 @@
 #include <stdexcept>
 
 #include "remote_client/report_definitions/Report_Definitions.h"
-#include "remote_client/report_windows/Report_AccountCode.h"
-#include "remote_client/report_windows/Report_Company.h"
-#include "remote_client/report_windows/Report_Department.h"
+#include "remote_client/report_windows/Report_AccDetail.h"
+#include "remote_client/report_windows/Report_AccOverview.h"
+#include "remote_client/report_windows/Report_BusyHour.h"
+#include "remote_client/report_windows/Report_CallDirectory.h"
+#include "remote_client/report_windows/Report_DepDetailed.h"
+#include "remote_client/report_windows/Report_DepOverview.h"
+#include "remote_client/report_windows/Report_DepSummary.h"
+#include "remote_client/report_windows/Report_ExtDetail.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
-#include "remote_client/report_windows/Report_Extension.h"
-#include "remote_client/report_windows/Report_PinNumber.h"
-#include "remote_client/report_windows/Report_Trunk.h"
+#include "remote_client/report_windows/Report_ExtSummary.h"
+#include "remote_client/report_windows/Report_PinDetail.h"
+#include "remote_client/report_windows/Report_PinOverview.h"
+#include "remote_client/report_windows/Report_TopPin.h"
+#include "remote_client/report_windows/Report_TopReport.h"
+#include "remote_client/report_windows/Report_TrunkDetail.h"
+#include "remote_client/report_windows/Report_TrunkUsage.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "platform/db/result.h"
+#include "remote_client/dashboards/AddEdit_CCMember.h"
 #include "remote_client/dashboards/CallCentre.h"
 #include "remote_client/dashboards/CallCentreQueries.h"
 #include "remote_client/dashboards/LiveGraphs.h"

@@ -2,28 +2,11 @@
 
 #include "remote_client/report_windows/Report_Window.h"
 
-// One line per trunk line: calls, cost, duration and how busy it was.
-class TfrmReport_TrunkUsage : public TReport_Window {
-    Q_OBJECT
-public:
-    explicit TfrmReport_TrunkUsage(AppContext& context, QWidget* parent = nullptr);
-};
-
 // Every call of the range, grouped by trunk line, with the trunk filter.
 class TfrmReport_TrunkDetail : public TReport_Window {
     Q_OBJECT
 public:
     explicit TfrmReport_TrunkDetail(AppContext& context, QWidget* parent = nullptr);
-
-    Report_Check_List* trunkLines() const { return checkList(); }
-};
-
-// For every day, the calls per hour of the day and call type, with the
-// trunk filter.
-class TfrmReport_BusyHour : public TReport_Window {
-    Q_OBJECT
-public:
-    explicit TfrmReport_BusyHour(AppContext& context, QWidget* parent = nullptr);
 
     Report_Check_List* trunkLines() const { return checkList(); }
 };

@@ -7,18 +7,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QRadioButton;
-
-// The company's ranked lists: the N longest or most expensive calls, the N
-// most dialled numbers, the N most active extensions or PIN numbers.
-class TfrmReport_TopReport : public TReport_Window {
-    Q_OBJECT
-public:
-    explicit TfrmReport_TopReport(AppContext& context, QWidget* parent = nullptr);
-
-    // 1 to 5 by the chosen button; 1 when none is chosen.
-    int Report_Type() const { return Choices().type; }
-};
 
 // Every call to the ticked entries of the call directory.
 class TfrmReport_CallDirectory : public TReport_Window {

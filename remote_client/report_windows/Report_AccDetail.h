@@ -2,13 +2,6 @@
 
 #include "remote_client/report_windows/Report_Window.h"
 
-// One line per account code: calls, duration and cost.
-class TfrmReport_AccOverview : public TReport_Window {
-    Q_OBJECT
-public:
-    explicit TfrmReport_AccOverview(AppContext& context, QWidget* parent = nullptr);
-};
-
 // Every call with an account code, grouped by code, with a code filter.
 class TfrmReport_AccDetail : public TReport_Window {
     Q_OBJECT

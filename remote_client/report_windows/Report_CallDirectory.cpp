@@ -1,4 +1,4 @@
-#include "remote_client/report_windows/Report_Company.h"
+#include "remote_client/report_windows/Report_CallDirectory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QRadioButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -16,10 +15,6 @@
 
 #include "remote_client/report_definitions/Report_Definitions.h"
 #include "remote_client/startup/AppContext.h"
-
-TfrmReport_TopReport::TfrmReport_TopReport(AppContext& context, QWidget* parent)
-    : TReport_Window(context, Report_Definition_Of(QStringLiteral("TfrmReport_TopReport")),
-                     parent) {}
 
 TfrmReport_CallDirectory::TfrmReport_CallDirectory(AppContext& context, QWidget* parent)
     : TReport_Window(context, Report_Definition_Of(QStringLiteral("TfrmReport_CallDirectory")),
