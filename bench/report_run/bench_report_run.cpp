@@ -46,7 +46,7 @@
 #include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_windows/Report_BusyHour.h"
 #include "remote_client/report_windows/Report_CallDirectory.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_DepDetailed.h"
 #include "remote_client/report_windows/Report_DepOverview.h"
 #include "remote_client/report_windows/Report_DepSummary.h"
@@ -60,7 +60,7 @@
 #include "remote_client/report_windows/Report_TrunkDetail.h"
 #include "remote_client/report_windows/Report_TrunkUsage.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SettingsFiles.h"
+#include "remote_client/startup/Settings_Files.h"
 #include "remote_client/startup/Startup.h"
 
 namespace {

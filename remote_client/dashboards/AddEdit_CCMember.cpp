@@ -15,9 +15,9 @@
 
 #include "platform/db/result.h"
 #include "platform/widgets/dialog_service.h"
-#include "remote_client/dashboards/CallCentreQueries.h"
+#include "remote_client/dashboards/CallCentre_Queries.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 
 namespace {
 

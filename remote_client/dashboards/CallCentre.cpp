@@ -17,7 +17,7 @@
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/dashboards/AddEdit_CCMember.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 
 namespace {
 

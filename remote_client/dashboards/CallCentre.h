@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <array>
 
-#include "remote_client/dashboards/CallCentreQueries.h"
-#include "remote_client/dashboards/DashboardReader.h"
+#include "remote_client/dashboards/CallCentre_Queries.h"
+#include "remote_client/dashboards/Dashboard_Reader.h"
 
 class AppContext;
 class QComboBox;

@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "remote_client/dashboards/DashboardQueries.h"
-#include "remote_client/dashboards/DashboardReader.h"
+#include "remote_client/dashboards/Dashboard_Queries.h"
+#include "remote_client/dashboards/Dashboard_Reader.h"
 #include "remote_client/live/Live_Grid.h"
 
 class AppContext;

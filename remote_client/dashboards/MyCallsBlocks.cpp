@@ -15,11 +15,11 @@
 
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
-#include "remote_client/dashboards/DashboardRanges.h"
-#include "remote_client/dashboards/MyCallsQueries.h"
+#include "remote_client/dashboards/Dashboard_Ranges.h"
+#include "remote_client/dashboards/MyCalls_Queries.h"
 #include "remote_client/dashboards/Progress_Ring.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <array>
 
-#include "remote_client/dashboards/DashboardReader.h"
+#include "remote_client/dashboards/Dashboard_Reader.h"
 
 class AppContext;
 class QComboBox;

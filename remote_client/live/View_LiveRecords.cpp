@@ -18,7 +18,7 @@
 #include "platform/widgets/window_heading.h"
 #include "remote_client/live/Setup_Live_Grid.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 
 namespace {
 

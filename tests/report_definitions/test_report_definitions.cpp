@@ -20,7 +20,6 @@
 #include <memory>
 
 #include "remote_client/report_definitions/Report_Definitions.h"
-#include "remote_client/report_windows/ReportWindows.h"
 #include "remote_client/report_windows/Report_AccDetail.h"
 #include "remote_client/report_windows/Report_AccOverview.h"
 #include "remote_client/report_windows/Report_BusyHour.h"
@@ -28,7 +27,7 @@
 #include "remote_client/report_windows/Report_Call_Options.h"
 #include "remote_client/report_windows/Report_Call_Types.h"
 #include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_DepDetailed.h"
 #include "remote_client/report_windows/Report_DepOverview.h"
 #include "remote_client/report_windows/Report_DepSummary.h"
@@ -40,7 +39,8 @@
 #include "remote_client/report_windows/Report_TopReport.h"
 #include "remote_client/report_windows/Report_TrunkDetail.h"
 #include "remote_client/report_windows/Report_TrunkUsage.h"
-#include "remote_client/startup/WorkTables.h"
+#include "remote_client/report_windows/Report_Windows.h"
+#include "remote_client/startup/Work_Tables.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 

@@ -19,14 +19,14 @@
 #include <functional>
 #include <memory>
 
-#include "remote_client/dashboards/CallCentreQueries.h"
-#include "remote_client/dashboards/DashboardQueries.h"
-#include "remote_client/dashboards/DashboardRanges.h"
+#include "remote_client/dashboards/CallCentre_Queries.h"
+#include "remote_client/dashboards/Dashboard_Queries.h"
+#include "remote_client/dashboards/Dashboard_Ranges.h"
 #include "remote_client/report_windows/Report_AccDetail.h"
 #include "remote_client/report_windows/Report_AccOverview.h"
 #include "remote_client/report_windows/Report_BusyHour.h"
 #include "remote_client/report_windows/Report_CallDirectory.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_DepDetailed.h"
 #include "remote_client/report_windows/Report_DepOverview.h"
 #include "remote_client/report_windows/Report_DepSummary.h"

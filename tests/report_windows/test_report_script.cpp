@@ -23,7 +23,7 @@
 #include "remote_client/report_windows/Report_Call_Options.h"
 #include "remote_client/report_windows/Report_Call_Types.h"
 #include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_DepDetailed.h"
 #include "remote_client/report_windows/Report_DepOverview.h"
 #include "remote_client/report_windows/Report_DepSummary.h"
@@ -37,7 +37,7 @@
 #include "remote_client/report_windows/Report_TopReport.h"
 #include "remote_client/report_windows/Report_TrunkDetail.h"
 #include "remote_client/report_windows/Report_TrunkUsage.h"
-#include "remote_client/startup/WorkTables.h"
+#include "remote_client/startup/Work_Tables.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 

@@ -20,7 +20,7 @@
 #include "remote_client/report_windows/Report_AccDetail.h"
 #include "remote_client/report_windows/Report_AccOverview.h"
 #include "remote_client/report_windows/Report_CallDirectory.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_PinDetail.h"
 #include "remote_client/report_windows/Report_PinOverview.h"
 #include "remote_client/report_windows/Report_TopPin.h"

@@ -22,7 +22,7 @@
 #include "platform/report/preview_dialog.h"
 #include "platform/report/preview_services.h"
 #include "platform/report/report_document.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_ExtDetail.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
 #include "remote_client/report_windows/Report_ExtSummary.h"

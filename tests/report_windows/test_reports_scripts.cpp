@@ -21,7 +21,7 @@
 #include "remote_client/report_windows/Report_Call_Options.h"
 #include "remote_client/report_windows/Report_Call_Types.h"
 #include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_DepDetailed.h"
 #include "remote_client/report_windows/Report_DepOverview.h"
 #include "remote_client/report_windows/Report_DepSummary.h"

@@ -16,13 +16,13 @@
 
 #include "platform/db/async_query.h"
 
-#include "remote_client/dashboards/DashboardQueries.h"
+#include "remote_client/dashboards/Dashboard_Queries.h"
 #include "remote_client/report_windows/Report_AccDetail.h"
 #include "remote_client/report_windows/Report_AccOverview.h"
 #include "remote_client/report_windows/Report_BusyHour.h"
 #include "remote_client/report_windows/Report_CallDirectory.h"
 #include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_DepDetailed.h"
 #include "remote_client/report_windows/Report_DepOverview.h"
 #include "remote_client/report_windows/Report_DepSummary.h"
@@ -33,7 +33,7 @@
 #include "remote_client/report_windows/Report_TopReport.h"
 #include "remote_client/report_windows/Report_TrunkDetail.h"
 #include "remote_client/report_windows/Report_TrunkUsage.h"
-#include "remote_client/startup/WorkTables.h"
+#include "remote_client/startup/Work_Tables.h"
 #include "tests/support/client_fixture.h"
 
 using testing_support::ClientFixture;

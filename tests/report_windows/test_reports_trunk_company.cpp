@@ -22,7 +22,7 @@
 #include "remote_client/report_windows/Report_BusyHour.h"
 #include "remote_client/report_windows/Report_CallDirectory.h"
 #include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_TopReport.h"
 #include "remote_client/report_windows/Report_TrunkDetail.h"
 #include "remote_client/report_windows/Report_TrunkUsage.h"

@@ -11,7 +11,7 @@
 #   check_folder_includes.sh SOURCE_DIR
 set -euo pipefail
 root=$1
-main_interfaces='main/(Modal_Windows|DashboardPanels|MainServices|InitApplication|Show_Report_Preview)\.h'
+main_interfaces='main/(Modal_Windows|DashboardPanels|MainServices|Init_Application|Show_Report_Preview)\.h'
 features='live dashboards reference budgets report_windows mail'
 bad=""
 
