@@ -5,7 +5,9 @@
 
 #include "remote_client/dashboards/Dashboard_Queries.h"
 #include "remote_client/dashboards/Dashboard_Reader.h"
-#include "remote_client/live/Live_Grid.h"
+#include "remote_client/live_grid/Live_Calls_Model.h"
+#include "remote_client/live_grid/Live_Highlight.h"
+#include "remote_client/live_grid/Setup_Live_Grid.h"
 
 class AppContext;
 class QLabel;

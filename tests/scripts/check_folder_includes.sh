@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Who may include whom: every project include of every source file follows the
 # house arrows
+#   feature folders -> live_grid -> startup -> platform
 #   feature folders -> main (its service interfaces) -> startup -> platform
+#   feature folders -> report_definitions -> startup -> platform
 #   address_tool -> platform
 # A feature folder (live, dashboards, reference, budgets, report_windows, mail)
 # includes its own files, startup, the report definitions, main's service
-# interfaces and the live grid's interface, never another feature folder's
-# files or a main window class. Only the program's own files beside the
-# folders (remote_client/*.cpp) see everything.
+# interfaces and the shared live call grid (live_grid), never another feature
+# folder's files or a main window class. Only the program's own files beside
+# the folders (remote_client/*.cpp) see everything.
 #   check_folder_includes.sh SOURCE_DIR
 set -euo pipefail
 root=$1
@@ -28,10 +30,10 @@ check() {
 
 for feature in $features; do
   own="remote_client/$feature/[A-Za-z_]+\.h"
-  live="remote_client/live/Live_Grid\.h"
   check "remote_client/$feature" \
-    "platform/[a-z_]+/[a-z_]+\.h|$own|remote_client/startup/[A-Za-z_]+\.h|remote_client/report_definitions/[A-Za-z_]+\.h|remote_client/$main_interfaces|$live"
+    "platform/[a-z_]+/[a-z_]+\.h|$own|remote_client/startup/[A-Za-z_]+\.h|remote_client/report_definitions/[A-Za-z_]+\.h|remote_client/$main_interfaces|remote_client/live_grid/[A-Za-z_]+\.h"
 done
+check remote_client/live_grid "platform/[a-z_]+/[a-z_]+\.h|remote_client/live_grid/[A-Za-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
 check remote_client/main "platform/[a-z_]+/[a-z_]+\.h|remote_client/main/[A-Za-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
 check remote_client/report_definitions "platform/[a-z_]+/[a-z_]+\.h|remote_client/report_definitions/[A-Za-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
 check remote_client/startup "platform/[a-z_]+/[a-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
@@ -39,7 +41,7 @@ check platform "platform/[a-z_]+/[a-z_]+\.h"
 check address_tool "platform/[a-z_]+/[a-z_]+\.h|address_tool/[A-Za-z_]+\.h"
 
 if [ -n "$bad" ]; then
-  echo "includes against the house arrows (feature -> main services -> startup -> platform):" >&2
+  echo "includes against the house arrows (feature -> live_grid, main services, report definitions -> startup -> platform):" >&2
   printf %s "$bad" >&2
   exit 1
 fi

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/db/session.h"
-#include "remote_client/live/Live_Column.h"
+#include "remote_client/live_grid/Live_Column.h"
 
 namespace db {
 class Result;

@@ -1,4 +1,4 @@
-#include "remote_client/live/Live_Column.h"
+#include "remote_client/live_grid/Live_Column.h"
 
 #include <QHash>
 

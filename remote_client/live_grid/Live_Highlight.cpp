@@ -1,4 +1,4 @@
-#include "remote_client/live/Live_Highlight.h"
+#include "remote_client/live_grid/Live_Highlight.h"
 
 #include <cmath>
 #include <limits>

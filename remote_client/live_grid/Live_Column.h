@@ -5,7 +5,7 @@
 #include <QString>
 #include <Qt>
 
-#include "remote_client/live/Live_Highlight.h"
+#include "remote_client/live_grid/Live_Highlight.h"
 #include "remote_client/startup/Records.h"
 
 // How a live-grid column decides whether it is shown.

@@ -1,4 +1,4 @@
-#include "remote_client/live/Live_Calls_Model.h"
+#include "remote_client/live_grid/Live_Calls_Model.h"
 
 #include <QFont>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "remote_client/live/Setup_Live_Grid.h"
+#include "remote_client/live_grid/Setup_Live_Grid.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,4 +1,4 @@
-#include "remote_client/live/Live_Grid_Header.h"
+#include "remote_client/live_grid/Live_Grid_Header.h"
 
 #include <QItemSelectionModel>
 #include <QPainter>

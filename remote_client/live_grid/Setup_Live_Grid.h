@@ -2,8 +2,8 @@
 
 #include <QList>
 
-#include "remote_client/live/Live_Column.h"
-#include "remote_client/live/Live_Grid_Header.h"
+#include "remote_client/live_grid/Live_Column.h"
+#include "remote_client/live_grid/Live_Grid_Header.h"
 
 class QAbstractItemModel;
 class QTableView;
