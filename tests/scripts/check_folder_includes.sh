@@ -10,6 +10,9 @@
 # interfaces and the shared live call grid (live_grid), never another feature
 # folder's files or a main window class. Only the program's own files beside
 # the folders (remote_client/*.cpp) see everything.
+# The report run path (Report_Run, and the runner that calls it) makes no
+# window: nothing it includes, directly or through other headers, reaches the
+# preview window's header.
 #   check_folder_includes.sh SOURCE_DIR
 set -euo pipefail
 root=$1
@@ -39,6 +42,38 @@ check remote_client/report_definitions "platform/[a-z_]+/[a-z_]+\.h|remote_clien
 check remote_client/startup "platform/[a-z_]+/[a-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
 check platform "platform/[a-z_]+/[a-z_]+\.h"
 check address_tool "platform/[a-z_]+/[a-z_]+\.h|address_tool/[A-Za-z_]+\.h"
+
+# reaches FILE TARGET: the chain of project includes from FILE to TARGET
+# ("a <- b <- FILE"), or nothing when TARGET is not among them.
+reaches() {
+  local target=$2 file next
+  local -A from=(["$1"]=)
+  local todo=("$1")
+  while [ ${#todo[@]} -gt 0 ]; do
+    file=${todo[-1]}
+    unset 'todo[-1]'
+    [ -f "$root/$file" ] || continue
+    for next in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$root/$file"); do
+      [ -n "${from[$next]+set}" ] && continue
+      from[$next]=$file
+      todo+=("$next")
+    done
+  done
+  [ -n "${from[$target]+set}" ] || return 0
+  local chain=$target
+  file=$target
+  while [ -n "${from[$file]}" ]; do
+    file=${from[$file]}
+    chain+=" <- $file"
+  done
+  echo "$chain"
+}
+
+for file in remote_client/report_windows/Report_Run.h remote_client/report_windows/Report_Run.cpp \
+  remote_client/report_windows/Report_Runner.h remote_client/report_windows/Report_Runner.cpp; do
+  chain=$(reaches "$file" platform/report/preview_dialog.h)
+  [ -z "$chain" ] || bad+="$file reaches the preview window: $chain"$'\n'
+done
 
 if [ -n "$bad" ]; then
   echo "includes against the house arrows (feature -> live_grid, main services, report definitions -> startup -> platform):" >&2
