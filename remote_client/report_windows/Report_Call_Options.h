@@ -1,15 +1,11 @@
 #pragma once
 
 #include <QGroupBox>
-#include <QList>
 #include <QString>
-#include <optional>
 
 #include "platform/db/money.h"
 #include "platform/db/session.h"
 #include "remote_client/report_definitions/Report_Definition.h"
-#include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Window.h"
 
 class QLineEdit;
 class QRadioButton;

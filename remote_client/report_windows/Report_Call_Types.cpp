@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
+#include "remote_client/report_definitions/Report_Definition.h"
+
 Report_Call_Types::Report_Call_Types(QWidget* parent)
     : QGroupBox(QStringLiteral("  Filter Report by  "), parent) {
     auto* layout = new QVBoxLayout(this);

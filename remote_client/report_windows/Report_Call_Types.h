@@ -1,15 +1,10 @@
 #pragma once
 
 #include <QGroupBox>
-#include <QList>
 #include <QString>
-#include <optional>
+#include <QStringList>
 
-#include "platform/db/money.h"
 #include "platform/db/session.h"
-#include "remote_client/report_definitions/Report_Definition.h"
-#include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Window.h"
 
 class QCheckBox;
 
