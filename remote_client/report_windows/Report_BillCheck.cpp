@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "remote_client/report_definitions/Report_Definitions.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Logbook.h"
 
