@@ -289,20 +289,37 @@ BEGIN
     END IF;
 
     -- Every pair that fits. The range is a constant of this statement, so
-    -- the planner leaves out the months outside it.
+    -- the planner leaves out the months outside it. A number called often
+    -- has many calls a month, so the lines and calls are paired by the hour
+    -- too: a line stands once for each hour its window touches (at most
+    -- three, the tolerance being at most an hour), each call in its own
+    -- hour, so a pair is found once and only the calls of those hours are
+    -- compared by time.
     EXECUTE $q$
         CREATE TEMP TABLE bill_match_pair ON COMMIT DROP AS
         SELECT l.Line_Number AS line, c.TelephoneCallID AS call_id, c.CallDateTime AS call_time,
                greatest(c.CallDateTime - l.Call_Time, l.Call_Time - c.CallDateTime) AS dt,
                abs(c.Duration - l.Duration) AS dd
-        FROM Bill_Lines l
+        FROM (SELECT l.Line_Number, l.TrunkNumber, l.NumberOut, l.Call_Time, l.Duration,
+                     date_trunc('hour', l.Call_Time) AS hour
+              FROM Bill_Lines l WHERE l.Bill_ID = $1
+              UNION ALL
+              SELECT l.Line_Number, l.TrunkNumber, l.NumberOut, l.Call_Time, l.Duration,
+                     date_trunc('hour', l.Call_Time - $5)
+              FROM Bill_Lines l WHERE l.Bill_ID = $1
+                AND date_trunc('hour', l.Call_Time - $5) <> date_trunc('hour', l.Call_Time)
+              UNION ALL
+              SELECT l.Line_Number, l.TrunkNumber, l.NumberOut, l.Call_Time, l.Duration,
+                     date_trunc('hour', l.Call_Time + $5)
+              FROM Bill_Lines l WHERE l.Bill_ID = $1
+                AND date_trunc('hour', l.Call_Time + $5) <> date_trunc('hour', l.Call_Time)) l
         JOIN TelephoneCalls c
           ON c.TrunkNumber = l.TrunkNumber
          AND c.NumberOut = Bill_Dialled_Number(l.NumberOut, $4)
+         AND date_trunc('hour', c.CallDateTime) = l.hour
          AND c.CallDateTime BETWEEN l.Call_Time - $5 AND l.Call_Time + $5
          AND c.Duration BETWEEN l.Duration - $6 AND l.Duration + $6
-        WHERE l.Bill_ID = $1 AND c.CallDateTime BETWEEN $2 AND $3
-          AND c.CallType IN ('O', 'OT')
+        WHERE c.CallDateTime BETWEEN $2 AND $3 AND c.CallType IN ('O', 'OT')
     $q$ USING bill_id, lo - tol, hi + tol, f.Country_Code, tol, f.Duration_Tolerance;
     CREATE TEMP TABLE bill_match_round (line integer, call_id bigint, call_time timestamp)
         ON COMMIT DROP;
@@ -320,9 +337,15 @@ BEGIN
         made := made + n;
         INSERT INTO Bill_Matches (Bill_ID, Line_Number, TelephoneCallID, CallDateTime)
         SELECT Bill_Match.bill_id, r.line, r.call_id, r.call_time FROM bill_match_round r;
-        DELETE FROM bill_match_pair p
-        WHERE p.line IN (SELECT r.line FROM bill_match_round r)
-           OR (p.call_id, p.call_time) IN (SELECT r.call_id, r.call_time FROM bill_match_round r);
+        -- The pairs left whose line and call are both free; most are not,
+        -- so they are copied rather than the rest deleted.
+        CREATE TEMP TABLE bill_match_left ON COMMIT DROP AS
+        SELECT p.* FROM bill_match_pair p
+        WHERE NOT EXISTS (SELECT 1 FROM bill_match_round r WHERE r.line = p.line)
+          AND NOT EXISTS (SELECT 1 FROM bill_match_round r
+                          WHERE r.call_id = p.call_id AND r.call_time = p.call_time);
+        DROP TABLE bill_match_pair;
+        ALTER TABLE bill_match_left RENAME TO bill_match_pair;
         TRUNCATE bill_match_round;
     END LOOP;
 

@@ -150,6 +150,19 @@ TEST_F(BillMatchTest, EachRuleAtItsEdgeAndJustPast) {
          "2=a",
          "3:no call",
          "b"},
+        // The base time is on the hour: a line and its call on either side of it.
+        {"a call in the hour before the line's",
+         {{"a", -3}, {"b", 1000}},
+         {{.at = 2}, {.at = 1000}},
+         "2=a 3=b",
+         "",
+         ""},
+        {"a call in the hour after the line's",
+         {{"a", 3}, {"b", 1000}},
+         {{.at = -2}, {.at = 1000}},
+         "2=a 3=b",
+         "",
+         ""},
         {"duration 2 s longer matches, 3 s does not",
          {{"a", 0}, {"b", 1000}},
          {{.at = 0, .duration = 62}, {.at = 1000, .duration = 63}},
@@ -230,6 +243,28 @@ TEST_F(BillMatchTest, EachRuleAtItsEdgeAndJustPast) {
         EXPECT_EQ(Unbilled(bill, ids), QString::fromLatin1(c.unbilled)) << c.what;
         admin().exec(QStringLiteral("TRUNCATE TelephoneCalls"));
     }
+}
+
+// The largest tolerance, an hour: its window touches three hours.
+TEST_F(BillMatchTest, AnHoursToleranceAtItsEdge) {
+    admin().exec(QStringLiteral("UPDATE Bill_Formats SET Time_Tolerance = 3600"));
+    const qint64 bill = New_Bill();
+    // Lines at 12:30; calls an hour before and after, and a second past.
+    const QHash<QString, QString> ids = Write(bill, {"",
+                                                     {{"early", 1800 - 3600},
+                                                      {"late", 1800 + 3600, "0115550199"},
+                                                      {"too early", 1800 - 3601, "0115550177"},
+                                                      {"too late", 1800 + 3601, "0115550188"}},
+                                                     {{.at = 1800},
+                                                      {.at = 1800, .number = "+27115550199"},
+                                                      {.at = 1800, .number = "+27115550177"},
+                                                      {.at = 1800, .number = "+27115550188"}},
+                                                     "",
+                                                     "",
+                                                     ""});
+    EXPECT_EQ(Match(bill), 2);
+    EXPECT_EQ(Pairs(bill, ids), QStringLiteral("2=early 3=late"));
+    EXPECT_EQ(Unmatched(bill), QStringLiteral("4:no call 5:no call"));
 }
 
 TEST_F(BillMatchTest, TotalsAreExactToTheCentPerTrunkAndRate) {
