@@ -182,10 +182,11 @@ CREATE OR REPLACE TRIGGER bill_matches_level_guard BEFORE INSERT OR UPDATE OR DE
 -- (Bill_Dialled_Number) and compared with NumberOut as it stands: the marks
 -- it is written with (blanks, "+", "-", "(", ")", ".", "/") are dropped; where
 -- the format names its country's calling code (Country_Code, e.g. '27'), a
--- number in international form ("+", or "00") that starts with that code
--- becomes the national number with a leading 0 and any other keeps "00"
--- before it, so the three forms above are the same number. Without a
--- country code the digits are compared as they stand.
+-- number in international form (after "+" or "00", or digits without a
+-- leading 0) that starts with that code becomes the national number with a
+-- leading 0 and any other gets "00" before it, so the three forms above are
+-- the same number. Without a country code the digits are compared as they
+-- stand.
 --
 -- Amounts. A carrier's amounts are taken to be without VAT, against our
 -- CallCost, unless the format says they include it (Amount_Includes_VAT),
