@@ -148,6 +148,12 @@ BEGIN
     END IF;
     EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON Bill_Formats, Bills TO %I', login);
     EXECUTE format('GRANT SELECT, INSERT, DELETE ON Bill_Lines, Bill_Matches TO %I', login);
+    -- Matching and the reconciliation's reads run in the login's own rights,
+    -- so the level guards of the tables hold.
+    EXECUTE format('GRANT EXECUTE ON FUNCTION Bill_Dialled_Number(text, text), Bill_Match(bigint), '
+                   'Bill_Line_Calls(bigint), Bill_Matched_Lines(bigint), '
+                   'Bill_Unmatched_Lines(bigint), Bill_Unbilled_Calls(bigint), '
+                   'Bill_Totals(bigint) TO %I', login);
 END
 $$;
 

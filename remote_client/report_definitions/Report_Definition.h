@@ -107,6 +107,7 @@ struct Report_Choices {
             seconds = QStringLiteral("00");  // "Duration Greater:"
     bool costOrDuration = false;             // "OR" rather than "AND"
     int type = 1;                            // the Company Top report's type, 1 to 5
+    QString bill;                            // the carrier's bill checked, its number as typed
     int level = 0;                           // the password level of the run
 
     bool operator==(const Report_Choices&) const = default;
@@ -163,6 +164,7 @@ struct Report_Controls {
     bool callTypes = false;     // the five call-type boxes
     bool callOptions = false;   // "Cost Greater:", "Duration Greater:", AND/OR
     bool reportTypes = false;   // the Company Top report's "Report Type:"
+    bool bill = false;          // "Bill:", one carrier's bill, in place of the date range
 
     // How the skeleton shows them (a window with controls of its own
     // arranges them itself): the list in the "  Additional Detail  " box,
@@ -207,6 +209,10 @@ QString Key_Condition(const QString& column, const QStringList& keys, db::Params
 QString Number_Search_Condition(const QString& text, const QString& column, db::Params& params);
 // " AND CallType = ANY(...)" over `types`; "" when none is ticked (every type).
 QString Call_Types_Condition(const QStringList& types, db::Params& params);
+
+// A bill's number as typed ("12"): a whole number above 0, blanks around
+// allowed; nullopt for anything else.
+std::optional<qint64> Bill_Number(const QString& text);
 
 // The amount typed in "Cost Greater:" ("R 5.00", "5", "4.995"): the
 // currency symbol before it left out, two decimals; nullopt when the text

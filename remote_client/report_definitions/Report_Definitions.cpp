@@ -6,7 +6,7 @@ const QList<Report_Definition>& Report_Definitions() {
     static const QList<Report_Definition> all = [] {
         QList<Report_Definition> l;
         l << Extension_Reports() << Department_Reports() << Pin_Reports() << Account_Reports()
-          << Trunk_Reports() << Company_Reports();
+          << Trunk_Reports() << Company_Reports() << Bill_Reports();
         return l;
     }();
     return all;

@@ -24,6 +24,7 @@ QList<Report_Definition> Pin_Reports();         // overview, detail, top
 QList<Report_Definition> Account_Reports();     // overview, detail
 QList<Report_Definition> Trunk_Reports();       // usage, detail, busy hour
 QList<Report_Definition> Company_Reports();     // top, call directory
+QList<Report_Definition> Bill_Reports();        // a carrier's bill held against the calls
 
 // The Company Top report's types, 1 to 5 in this order: the caption and
 // name of each "Report Type:" button and the runner's name for it.

@@ -211,6 +211,20 @@ const QList<Option_Spec>& All_Options() {
              t.choices.seconds = parts[2].trimmed();
          },
          [](const Report_Definition& d) { return d.controls.callOptions; }},
+        {QStringLiteral("bill"), QStringLiteral("ID"), QStringLiteral("spinBill"),
+         QStringLiteral("the carrier's bill to check, by its number in the list of bills"),
+         [](const Option_Target& t, const QString& v) {
+             const std::optional<qint64> bill = Bill_Number(v);
+             if (!bill)
+                 throw Runner_Error{
+                     QStringLiteral("--bill takes a bill's number, not \"%1\"").arg(v)};
+             if (t.context.session()
+                     .exec(QStringLiteral("SELECT 1 FROM Bills WHERE Bill_ID = $1"), {*bill})
+                     .empty())
+                 throw Runner_Error{QStringLiteral("there is no bill %1").arg(*bill)};
+             t.choices.bill = QString::number(*bill);
+         },
+         [](const Report_Definition& d) { return d.controls.bill; }},
         {QStringLiteral("or"),
          {},
          QStringLiteral("rdoOR"),
@@ -665,7 +679,17 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
             throw Runner_Error{
                 QStringLiteral("the report %1 has no option --%2 (see --report %1 --help)")
                     .arg(entry->runnerName, name)};
-    const Report_Date_Range range = Chosen_Range(c, context.now().date());
+    // A bill's report covers the bill's own days: it takes a bill, no range.
+    const bool byBill = entry->controls.bill;
+    if (byBill && (!c.range.isEmpty() || !c.from.isEmpty() || !c.to.isEmpty()))
+        throw Runner_Error{
+            QStringLiteral("the report %1 takes no date range: it covers the days of its bill")
+                .arg(entry->runnerName)};
+    if (byBill && std::none_of(c.options.begin(), c.options.end(),
+                               [](const auto& o) { return o.first == QLatin1String("bill"); }))
+        throw Runner_Error{QStringLiteral("no bill: give --bill ID")};
+    const Report_Date_Range range =
+        byBill ? Report_Date_Range{} : Chosen_Range(c, context.now().date());
     Check_Targets(c);
     const QString password = Level_Password(c);
     // The mail's settings and subject are checked before the report runs:

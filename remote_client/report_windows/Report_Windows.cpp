@@ -6,6 +6,7 @@
 #include "remote_client/report_definitions/Report_Definitions.h"
 #include "remote_client/report_windows/Report_AccDetail.h"
 #include "remote_client/report_windows/Report_AccOverview.h"
+#include "remote_client/report_windows/Report_BillCheck.h"
 #include "remote_client/report_windows/Report_BusyHour.h"
 #include "remote_client/report_windows/Report_CallDirectory.h"
 #include "remote_client/report_windows/Report_DepDetailed.h"
@@ -51,6 +52,7 @@ const QHash<QString, Factory>& Windows() {
         Window<TfrmReport_BusyHour>("TfrmReport_BusyHour"),
         Window<TfrmReport_TopReport>("TfrmReport_TopReport"),
         Window<TfrmReport_CallDirectory>("TfrmReport_CallDirectory"),
+        Window<TfrmReport_BillCheck>("TfrmReport_BillCheck"),
     };
     return windows;
 }
@@ -82,4 +84,8 @@ void Register_Report_Windows(AppContext& context) {
     for (const Report_Window_Entry& e : Report_Registry())
         context.Windows.add(e.definition->windowClass, e.make);
     // The company "Most" button stays hidden: it has no report behind it.
+    // The bill check by its report's name too, for the list of bills, which
+    // sets AppContext::Reports.Bill_ID to the chosen bill and opens it.
+    context.Windows.add(QStringLiteral("bill-check"),
+                        [](AppContext& c, QWidget* p) { return new TfrmReport_BillCheck(c, p); });
 }

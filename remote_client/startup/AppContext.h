@@ -48,6 +48,9 @@ struct Report_State {
     QString DateTimeRange_Text;
     QString Calendar_From_Value;
     QString Calendar_To_Value;
+    // The bill the carrier bill check opens on (Bills.Bill_ID; 0: the
+    // newest), set by the window that opens it for a chosen bill.
+    qint64 Bill_ID = 0;
 };
 
 // The process-wide state of remote_client: created in main(), passed by

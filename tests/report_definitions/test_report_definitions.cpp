@@ -22,6 +22,7 @@
 #include "remote_client/report_definitions/Report_Definitions.h"
 #include "remote_client/report_windows/Report_AccDetail.h"
 #include "remote_client/report_windows/Report_AccOverview.h"
+#include "remote_client/report_windows/Report_BillCheck.h"
 #include "remote_client/report_windows/Report_BusyHour.h"
 #include "remote_client/report_windows/Report_CallDirectory.h"
 #include "remote_client/report_windows/Report_Call_Options.h"
@@ -62,8 +63,8 @@ TEST(ReportDefinitions, OneListNamesEveryReportOnceWithAWindowOfItsTexts) {
         EXPECT_EQ(Find_Report_Definition(d.runnerName.toUpper()), &d);
         EXPECT_EQ(Find_Report_Definition(d.windowClass), &d);
     }
-    EXPECT_EQ(classes.size(), 16);
-    EXPECT_EQ(objects.size(), 16) << "each window its own name";
+    EXPECT_EQ(classes.size(), 17);
+    EXPECT_EQ(objects.size(), 17) << "each window its own name";
     EXPECT_EQ(Find_Report_Definition(QStringLiteral("TfrmReport_Most")), nullptr);
 
     ASSERT_EQ(Report_Registry().size(), Report_Definitions().size());
@@ -304,6 +305,9 @@ const Choice_Case Cases[] = {
          w.typeButton(5)->setChecked(true);
          w.rangeBox()->setValue(10);
      })},
+    // The demo's bill of last month, chosen in the "Bill:" box.
+    {"BillCheck", "TfrmReport_BillCheck", [](Report_Choices& c) { c.bill = QStringLiteral("1"); },
+     With<TfrmReport_BillCheck>([](TfrmReport_BillCheck& w) { w.billBox()->setValue(1); })},
     {"CallDirectory", "TfrmReport_CallDirectory",
      [](Report_Choices& c) {
          c.keys =

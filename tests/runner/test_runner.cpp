@@ -123,6 +123,29 @@ protected:
     }
     QString file(const QString& name) const { return out.filePath(name); }
 
+    // A carrier's bill of trunk T01, matched: line 2 bills the call of
+    // 2026-11-03 3 s late at 3.50 against our 3.40, line 3 bills it again,
+    // line 4 a call never made. The carrier's clock is an hour ahead of ours.
+    // Returns the bill's number.
+    QString Make_Bill() {
+        db::Session& s = f.database.admin();
+        s.execScript(QStringLiteral(
+            "INSERT INTO Bill_Formats (Format_Name, Time_Column, Number_Column, Duration_Column, "
+            "Amount_Column, Time_Zone, Country_Code) VALUES ('Runner CSV', 'Start', 'Number', "
+            "'Seconds', 'Charge', 'Europe/Berlin', '27');"
+            "INSERT INTO Bills (Format_Name, TrunkNumber, File_Name, File_Hash, Line_Count) "
+            "VALUES ('Runner CSV', 'T01', 'november.csv', repeat('a', 64), 3);"
+            "INSERT INTO Bill_Lines (Bill_ID, Line_Number, Carrier_Time, Call_Time, NumberOut, "
+            "Duration, Amount, TrunkNumber, Rate_Name) "
+            "SELECT Bill_ID, n, t + interval '1 hour', t, number, d, a, 'T01', rate "
+            "FROM Bills, (VALUES (2, timestamp '2026-11-03 09:15:03', '+27 21 555 0101', 125, "
+            "3.5000, 'National'), (3, '2026-11-03 09:15:04', '+27 21 555 0101', 125, 3.5000, "
+            "'National'), (4, '2026-11-20 12:00:00', '+27 99 000 0111', 60, 1.2500, '')) "
+            "AS v(n, t, number, d, a, rate);"
+            "SELECT Bill_Match(Bill_ID) FROM Bills;"));
+        return s.exec(QStringLiteral("SELECT Bill_ID FROM Bills")).text(0, 0);
+    }
+
     QTemporaryDir home;
     ClientFixture f;
     QTemporaryDir out;
@@ -206,6 +229,10 @@ TEST_F(RunnerTest, TheDataAloneIsTheFileWrittenBesideThePages) {
     std::vector<QStringList> runs;
     for (const Report_Definition& d : Report_Definitions()) {
         if (d.runnerName.isEmpty()) continue;
+        if (d.controls.bill) {
+            runs.push_back({"--report", d.runnerName, "--bill", Make_Bill()});
+            continue;
+        }
         const QStringList run{"--report", d.runnerName, "--from", From, "--to", To};
         if (!d.controls.reportTypes) {
             runs.push_back(run);
@@ -231,6 +258,81 @@ TEST_F(RunnerTest, TheDataAloneIsTheFileWrittenBesideThePages) {
     }
     // The fixture gives most reports rows, so the comparison is of rows.
     EXPECT_GE(withRows, int(runs.size()) / 2);
+}
+
+// The bill check: the summary page first (the bill's counts and totals,
+// the totals per trunk and per rate), then each kind of difference, money
+// to the cent with the symbol, the carrier's times beside ours; the CSV file
+// the same rows with the server's decimals.
+TEST_F(RunnerTest, BillCheckPrintsTheSummaryThenEachDifference) {
+    const QString bill = Make_Bill();
+    // A call of the bill's trunk and days that no line bills.
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, NumberOut, Duration, "
+        "CallCost, TrunkNumber) VALUES ('2026-11-10 11:00', 'O', '2002', '0115550123', 30, "
+        "0.55, 'T01')"));
+    const QString pdf = file(QStringLiteral("bill.pdf")), csv = file(QStringLiteral("bill.csv"));
+    ASSERT_EQ(runner({"--report", "bill-check", "--bill", bill, "--pdf", pdf, "--csv", csv}), 0)
+        << errors.join(u'\n').toStdString();
+    const QStringList pages = Pdf_Text(pdf).split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2);
+    const QString summary = pages[0].simplified();
+    for (const char* shown :
+         {"Carrier Bill Check", "Bill 1: november.csv, format Runner CSV, trunk T01",
+          "Lines on the bill 3", "Matched to a call 1", "Duplicate lines 1", "Lines with no call 1",
+          "Calls with no line 1", "Billed R8.25", "Our cost of the matched calls R3.40",
+          "Difference R4.85 142.65 %", "Our cost of the calls with no line R0.55",
+          "The whole bill 3 1 R8.25 R3.40 R4.85", "Trunk T01 3 1 R8.25 R3.40 R4.85 142.65 %",
+          "Rate (none named) 1 0 R1.25 R0.00 R1.25", "Rate National 2 1 R7.00 R3.40 R3.60 105.88 %",
+          "in Europe/Berlin"})
+        EXPECT_TRUE(summary.contains(QLatin1String(shown))) << shown << "\n"
+                                                            << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QLatin1String("as line 2")))
+        << "the summary has a page of its own";
+    const QString rest = pages.mid(1).join(u' ').simplified();
+    for (const char* shown :
+         {"Lines billed at another cost than ours", "Carrier (Europe/Berlin)",
+          "2 03/11/2026 09:15:03 03/11/2026 10:15:03 +27 21 555 0101 00:02:05 National R3.50 "
+          "R3.40 R0.10",
+          "Duplicate lines", "3 03/11/2026 09:15:04 03/11/2026 10:15:04", "as line 2",
+          "Lines with no call", "4 20/11/2026 12:00:00 20/11/2026 13:00:00 +27 99 000 0111",
+          "Calls with no line", "10/11/2026 11:00:00 0115550123 00:00:30", "R0.55 -R0.55",
+          "ext 2002"})
+        EXPECT_TRUE(rest.contains(QLatin1String(shown))) << shown << "\n" << rest.toStdString();
+
+    const QStringList lines = QString::fromUtf8(Read(csv)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 9) << "the header, four totals, a line of each kind and the call";
+    EXPECT_TRUE(lines[0].contains(QLatin1String("Section,Section_Title,Row_Kind")));
+    EXPECT_TRUE(lines[1].contains(QLatin1String(",bill,,3,1,8.25,3.40,4.85,142.65,")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[5].startsWith(QLatin1String("2,")));
+    EXPECT_TRUE(lines[5].contains(QLatin1String(",3.50,3.40,0.10,2.94,2,2026-11-03 09:15:03,")))
+        << lines[5].toStdString();
+    EXPECT_TRUE(lines[8].contains(QLatin1String(",0.55,-0.55,"))) << lines[8].toStdString();
+}
+
+TEST_F(RunnerTest, BillCheckNeedsABillAndNoRange) {
+    const QString bill = Make_Bill();
+    const QString csv = file(QStringLiteral("bill.csv"));
+    const struct {
+        QStringList args;
+        const char* error;
+    } cases[] = {
+        {{"--report", "bill-check", "--csv", csv}, "no bill: give --bill ID"},
+        {{"--report", "bill-check", "--bill", "99", "--csv", csv}, "there is no bill 99"},
+        {{"--report", "bill-check", "--bill", "x1", "--csv", csv},
+         "--bill takes a bill's number, not \"x1\""},
+        {{"--report", "bill-check", "--bill", bill, "--range", "Today", "--csv", csv},
+         "the report bill-check takes no date range"},
+        {{"--report", "trunk-usage", "--bill", bill, "--range", "Today", "--csv", csv},
+         "the report trunk-usage has no option --bill"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(runner(c.args), 1);
+        ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+        EXPECT_TRUE(errors[0].contains(QLatin1String(c.error))) << errors[0].toStdString();
+    }
 }
 
 // The report's own options set the window's controls: only the chosen
