@@ -48,6 +48,9 @@ struct Report_State {
     QString DateTimeRange_Text;
     QString Calendar_From_Value;
     QString Calendar_To_Value;
+    // The bill the reconciliation report is for: set by the bills window
+    // before it opens the report's window.
+    qint64 Bill_ID = 0;
 };
 
 // The process-wide state of remote_client: created in main(), passed by
