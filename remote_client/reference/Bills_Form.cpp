@@ -22,15 +22,15 @@ Reference_Description make() {
                    "'YYYY-MM-DD HH24:MI'), '') AS Matched_At FROM Bills ORDER BY Bill_ID DESC",
                    "SQL Query Failed: Populate_Bills_SQLData", "Bill_ID");
     d.numericKey = true;
-    d.columns = {{"Bill", "Bill_ID", Column_Show::Text, 50},
-                 {"Trunk", "TrunkNumber", Column_Show::Text, 70},
-                 {"Format", "Format_Name", Column_Show::Text, 110},
-                 {"File", "File_Name", Column_Show::Text, 160},
-                 {"Imported", "Imported_At", Column_Show::Text, 120},
-                 {"By", "Imported_By", Column_Show::Text, 80},
-                 {"Lines", "Line_Count", Column_Show::Text, 60},
-                 {"Skipped", "Skipped_Lines", Column_Show::Text, 60},
-                 {"Total", "Total_Amount", Column_Show::Text, 90},
+    d.columns = {{"Bill", "Bill_ID", Column_Show::Text, 45},
+                 {"Trunk", "TrunkNumber", Column_Show::Text, 60},
+                 {"Format", "Format_Name", Column_Show::Text, 95},
+                 {"File", "File_Name", Column_Show::Text, 130},
+                 {"Imported", "Imported_At", Column_Show::Text, 110},
+                 {"By", "Imported_By", Column_Show::Text, 70},
+                 {"Lines", "Line_Count", Column_Show::Text, 50},
+                 {"Skipped", "Skipped_Lines", Column_Show::Text, 55},
+                 {"Total", "Total_Amount", Column_Show::Text, 80},
                  {"Matched", "Matched_At"}};
     d.levels = {.allAtShow = {9}};
     d.addAndEdit = false;
