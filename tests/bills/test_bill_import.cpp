@@ -312,25 +312,30 @@ protected:
 };
 
 TEST_F(BillStore, LinesKeepTheCarriersTimeAndTheServersClock) {
-    const Bill_File file = Read_Bill_File(f.context, write("dec.csv", good), QStringLiteral("T01"),
+    // The texts reach the server as the file has them: quotes, backslashes
+    // and letters beyond ASCII included.
+    const QByteArray texts = good +
+                             "2026-12-02 08:00:00,\"+41 \\ 44\",1,0.0001,\"Z\xc3\xbcrich "
+                             "\"\"Mobil\"\"\"\n";
+    const Bill_File file = Read_Bill_File(f.context, write("dec.csv", texts), QStringLiteral("T01"),
                                           QStringLiteral("Carrier A"));
     const Bill_Stored stored = Store_Bill(f.context, file, false, source);
-    EXPECT_EQ(stored.lines, 2);
+    EXPECT_EQ(stored.lines, 3);
     EXPECT_EQ(stored.skipped, 0);
     const db::Result b = bills();
     ASSERT_EQ(b.rows(), 1);
     EXPECT_EQ(b.text(0, 0).toLongLong(), stored.billId);
     EXPECT_EQ(b.text(0, 2), QStringLiteral("T01"));
     EXPECT_EQ(b.text(0, 3), QStringLiteral("dec.csv"));
-    EXPECT_EQ(b.text(0, 4), QStringLiteral("2"));
-    EXPECT_EQ(b.text(0, 6), QStringLiteral("4.4050"));
+    EXPECT_EQ(b.text(0, 4), QStringLiteral("3"));
+    EXPECT_EQ(b.text(0, 6), QStringLiteral("4.4051"));
     EXPECT_EQ(b.text(0, 7), f.database.server().workstationUser);
     // Berlin is an hour behind Johannesburg in winter and level with it in
     // summer: the zone's rule of the line's own day.
     const db::Result l = f.database.admin().exec(QStringLiteral(
         "SELECT Line_Number, Carrier_Time, Call_Time, NumberOut, Duration, Amount, TrunkNumber, "
         "Rate_Name FROM Bill_Lines ORDER BY Line_Number"));
-    ASSERT_EQ(l.rows(), 2);
+    ASSERT_EQ(l.rows(), 3);
     QStringList rows;
     for (int r = 0; r < l.rows(); ++r) {
         QStringList cells;
@@ -339,9 +344,11 @@ TEST_F(BillStore, LinesKeepTheCarriersTimeAndTheServersClock) {
     }
     EXPECT_EQ(rows.join(u'/').toStdString(),
               "2|2026-12-01 09:15:02|2026-12-01 10:15:02|0215550101|125|3.4000|T01|Local/"
-              "3|2026-07-01 23:30:00|2026-07-01 23:30:00|0215550102|60|1.0050|T01|Mobile");
+              "3|2026-07-01 23:30:00|2026-07-01 23:30:00|0215550102|60|1.0050|T01|Mobile/"
+              "4|2026-12-02 08:00:00|2026-12-02 09:00:00|+41 \\ 44|1|0.0001|T01|Z\u00fcrich "
+              "\"Mobil\"");
     EXPECT_EQ(f.auditRows().last(),
-              QStringLiteral("180|Imported Bill %1: dec.csv, trunk T01, format Carrier A, 2 "
+              QStringLiteral("180|Imported Bill %1: dec.csv, trunk T01, format Carrier A, 3 "
                              "lines, 0 skipped|frmBills: Import_Bill")
                   .arg(stored.billId));
 }
