@@ -117,10 +117,10 @@ Bill_Stored Store_Bill(AppContext& context, const Bill_File& file, bool skipBadL
             for (qsizetype i = at; i < end; ++i) {
                 const Bill_Line& l = parsed.lines[i];
                 numbers << QString::number(l.lineNumber);
-                times << l.carrierTime;
+                times << l.carrierTime();
                 dialled << l.number;
                 durations << QString::number(l.duration);
-                amounts << l.amount;
+                amounts << l.amountText();
                 trunks << l.trunk;
                 rates << l.rate;
             }

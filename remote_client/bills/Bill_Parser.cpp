@@ -1,6 +1,7 @@
 #include "remote_client/bills/Bill_Parser.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
@@ -176,10 +177,8 @@ int Column(const QStringList& header, const QString& name) {
     return -1;
 }
 
-}  // namespace
-
-QString Parse_Bill_Time(const QString& date, const QString& time, const QString& dateStyle,
-                        QString& out) {
+QString Time_Fields(const QString& date, const QString& time, const QString& dateStyle, qint64& day,
+                    int& second) {
     QStringView datePart = QStringView(date).trimmed(), timePart = QStringView(time).trimmed();
     if (datePart.isEmpty()) {
         // Date and time in one field: "2026-12-01 09:15:02" or "2026-12-01T09:15".
@@ -197,11 +196,76 @@ QString Parse_Bill_Time(const QString& date, const QString& time, const QString&
     const std::optional<int> t = Time_Of(timePart);
     if (!t)
         return QStringLiteral("\"%1\" is not a time (hh:mm or hh:mm:ss)").arg(timePart.toString());
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d->year(), d->month(),
-                  d->day(), *t / 3600, *t / 60 % 60, *t % 60);
-    out = QString::fromLatin1(text);
+    day = d->toJulianDay();
+    second = *t;
     return {};
+}
+
+QString Amount_Value(const QString& text, QChar decimalMark, qint64& out) {
+    QStringView t = QStringView(text).trimmed();
+    const auto bad = [&] { return QStringLiteral("the amount \"%1\" is not a number").arg(text); };
+    const bool negative = t.startsWith(u'-');
+    if (negative) t = t.mid(1);
+    const QChar group = decimalMark == u',' ? QLatin1Char('.') : QLatin1Char(',');
+    const qsizetype mark = t.indexOf(decimalMark);
+    if (mark >= 0 && t.indexOf(decimalMark, mark + 1) >= 0) return bad();
+    const QStringView whole = mark >= 0 ? t.left(mark) : t;
+    const QStringView fraction = mark >= 0 ? t.mid(mark + 1) : QStringView();
+    QString digits;
+    if (whole.contains(group)) {
+        // Thousands marks only between groups of three digits.
+        const QList<QStringView> groups = whole.split(group);
+        if (!All_Digits(groups[0], 1, 3)) return bad();
+        for (qsizetype i = 1; i < groups.size(); ++i)
+            if (!All_Digits(groups[i], 3, 3)) return bad();
+        for (const QStringView g : groups) digits += g;
+    } else {
+        if (!All_Digits(whole, 1, 64)) return bad();
+        digits = whole.toString();
+    }
+    if (digits.size() > 10) return QStringLiteral("the amount \"%1\" is too large").arg(text);
+    if (mark >= 0 && !All_Digits(fraction, 1, 64)) return bad();
+    if (fraction.size() > 4)
+        return QStringLiteral("the amount \"%1\" has more than 4 decimals").arg(text);
+    qint64 value = 0;
+    for (const QChar c : digits) value = value * 10 + (c.unicode() - u'0');
+    for (int k = 0; k < 4; ++k)
+        value = value * 10 + (k < fraction.size() ? fraction[k].unicode() - u'0' : 0);
+    out = negative ? -value : value;
+    return {};
+}
+
+}  // namespace
+
+QString Bill_Line::carrierTime() const {
+    const QDate d = QDate::fromJulianDay(carrierDay);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                  carrierSecond / 3600, carrierSecond / 60 % 60, carrierSecond % 60);
+    return QString::fromLatin1(text);
+}
+
+QString Bill_Line::amountText() const {
+    const qint64 whole = amount < 0 ? -amount : amount;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%lld.%04lld", amount < 0 ? "-" : "",
+                  static_cast<long long>(whole / 10000), static_cast<long long>(whole % 10000));
+    return QString::fromLatin1(text);
+}
+
+QString Parse_Bill_Time(const QString& date, const QString& time, const QString& dateStyle,
+                        QString& out) {
+    Bill_Line l;
+    const QString reason = Time_Fields(date, time, dateStyle, l.carrierDay, l.carrierSecond);
+    if (reason.isEmpty()) out = l.carrierTime();
+    return reason;
+}
+
+QString Parse_Bill_Amount(const QString& text, QChar decimalMark, QString& out) {
+    Bill_Line l;
+    const QString reason = Amount_Value(text, decimalMark, l.amount);
+    if (reason.isEmpty()) out = l.amountText();
+    return reason;
 }
 
 QString Parse_Bill_Duration(const QString& text, const QString& style, int& out) {
@@ -230,40 +294,6 @@ QString Parse_Bill_Duration(const QString& text, const QString& style, int& out)
     const std::optional<int> s = Digits(t.mid(second + 1), 2, 2);
     if (!h || !m || !s || *m > 59 || *s > 59) return bad;
     out = *h * 3600 + *m * 60 + *s;
-    return {};
-}
-
-QString Parse_Bill_Amount(const QString& text, QChar decimalMark, QString& out) {
-    QStringView t = QStringView(text).trimmed();
-    const auto bad = [&] { return QStringLiteral("the amount \"%1\" is not a number").arg(text); };
-    const bool negative = t.startsWith(u'-');
-    if (negative) t = t.mid(1);
-    const QChar group = decimalMark == u',' ? QLatin1Char('.') : QLatin1Char(',');
-    const qsizetype mark = t.indexOf(decimalMark);
-    if (mark >= 0 && t.indexOf(decimalMark, mark + 1) >= 0) return bad();
-    const QStringView whole = mark >= 0 ? t.left(mark) : t;
-    const QStringView fraction = mark >= 0 ? t.mid(mark + 1) : QStringView();
-    QString digits;
-    if (whole.contains(group)) {
-        // Thousands marks only between groups of three digits.
-        const QList<QStringView> groups = whole.split(group);
-        if (!All_Digits(groups[0], 1, 3)) return bad();
-        for (qsizetype i = 1; i < groups.size(); ++i)
-            if (!All_Digits(groups[i], 3, 3)) return bad();
-        for (const QStringView g : groups) digits += g;
-    } else {
-        if (!All_Digits(whole, 1, 64)) return bad();
-        digits = whole.toString();
-    }
-    if (digits.size() > 10) return QStringLiteral("the amount \"%1\" is too large").arg(text);
-    if (mark >= 0 && !All_Digits(fraction, 1, 64)) return bad();
-    if (fraction.size() > 4)
-        return QStringLiteral("the amount \"%1\" has more than 4 decimals").arg(text);
-    out = (negative ? QStringLiteral("-") : QString()) + digits;
-    if (!fraction.isEmpty()) {
-        out += u'.';
-        out += fraction;
-    }
     return {};
 }
 
@@ -325,6 +355,13 @@ Parsed_Bill Parse_Bill(const QByteArray& file, const Bill_Format& format) {
                          .arg(Bill_Limits::Text_Chars);
         return t;
     };
+    // Trunks and rates repeat: each text is kept once.
+    QHash<QString, QString> texts;
+    const auto shared = [&texts](const QString& t) {
+        auto it = texts.constFind(t);
+        if (it == texts.constEnd()) it = texts.insert(t, t);
+        return *it;
+    };
     Record r;
     while (reader.next(r)) {
         if (Blank(r)) continue;
@@ -344,17 +381,18 @@ Parsed_Bill Parse_Bill(const QByteArray& file, const Bill_Format& format) {
         if (date.index >= 0 && r.fields[date.index].trimmed().isEmpty())
             reason = QStringLiteral("no date");
         else
-            reason = Parse_Bill_Time(date.index >= 0 ? r.fields[date.index] : QString(),
-                                     r.fields[time.index], format.dateStyle, l.carrierTime);
+            reason =
+                Time_Fields(date.index >= 0 ? r.fields[date.index] : QString(),
+                            r.fields[time.index], format.dateStyle, l.carrierDay, l.carrierSecond);
         l.number = short_text(r.fields[number.index], "number", reason);
         if (reason.isEmpty() && l.number.isEmpty()) reason = QStringLiteral("no dialled number");
         if (reason.isEmpty())
             reason =
                 Parse_Bill_Duration(r.fields[duration.index], format.durationStyle, l.duration);
         if (reason.isEmpty())
-            reason = Parse_Bill_Amount(r.fields[amount.index], format.decimalMark, l.amount);
-        if (trunk.index >= 0) l.trunk = short_text(r.fields[trunk.index], "trunk", reason);
-        if (rate.index >= 0) l.rate = short_text(r.fields[rate.index], "rate", reason);
+            reason = Amount_Value(r.fields[amount.index], format.decimalMark, l.amount);
+        if (trunk.index >= 0) l.trunk = shared(short_text(r.fields[trunk.index], "trunk", reason));
+        if (rate.index >= 0) l.rate = shared(short_text(r.fields[rate.index], "rate", reason));
         if (!reason.isEmpty()) {
             p.bad << Bad_Line{r.line, reason};
             continue;

@@ -27,15 +27,22 @@ inline constexpr int Fields = 64;                          // fields of a record
 inline constexpr int Text_Chars = 64;                      // a number, trunk or rate
 }  // namespace Bill_Limits
 
-// One line of the bill, its values as the server takes them.
+// One line of the bill. Kept small, for a bill may have a million: the
+// time and the amount as numbers, a trunk or rate shared by the lines that
+// have the same text.
 struct Bill_Line {
     int lineNumber = 0;
-    QString carrierTime;  // "YYYY-MM-DD HH:MM:SS", in the carrier's zone
+    qint64 carrierDay = 0;  // the carrier's date, as a Julian day
+    int carrierSecond = 0;  // and the second of that day, in the carrier's zone
     QString number;
-    int duration = 0;  // seconds
-    QString amount;    // "-1234.5678": the decimal point, no grouping
-    QString trunk;     // empty: the bill's trunk
+    int duration = 0;   // seconds
+    qint64 amount = 0;  // ten-thousandths
+    QString trunk;      // empty: the bill's trunk
     QString rate;
+
+    // "YYYY-MM-DD HH:MM:SS" and "-1234.5678", as the server takes them.
+    QString carrierTime() const;
+    QString amountText() const;
 };
 
 struct Bad_Line {

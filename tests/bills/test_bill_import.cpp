@@ -96,15 +96,15 @@ TEST(BillFields, EachKindInEachStyle) {
         const char* amount;  // empty: refused
     };
     const Amount_Case amounts[] = {
-        {"3.40", '.', "3.40"},
+        {"3.40", '.', "3.4000"},
         {"1,234.5678", '.', "1234.5678"},
-        {"1,234,567.01", '.', "1234567.01"},
-        {"-0.25", '.', "-0.25"},
-        {"7", '.', "7"},
-        {"3,40", ',', "3.40"},
-        {"1.234,50", ',', "1234.50"},
-        {"1.234", ',', "1234"},  // the other mark groups thousands
-        {"12,34.5", '.', ""},    // a group of two
+        {"1,234,567.01", '.', "1234567.0100"},
+        {"-0.25", '.', "-0.2500"},
+        {"7", '.', "7.0000"},
+        {"3,40", ',', "3.4000"},
+        {"1.234,50", ',', "1234.5000"},
+        {"1.234", ',', "1234.0000"},  // the other mark groups thousands
+        {"12,34.5", '.', ""},         // a group of two
         {"1.2.3", '.', ""},
         {"3.40", ',', ""},     // a decimal point where the comma is the mark
         {"3.12345", '.', ""},  // more decimals than the bill keeps
@@ -112,6 +112,8 @@ TEST(BillFields, EachKindInEachStyle) {
         {"3.", '.', ""},
         {"1e3", '.', ""},
         {"", '.', ""},
+        {"-0.0001", '.', "-0.0001"},
+        {"9999999999.9999", '.', "9999999999.9999"},
         {"12345678901", '.', ""},  // more than the bill's ten digits
     };
     for (const Amount_Case& c : amounts) {
@@ -140,24 +142,24 @@ TEST(BillFile, LinesAndTheirFaults) {
     const Case cases[] = {
         {"plain LF",
          header + "2026-12-01 09:15:02,0215550101,125,3.40\n",
-         {"2|2026-12-01 09:15:02|0215550101|125|3.40||"},
+         {"2|2026-12-01 09:15:02|0215550101|125|3.4000||"},
          {}},
         {"CRLF, no newline at the end",
          "Start,Dialled,Seconds,Amount\r\n2026-12-01 09:15,021,5,1\r\n2026-12-02 10:00,022,6,2",
-         {"2|2026-12-01 09:15:00|021|5|1||", "3|2026-12-02 10:00:00|022|6|2||"},
+         {"2|2026-12-01 09:15:00|021|5|1.0000||", "3|2026-12-02 10:00:00|022|6|2.0000||"},
          {}},
         {"byte-order mark, header names in any case and order",
          "\xEF\xBB\xBF"
          "amount,SECONDS,dialled,start\n4.5,60,0800,2026-12-03 08:00\n",
-         {"2|2026-12-03 08:00:00|0800|60|4.5||"},
+         {"2|2026-12-03 08:00:00|0800|60|4.5000||"},
          {}},
         {"quoted fields: delimiter, doubled quote, line break",
          header + "\"2026-12-01 09:00\",\"021,555\",\"10\",\"1.00\"\n"
                   "2026-12-01 09:01,\"0\"\"21\",11,2.00\n"
                   "2026-12-01 09:02,\"021\n555\",12,3.00\n"
                   "2026-12-01 09:03,023,13,4.00\n",
-         {"2|2026-12-01 09:00:00|021,555|10|1.00||", "3|2026-12-01 09:01:00|0\"21|11|2.00||",
-          "4|2026-12-01 09:02:00|021\n555|12|3.00||", "6|2026-12-01 09:03:00|023|13|4.00||"},
+         {"2|2026-12-01 09:00:00|021,555|10|1.0000||", "3|2026-12-01 09:01:00|0\"21|11|2.0000||",
+          "4|2026-12-01 09:02:00|021\n555|12|3.0000||", "6|2026-12-01 09:03:00|023|13|4.0000||"},
          {}},
         {"blank lines are passed over, malformed ones kept by number",
          header + "\n2026-12-01 09:00,021,10,1.00\n\n"
@@ -169,14 +171,14 @@ TEST(BillFile, LinesAndTheirFaults) {
                   "2026-12-01 09:00,02\"1,10,1.00\n"
                   "2026-12-01 09:00,\"021\"x,10,1.00\n"
                   "2026-12-01 09:01,022,10,1.00\n",
-         {"3|2026-12-01 09:00:00|021|10|1.00||", "12|2026-12-01 09:01:00|022|10|1.00||"},
+         {"3|2026-12-01 09:00:00|021|10|1.0000||", "12|2026-12-01 09:01:00|022|10|1.0000||"},
          {"5|\"25:00\" is not a time", "6|the duration \"ten\"", "7|the amount \"1;00\"",
           "8|3 fields where the header has 4", "9|no dialled number", "10|a quote inside a field",
           "11|text after a closing quote"}},
         {"a quote never closed takes the rest of the file with it",
          header + "2026-12-01 09:00,021,10,1.00\n2026-12-01 09:00,\"021,10,1.00\n"
                   "2026-12-01 09:00,021,10,1.00\n",
-         {"2|2026-12-01 09:00:00|021|10|1.00||"},
+         {"2|2026-12-01 09:00:00|021|10|1.0000||"},
          {"3|a quoted field is not closed"}},
         {"a line too long",
          header + "2026-12-01 09:00,021,10,1.00," + QByteArray(5000, 'x') + "\n",
@@ -211,9 +213,9 @@ TEST(BillFile, LinesAndTheirFaults) {
         for (const Bill_Line& l : p.lines)
             lines << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                          .arg(l.lineNumber)
-                         .arg(l.carrierTime, l.number)
+                         .arg(l.carrierTime(), l.number)
                          .arg(l.duration)
-                         .arg(l.amount, l.trunk, l.rate);
+                         .arg(l.amountText(), l.trunk, l.rate);
         EXPECT_EQ(lines.join(u'/').toStdString(), c.lines.join(u'/').toStdString()) << c.what;
         ASSERT_EQ(p.bad.size(), c.bad.size()) << c.what;
         for (qsizetype i = 0; i < p.bad.size(); ++i) {
@@ -248,9 +250,9 @@ TEST(BillFile, TheOtherStylesAndOptionalColumns) {
         f);
     ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
     ASSERT_EQ(p.lines.size(), 2);
-    EXPECT_EQ(p.lines[0].carrierTime, QStringLiteral("2026-12-01 09:15:02"));
+    EXPECT_EQ(p.lines[0].carrierTime(), QStringLiteral("2026-12-01 09:15:02"));
     EXPECT_EQ(p.lines[0].duration, 125);
-    EXPECT_EQ(p.lines[0].amount, QStringLiteral("1234.50"));
+    EXPECT_EQ(p.lines[0].amountText(), QStringLiteral("1234.5000"));
     EXPECT_EQ(p.lines[0].trunk, QStringLiteral("T02"));
     EXPECT_EQ(p.lines[0].rate, QStringLiteral("Mobil"));
     EXPECT_EQ(p.lines[1].duration, 65);
