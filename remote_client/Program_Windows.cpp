@@ -1,12 +1,12 @@
 #include "remote_client/Program_Windows.h"
 
-#include "remote_client/budgets/BudgetWindows.h"
-#include "remote_client/dashboards/DashboardWindows.h"
+#include "remote_client/budgets/Budget_Windows.h"
+#include "remote_client/dashboards/Dashboard_Windows.h"
 #include "remote_client/live/Register_Live_Windows.h"
 #include "remote_client/main/Main.h"
-#include "remote_client/main/MainWindows.h"
-#include "remote_client/reference/ReferenceWindows.h"
-#include "remote_client/report_windows/ReportWindows.h"
+#include "remote_client/main/Main_Windows.h"
+#include "remote_client/reference/Reference_Windows.h"
+#include "remote_client/report_windows/Report_Windows.h"
 
 void Register_Program_Windows(AppContext& context, TfrmMain& mainWindow) {
     Register_Main_Windows(context);

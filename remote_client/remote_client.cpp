@@ -6,7 +6,7 @@
 #include "platform/widgets/message_dialogs.h"
 #include "remote_client/Program_Windows.h"
 #include "remote_client/mail/Alert_Watcher.h"
-#include "remote_client/main/InitApplication.h"
+#include "remote_client/main/Init_Application.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/Modal_Windows.h"
 #include "remote_client/main/ProgressDelay.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/db/session.h"
-#include "remote_client/startup/AlertDesk.h"
+#include "remote_client/startup/Alert_Desk.h"
 
 namespace {
 

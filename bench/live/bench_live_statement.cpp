@@ -19,7 +19,7 @@
 
 #include "bench/bench_median.h"
 #include "platform/db/session.h"
-#include "remote_client/live/Live_Calls_Model.h"
+#include "remote_client/live_grid/Live_Calls_Model.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {

@@ -23,7 +23,7 @@
 #include "remote_client/main/Modal_Windows.h"
 #include "remote_client/reference/Destinations_Form.h"
 #include "remote_client/reference/Extensions_Form.h"
-#include "remote_client/reference/ReferenceList.h"
+#include "remote_client/reference/Reference_List.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {

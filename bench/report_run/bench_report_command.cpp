@@ -15,7 +15,7 @@
 #include "remote_client/main/Modal_Windows.h"
 #include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SettingsFiles.h"
+#include "remote_client/startup/Settings_Files.h"
 #include "remote_client/startup/Startup.h"
 
 int main(int argc, char** argv) {

@@ -24,7 +24,7 @@
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
 #include "remote_client/Program_Windows.h"
-#include "remote_client/main/InitApplication.h"
+#include "remote_client/main/Init_Application.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/Modal_Windows.h"
 #include "remote_client/main/ProgressDelay.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/report/data_cursor.h"
+#include "platform/report/preview_options.h"
 #include "platform/report/preview_services.h"
 #include "platform/report/report_document.h"
 #include "platform/report/text_finder.h"
@@ -20,21 +21,6 @@ class QWidget;
 namespace report {
 
 class PageView;
-
-// What the program settles for every preview's exports; the engine names
-// no product of its own, so an empty text leaves the property out.
-struct ExportSettings {
-    QString pdfCreator;
-    QString pdfAuthor;
-    QString pdfSubject;
-    bool openPdfAfterExport = true;
-};
-
-struct PreviewOptions {
-    QString windowTitle;  // empty: the report's title
-    ExportSettings exports;
-    bool maximized = true;
-};
 
 // Lays out more of a report whose preview opened before its layout ended:
 // a short slice, or with `toEnd` all that is left. True while more remains;

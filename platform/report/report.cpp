@@ -4,6 +4,7 @@
 
 #include "platform/report/csv_export.h"
 #include "platform/report/page_painter.h"
+#include "platform/report/preview_dialog.h"
 
 namespace report {
 

@@ -5,7 +5,7 @@
 
 #include "platform/report/data_cursor.h"
 #include "platform/report/layout_engine.h"
-#include "platform/report/preview_dialog.h"
+#include "platform/report/preview_options.h"
 #include "platform/report/preview_services.h"
 #include "platform/report/report_document.h"
 #include "platform/report/report_template.h"

@@ -6,7 +6,7 @@
 
 #include "platform/db/money.h"
 #include "remote_client/budgets/Budget_Rules.h"
-#include "remote_client/startup/ReferenceRecords.h"
+#include "remote_client/startup/Reference_Records.h"
 
 class AppContext;
 class QButtonGroup;

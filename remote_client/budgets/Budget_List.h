@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "remote_client/startup/ReferenceRecords.h"
+#include "remote_client/startup/Reference_Records.h"
 
 class AppContext;
 class QModelIndex;

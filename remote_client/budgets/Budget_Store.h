@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/db/result.h"
-#include "remote_client/startup/ReferenceRecords.h"
+#include "remote_client/startup/Reference_Records.h"
 
 namespace db {
 class Session;

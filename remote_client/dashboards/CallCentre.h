@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 
-#include "remote_client/dashboards/CallCentreQueries.h"
-#include "remote_client/dashboards/DashboardReader.h"
+#include "remote_client/dashboards/CallCentre_Queries.h"
+#include "remote_client/dashboards/Dashboard_Reader.h"
 
 class AppContext;
 class QComboBox;
@@ -113,39 +112,4 @@ private:
     Centre_Cycle cycle_;
     Dashboard_Reader nxQuery_CallCenter;
     int countReads_ = 0;
-};
-
-// The modal window that adds an extension to a call-centre tab.
-class TfrmAddEdit_CCMember : public QDialog {
-    Q_OBJECT
-public:
-    explicit TfrmAddEdit_CCMember(AppContext& context, QWidget* parent = nullptr);
-
-    QComboBox* extensionPicker() const { return RxDBLookup_Extension; }
-    QComboBox* pageSelector() const { return suiComboBox_Pages; }
-    QPushButton* okButton() const { return btnOK; }
-    // Picks the extension with the number (false when it is not listed).
-    bool pickNumber(const QString& number);
-
-public slots:
-    void FormShow();
-    void btnOKClick();
-    void cmdCloseClick() { reject(); }
-    void RxDBLookup_ExtensionPropertiesChange();
-    void suiComboBox_PagesChange();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    // Sizes the extension list to its rows, one line each.
-    void Fit_Extension_List();
-
-    AppContext& context_;
-    QComboBox* RxDBLookup_Extension = nullptr;
-    QStandardItemModel* extensions_ = nullptr;
-    QComboBox* suiComboBox_Pages = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* cmdClose = nullptr;
-    bool listed_ = false;
 };

@@ -13,7 +13,7 @@
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/window_heading.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 
 namespace {
 

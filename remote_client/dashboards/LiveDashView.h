@@ -3,9 +3,11 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "remote_client/dashboards/DashboardQueries.h"
-#include "remote_client/dashboards/DashboardReader.h"
-#include "remote_client/live/Live_Grid.h"
+#include "remote_client/dashboards/Dashboard_Queries.h"
+#include "remote_client/dashboards/Dashboard_Reader.h"
+#include "remote_client/live_grid/Live_Calls_Model.h"
+#include "remote_client/live_grid/Live_Highlight.h"
+#include "remote_client/live_grid/Setup_Live_Grid.h"
 
 class AppContext;
 class QLabel;

@@ -25,11 +25,11 @@
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/dashboards/CallCentre.h"
-#include "remote_client/dashboards/ChartScale.h"
+#include "remote_client/dashboards/Chart_Scale.h"
 #include "remote_client/dashboards/LiveDashView.h"
 #include "remote_client/dashboards/MyCallsBlocks.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <array>
 
-#include "remote_client/dashboards/DashboardQueries.h"
-#include "remote_client/dashboards/DashboardReader.h"
+#include "remote_client/dashboards/Dashboard_Queries.h"
+#include "remote_client/dashboards/Dashboard_Reader.h"
 #include "remote_client/main/DashboardPanels.h"
 
 class AppContext;

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
@@ -16,10 +15,11 @@
 
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
-#include "remote_client/dashboards/DashboardRanges.h"
-#include "remote_client/dashboards/MyCallsQueries.h"
+#include "remote_client/dashboards/Dashboard_Ranges.h"
+#include "remote_client/dashboards/MyCalls_Queries.h"
+#include "remote_client/dashboards/Progress_Ring.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 
 namespace {
 
@@ -36,34 +36,6 @@ bool Sees_Real_Pins(int level) {
 }
 
 }  // namespace
-
-Progress_Ring::Progress_Ring(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("AdvCircularProgress1"));
-    setFixedSize(28, 28);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    spin_.setInterval(60);
-    connect(&spin_, &QTimer::timeout, this, [this] {
-        angle_ = (angle_ + 30) % 360;
-        update();
-    });
-}
-
-void Progress_Ring::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
-    p.setPen(QPen(QColor(200, 200, 200), 4));
-    p.drawEllipse(r);
-    p.setPen(QPen(QColor(21, 101, 192), 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -angle_ * 16, 100 * 16);
-}
-
-void Progress_Ring::showEvent(QShowEvent*) {
-    spin_.start();
-}
-void Progress_Ring::hideEvent(QHideEvent*) {
-    spin_.stop();
-}
 
 TfrmMyCallsBlocks::TfrmMyCallsBlocks(AppContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {

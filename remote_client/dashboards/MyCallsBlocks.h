@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <array>
 
-#include "remote_client/dashboards/DashboardReader.h"
+#include "remote_client/dashboards/Dashboard_Reader.h"
 
 class AppContext;
 class QComboBox;
@@ -13,21 +13,7 @@ class QLabel;
 class QTabWidget;
 class QToolButton;
 
-// The progress ring beside the block being counted.
-class Progress_Ring : public QWidget {
-    Q_OBJECT
-public:
-    explicit Progress_Ring(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    QTimer spin_;
-    int angle_ = 0;
-};
+class Progress_Ring;
 
 // The MyCalls blocks of the live-stats page: the four pickers with their add
 // buttons, up to nine blocks of this workstation on page 1, and the cycle

@@ -9,8 +9,8 @@
 
 #include "platform/db/async_query.h"
 #include "platform/widgets/busy_cursor.h"
-#include "remote_client/live/Live_Highlight.h"
-#include "remote_client/live/Setup_Live_Grid.h"
+#include "remote_client/live_grid/Live_Highlight.h"
+#include "remote_client/live_grid/Setup_Live_Grid.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/startup/AppContext.h"
 

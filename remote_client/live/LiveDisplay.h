@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "remote_client/live/Live_Calls_Model.h"
+#include "remote_client/live_grid/Live_Calls_Model.h"
 #include "remote_client/main/DashboardPanels.h"
 
 class AppContext;

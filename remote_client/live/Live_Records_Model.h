@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "remote_client/live/Live_Column.h"
+#include "remote_client/live_grid/Live_Column.h"
 
 namespace db {
 class AsyncQuery;

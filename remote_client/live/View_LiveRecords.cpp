@@ -16,9 +16,9 @@
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/window_heading.h"
-#include "remote_client/live/Setup_Live_Grid.h"
+#include "remote_client/live_grid/Setup_Live_Grid.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 
 namespace {
 

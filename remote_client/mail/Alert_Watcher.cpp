@@ -20,12 +20,12 @@
 #include "platform/os/safe_file.h"
 #include "platform/os/system_info.h"
 #include "platform/widgets/dialog_service.h"
-#include "remote_client/main/InitApplication.h"
+#include "remote_client/main/Init_Application.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
 #include "remote_client/startup/Mail_Settings.h"
-#include "remote_client/startup/SettingsFiles.h"
+#include "remote_client/startup/Settings_Files.h"
 #include "remote_client/startup/Startup.h"
 
 namespace {

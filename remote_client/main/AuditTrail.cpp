@@ -12,7 +12,7 @@
 #include "platform/widgets/placement_store.h"
 #include "platform/widgets/screen_fit.h"
 #include "platform/widgets/window_heading.h"
-#include "remote_client/main/TrailGrid.h"
+#include "remote_client/main/Trail_Grid.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {

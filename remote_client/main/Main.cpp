@@ -17,17 +17,17 @@
 #include "platform/widgets/ribbon_bar.h"
 #include "platform/widgets/ribbon_button.h"
 #include "platform/widgets/screen_fit.h"
-#include "remote_client/main/AlertsWindow.h"
+#include "remote_client/main/Alerts.h"
 #include "remote_client/main/AuditTrail.h"
-#include "remote_client/main/Exceptions.h"
+#include "remote_client/main/ExceptionTrail.h"
 #include "remote_client/main/Password.h"
 #include "remote_client/main/ProgressDelay.h"
-#include "remote_client/startup/AlertDesk.h"
+#include "remote_client/startup/Alert_Desk.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
-#include "remote_client/startup/SettingsFiles.h"
+#include "remote_client/startup/Settings_Files.h"
 #include "remote_client/startup/Startup.h"
-#include "remote_client/startup/WorkTables.h"
+#include "remote_client/startup/Work_Tables.h"
 
 namespace {
 

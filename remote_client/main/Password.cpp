@@ -11,7 +11,7 @@
 
 #include "remote_client/main/MainServices.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SettingsFiles.h"
+#include "remote_client/startup/Settings_Files.h"
 
 TfrmPassword::TfrmPassword(AppContext& context, QWidget* parent)
     : QDialog(parent), context_(context) {

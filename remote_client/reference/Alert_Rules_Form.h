@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote_client/reference/ReferenceDescription.h"
+#include "remote_client/reference/Reference_Description.h"
 
 // Alert rules (list window frmAlertRules, dialog frmAddEdit_AlertRules): a
 // rule's name, whether it is on, its kind, and the parameters of that kind,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote_client/reference/ReferenceDescription.h"
+#include "remote_client/reference/Reference_Description.h"
 
 // Carriers' bill formats (list window frmBillFormats, dialog
 // frmAddEdit_BillFormats), level 9: how a carrier writes its call detail

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote_client/reference/ReferenceDescription.h"
+#include "remote_client/reference/Reference_Description.h"
 
 // Carriers' bills imported (list window frmBills), level 9: the bills with
 // their lines and totals, Import (frmImport_Bill), Delete, the formats

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote_client/reference/ReferenceDescription.h"
+#include "remote_client/reference/Reference_Description.h"
 
 // The call directory (list window frmDestinations, dialog
 // frmAdd_Edit_Destinations).

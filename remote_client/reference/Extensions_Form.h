@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote_client/reference/ReferenceDescription.h"
+#include "remote_client/reference/Reference_Description.h"
 
 // Extensions (list window frmExtensions, dialog frmAddEdit_Extension), with
 // their extension budgets.

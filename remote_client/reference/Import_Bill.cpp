@@ -14,7 +14,7 @@
 #include "platform/widgets/dialog_service.h"
 #include "platform/widgets/window_heading.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 
 namespace {
 

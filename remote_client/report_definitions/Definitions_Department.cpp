@@ -1,5 +1,5 @@
 #include "remote_client/report_definitions/Report_Definitions.h"
-#include "remote_client/startup/CallSummaries.h"
+#include "remote_client/startup/Call_Summaries.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QDateTime>
 
 #include "remote_client/report_definitions/Report_Definitions.h"
-#include "remote_client/startup/CallSummaries.h"
+#include "remote_client/startup/Call_Summaries.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "remote_client/report_definitions/Report_Definition.h"
 
-#include "remote_client/startup/CallSummaries.h"
+#include "remote_client/startup/Call_Summaries.h"
 
 Report_Window_Info Report_Info(const QString& objectName, const QString& heading,
                                const QString& templateFile, const QString& variables, int okItemID,

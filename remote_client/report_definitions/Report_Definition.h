@@ -10,7 +10,7 @@
 
 #include "platform/db/money.h"
 #include "platform/db/session.h"
-#include "remote_client/report_definitions/Report_Range.h"
+#include "remote_client/report_definitions/Report_Date_Range.h"
 
 // A report as data: what its window offers, what a run of it writes to the
 // audit trail, and the statements it sends for the user's choices. Nothing

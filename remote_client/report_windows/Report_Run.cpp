@@ -10,8 +10,8 @@
 #include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_windows/Report_Script.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SharedRoutines.h"
-#include "remote_client/startup/WorkTables.h"
+#include "remote_client/startup/Shared_Routines.h"
+#include "remote_client/startup/Work_Tables.h"
 
 namespace {
 

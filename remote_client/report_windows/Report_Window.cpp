@@ -25,12 +25,13 @@
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Show_Report_Preview.h"
 #include "remote_client/report_definitions/Report_Definitions.h"
+#include "remote_client/report_windows/Report_Call_Options.h"
+#include "remote_client/report_windows/Report_Call_Types.h"
 #include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
-#include "remote_client/report_windows/Report_Filters.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/report_windows/Report_Script.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/WorkTables.h"
+#include "remote_client/startup/Work_Tables.h"
 
 // The definitions number the kept placement as the placement store does.
 static_assert(Kept_Placement::Height == int(PlacementStore::Height) &&

@@ -11,8 +11,8 @@
 #include "platform/db/session.h"
 #include "remote_client/startup/Logbook.h"
 #include "remote_client/startup/Records.h"
-#include "remote_client/startup/ReferenceRecords.h"
-#include "remote_client/startup/WindowRegistry.h"
+#include "remote_client/startup/Reference_Records.h"
+#include "remote_client/startup/Window_Registry.h"
 
 class DialogService;
 class QDialog;

@@ -11,7 +11,7 @@
 #include "platform/widgets/dialog_service.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Colors.h"
-#include "remote_client/startup/SettingsFiles.h"
+#include "remote_client/startup/Settings_Files.h"
 
 namespace {
 

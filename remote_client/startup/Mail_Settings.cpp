@@ -7,7 +7,7 @@
 #include "platform/os/system_info.h"
 #include "platform/settings/ini_file.h"
 #include "remote_client/startup/AppContext.h"
-#include "remote_client/startup/SettingsFiles.h"
+#include "remote_client/startup/Settings_Files.h"
 
 namespace settings_files {
 

@@ -13,9 +13,9 @@
 #include <QTest>
 
 #include "platform/db/session.h"
-#include "remote_client/main/AlertsWindow.h"
+#include "remote_client/main/Alerts.h"
 #include "remote_client/main/Main.h"
-#include "remote_client/startup/AlertDesk.h"
+#include "remote_client/startup/Alert_Desk.h"
 #include "remote_client/startup/Datamodule.h"
 #include "tests/support/client_fixture.h"
 

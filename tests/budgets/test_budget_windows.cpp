@@ -16,9 +16,9 @@
 
 #include "platform/widgets/placement_store.h"
 #include "remote_client/budgets/AccountCode_Budgets_Form.h"
-#include "remote_client/budgets/BudgetWindows.h"
 #include "remote_client/budgets/Budget_Rules.h"
 #include "remote_client/budgets/Budget_Store.h"
+#include "remote_client/budgets/Budget_Windows.h"
 #include "remote_client/budgets/Extension_Budgets_Form.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"

@@ -20,12 +20,12 @@
 
 #include "platform/widgets/message_dialogs.h"
 #include "remote_client/live/Register_Live_Windows.h"
-#include "remote_client/main/InitApplication.h"
+#include "remote_client/main/Init_Application.h"
 #include "remote_client/main/Main.h"
-#include "remote_client/main/MainWindows.h"
+#include "remote_client/main/Main_Windows.h"
 #include "remote_client/main/ProgressDelay.h"
 #include "remote_client/report_windows/Calendar.h"
-#include "remote_client/report_windows/ReportWindows.h"
+#include "remote_client/report_windows/Report_Windows.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Startup.h"
 #include "tests/support/scripted_dialogs.h"
@@ -132,14 +132,18 @@ void expectCaption(const char* what, const Window_Names& names, const QString& e
     }
 }
 
-// The window's frame once the window manager has stopped moving it.
+// The window's frame once the window manager has stopped moving it: the
+// same for three readings in a row, since a loaded machine may leave a
+// window where it was mapped for a while before the manager places it.
 QRect settledFrame(QWidget& window) {
     QRect frame = window.frameGeometry();
     QDeadlineTimer deadline(5000);
+    int same = 0;
     for (;;) {
         QTest::qWait(100);
         const QRect now = window.frameGeometry();
-        if (now == frame || deadline.hasExpired()) return now;
+        same = now == frame ? same + 1 : 0;
+        if (same == 3 || deadline.hasExpired()) return now;
         frame = now;
     }
 }

@@ -16,8 +16,9 @@
 #include <QTest>
 
 #include "platform/db/result.h"
+#include "remote_client/dashboards/AddEdit_CCMember.h"
 #include "remote_client/dashboards/CallCentre.h"
-#include "remote_client/dashboards/CallCentreQueries.h"
+#include "remote_client/dashboards/CallCentre_Queries.h"
 #include "remote_client/dashboards/LiveGraphs.h"
 #include "remote_client/startup/AppContext.h"
 #include "tests/support/client_fixture.h"

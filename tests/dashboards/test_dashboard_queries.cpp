@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "remote_client/dashboards/ChartScale.h"
-#include "remote_client/dashboards/DashboardQueries.h"
-#include "remote_client/dashboards/DashboardReader.h"
+#include "remote_client/dashboards/Chart_Scale.h"
+#include "remote_client/dashboards/Dashboard_Queries.h"
+#include "remote_client/dashboards/Dashboard_Reader.h"
 #include "tests/support/client_fixture.h"
 
 using testing_support::ClientFixture;

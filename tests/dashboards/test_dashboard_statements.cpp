@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/result.h"
-#include "remote_client/dashboards/CallCentreQueries.h"
-#include "remote_client/dashboards/MyCallsQueries.h"
+#include "remote_client/dashboards/CallCentre_Queries.h"
+#include "remote_client/dashboards/MyCalls_Queries.h"
 #include "tests/support/client_fixture.h"
 
 using testing_support::ClientFixture;

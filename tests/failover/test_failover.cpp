@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "remote_client/live/LiveDisplay.h"
-#include "remote_client/live/Live_Column.h"
+#include "remote_client/live_grid/Live_Column.h"
 #include "remote_client/main/Modal_Windows.h"
 #include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"

@@ -15,11 +15,11 @@
 
 #include "remote_client/main/About.h"
 #include "remote_client/main/AuditTrail.h"
-#include "remote_client/main/Exceptions.h"
+#include "remote_client/main/ExceptionTrail.h"
 #include "remote_client/main/Help.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Password.h"
-#include "remote_client/startup/SharedRoutines.h"
+#include "remote_client/startup/Shared_Routines.h"
 #include "tests/platform_os/file_size_limit.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"

@@ -12,7 +12,7 @@
 #include "remote_client/main/Main.h"
 #include "remote_client/startup/Datamodule.h"
 #include "remote_client/startup/Startup.h"
-#include "remote_client/startup/WorkTables.h"
+#include "remote_client/startup/Work_Tables.h"
 #include "tests/support/client_fixture.h"
 
 using testing_support::ClientFixture;

@@ -14,7 +14,7 @@
 #include "platform/widgets/ribbon_application_menu.h"
 #include "platform/widgets/ribbon_bar.h"
 #include "remote_client/main/Main.h"
-#include "remote_client/main/MainWindows.h"
+#include "remote_client/main/Main_Windows.h"
 #include "remote_client/startup/Datamodule.h"
 #include "tests/support/client_fixture.h"
 

@@ -13,6 +13,7 @@
 
 #include "remote_client/budgets/AccountCode_Budgets_Form.h"
 #include "remote_client/budgets/Extension_Budgets_Form.h"
+#include "remote_client/dashboards/AddEdit_CCMember.h"
 #include "remote_client/dashboards/CallCentre.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/Password.h"

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "platform/report/page_view.h"
+#include "platform/report/preview_dialog.h"
 #include "platform/report/report.h"
 
 using namespace report;

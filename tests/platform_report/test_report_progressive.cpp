@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <stdexcept>
 
+#include "platform/report/preview_dialog.h"
 #include "platform/report/report.h"
 
 using namespace report;

@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "remote_client/reference/ReferenceDialog.h"
-#include "remote_client/reference/ReferenceList.h"
+#include "remote_client/reference/Reference_AddEdit.h"
+#include "remote_client/reference/Reference_List.h"
 #include "tests/support/client_fixture.h"
 
 namespace reference_testing {

@@ -13,7 +13,7 @@
 #include "remote_client/reference/Bill_Formats_Form.h"
 #include "remote_client/reference/Bills_Form.h"
 #include "remote_client/reference/Import_Bill.h"
-#include "remote_client/reference/ReferenceWindows.h"
+#include "remote_client/reference/Reference_Windows.h"
 #include "tests/reference/reference_harness.h"
 
 using namespace reference_testing;

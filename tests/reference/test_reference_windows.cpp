@@ -19,7 +19,7 @@
 #include "remote_client/reference/Division_Form.h"
 #include "remote_client/reference/Extensions_Form.h"
 #include "remote_client/reference/PinNumbers_Form.h"
-#include "remote_client/reference/ReferenceWindows.h"
+#include "remote_client/reference/Reference_Windows.h"
 #include "remote_client/reference/TrunkLines_Form.h"
 #include "tests/reference/reference_harness.h"
 

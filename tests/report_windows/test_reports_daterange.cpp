@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "remote_client/report_windows/Calendar.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
 #include "remote_client/startup/AppContext.h"
 
 namespace {

@@ -17,10 +17,14 @@
 #include <functional>
 
 #include "platform/report/preview_services.h"
-#include "remote_client/report_windows/Report_AccountCode.h"
-#include "remote_client/report_windows/Report_Company.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
-#include "remote_client/report_windows/Report_PinNumber.h"
+#include "remote_client/report_windows/Report_AccDetail.h"
+#include "remote_client/report_windows/Report_AccOverview.h"
+#include "remote_client/report_windows/Report_CallDirectory.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
+#include "remote_client/report_windows/Report_PinDetail.h"
+#include "remote_client/report_windows/Report_PinOverview.h"
+#include "remote_client/report_windows/Report_TopPin.h"
+#include "remote_client/report_windows/Report_TopReport.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 

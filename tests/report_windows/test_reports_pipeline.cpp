@@ -22,9 +22,10 @@
 #include "platform/report/preview_dialog.h"
 #include "platform/report/preview_services.h"
 #include "platform/report/report_document.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
+#include "remote_client/report_windows/Report_ExtDetail.h"
 #include "remote_client/report_windows/Report_ExtOverview.h"
-#include "remote_client/report_windows/Report_Extension.h"
+#include "remote_client/report_windows/Report_ExtSummary.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 

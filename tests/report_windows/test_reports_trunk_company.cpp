@@ -19,10 +19,13 @@
 
 #include "platform/report/preview_services.h"
 #include "platform/report/report_document.h"
+#include "remote_client/report_windows/Report_BusyHour.h"
+#include "remote_client/report_windows/Report_CallDirectory.h"
 #include "remote_client/report_windows/Report_Check_List.h"
-#include "remote_client/report_windows/Report_Company.h"
-#include "remote_client/report_windows/Report_Date_Range.h"
-#include "remote_client/report_windows/Report_Trunk.h"
+#include "remote_client/report_windows/Report_Date_Range_Box.h"
+#include "remote_client/report_windows/Report_TopReport.h"
+#include "remote_client/report_windows/Report_TrunkDetail.h"
+#include "remote_client/report_windows/Report_TrunkUsage.h"
 #include "tests/support/client_fixture.h"
 #include "tests/support/recording_services.h"
 

@@ -5,7 +5,7 @@
 #   check_report_definitions.sh SOURCE_DIR
 set -euo pipefail
 folder=$1/remote_client/report_definitions
-allowed='^#include (<(QDate|QDateTime|QHash|QList|QSet|QString|QStringList)>|<[a-z_]+>|"platform/db/[a-z_]+\.h"|"remote_client/startup/CallSummaries\.h"|"remote_client/report_definitions/[A-Za-z_]+\.h")$'
+allowed='^#include (<(QDate|QDateTime|QHash|QList|QSet|QString|QStringList)>|<[a-z_]+>|"platform/db/[a-z_]+\.h"|"remote_client/startup/Call_Summaries\.h"|"remote_client/report_definitions/[A-Za-z_]+\.h")$'
 bad=""
 for file in "$folder"/*.h "$folder"/*.cpp; do
   lines=$(grep '^#include' "$file" | grep -Ev "$allowed" || true)

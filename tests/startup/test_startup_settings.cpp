@@ -14,7 +14,7 @@
 
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Colors.h"
-#include "remote_client/startup/SettingsFiles.h"
+#include "remote_client/startup/Settings_Files.h"
 #include "remote_client/startup/Startup.h"
 #include "tests/platform_os/file_size_limit.h"
 

@@ -1,0 +1,6 @@
+#include "remote_client/reference/Lookup_Box.h"
+
+void Lookup_Box::hidePopup() {
+    QComboBox::hidePopup();
+    emit closeUp();
+}
