@@ -41,10 +41,15 @@ QString lostMessage(const QString& detail) {
 
 // Quotes one element of an array literal.
 QByteArray arrayElement(const QString& value) {
-    QByteArray out = "\"";
-    for (const QChar ch : value) {
-        if (ch == QLatin1Char('"') || ch == QLatin1Char('\\')) out += '\\';
-        out += QString(ch).toUtf8();
+    // Quote and backslash are single bytes that no other character's UTF-8
+    // contains, so the bytes are escaped as they are.
+    const QByteArray bytes = value.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size() + 2);
+    out += '"';
+    for (const char c : bytes) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
     out += '"';
     return out;

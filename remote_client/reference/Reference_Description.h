@@ -174,6 +174,18 @@ struct Print_List {
 // The printout a reference list's report definition describes.
 Print_List Print_List_Of(const Report_Definition& list);
 
+// A button of a list beyond Add, Edit and Delete, for a table whose rows
+// come another way (an import) or that opens a window about the row.
+struct List_Action {
+    QString objectName{};
+    QString text{};
+    QList<int> levels{};    // shown at these password levels
+    bool needsRow = false;  // does nothing without a current row
+    // Runs it; `row` is the current row's values (empty without one). True
+    // when the list is to be read again.
+    std::function<bool(AppContext&, QWidget* list, const Reference_Values& row)> run{};
+};
+
 struct Reference_Description {
     // The list window.
     QString windowName{};  // objectName, the Source of its exception rows
@@ -189,6 +201,10 @@ struct Reference_Description {
     QString closeButton = QStringLiteral("cmdClose");
     Level_Rules levels{};
     QList<Search_Choice> search{};  // empty: no search panel
+    // False: rows are neither added nor edited here (no Add, no Edit), only
+    // deleted, and made by the actions.
+    bool addAndEdit = true;
+    QList<List_Action> actions{};
 
     // Delete; empty statement: a read-only list without buttons.
     QString deleteStatement{};  // $1 the key

@@ -102,9 +102,16 @@ TReference_List::TReference_List(AppContext& context, const Reference_Descriptio
         connect(cmdEdit, &QPushButton::clicked, this, &TReference_List::cmdEditClick);
         connect(cmdDelete, &QPushButton::clicked, this, &TReference_List::cmdDeleteClick);
         const bool all = Level_In(description_.levels.allAtShow, level);
-        mnuAdd->setVisible(all || Level_In(description_.levels.addAtShow, level));
-        cmdEdit->setVisible(all);
+        mnuAdd->setVisible(description_.addAndEdit &&
+                           (all || Level_In(description_.levels.addAtShow, level)));
+        cmdEdit->setVisible(description_.addAndEdit && all);
         cmdDelete->setVisible(all);
+    }
+    for (const List_Action& action : description_.actions) {
+        QPushButton* b = button(action.objectName, action.text, this);
+        b->setVisible(Level_In(action.levels, level));
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, &action] { runAction(action); });
     }
     if (description_.print) {
         // Every level that opens the window may print.
@@ -215,8 +222,8 @@ void TReference_List::showRowButtons(int row) {
         return;
     if (model_.text(row, description_.keyField).trimmed().isEmpty()) return;
     // Once shown they stay for the life of the window.
-    mnuAdd->setVisible(true);
-    cmdEdit->setVisible(true);
+    mnuAdd->setVisible(description_.addAndEdit);
+    cmdEdit->setVisible(description_.addAndEdit);
     cmdDelete->setVisible(true);
 }
 
@@ -246,7 +253,16 @@ void TReference_List::mnuAddClick() {
     runDialog();
 }
 
+void TReference_List::runAction(const List_Action& action) {
+    const int row = currentRow();
+    Reference_Values values;
+    if (row >= 0) values = model_.rowValues(row);
+    if (action.needsRow && row < 0) return;
+    if (action.run(context_, this, values)) Populate_List();
+}
+
 void TReference_List::cmdEditClick() {
+    if (!description_.addAndEdit) return;
     const int row = currentRow();
     Reference_Values values = model_.rowValues(row);
     if (description_.numericKey && Ref_Value(values, description_.keyField).toLongLong() == 0)

@@ -59,6 +59,7 @@ private:
     void loadFailed(const db::Error& error);
     void applyLevelAtShow();
     void showRowButtons(int row);
+    void runAction(const List_Action& action);
     void runDialog();
     int currentRow() const;
     void closeQuery();

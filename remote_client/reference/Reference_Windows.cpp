@@ -2,6 +2,8 @@
 
 #include "remote_client/reference/Account_Code_Form.h"
 #include "remote_client/reference/Alert_Rules_Form.h"
+#include "remote_client/reference/Bill_Formats_Form.h"
+#include "remote_client/reference/Bills_Form.h"
 #include "remote_client/reference/Company_Details.h"
 #include "remote_client/reference/Departments_Form.h"
 #include "remote_client/reference/Destinations_Form.h"
@@ -33,6 +35,8 @@ void Register_Reference_Windows(AppContext& context) {
     add(context, "TfrmDestinations", &Destinations_Description);
     add(context, "TfrmTrunkLines", &TrunkLines_Description);
     add(context, "TfrmAlertRules", &Alert_Rules_Description);
+    add(context, "TfrmBills", &Bills_Description);
+    add(context, "TfrmBillFormats", &Bill_Formats_Description);
     context.Windows.add(
         QStringLiteral("TfrmCompany"),
         [](AppContext& c, QWidget* parent) -> QDialog* { return new TfrmCompany(c, parent); });

@@ -19,6 +19,7 @@
 #include "platform/report/report.h"
 #include "platform/report/xlsx_exporter.h"
 #include "platform/widgets/dialog_service.h"
+#include "remote_client/bills/Bill_Import.h"
 #include "remote_client/main/Init_Application.h"
 #include "remote_client/main/MainServices.h"
 #include "remote_client/main/Modal_Windows.h"
@@ -289,15 +290,22 @@ struct Command {
     QStringList mailTo;
     std::optional<QString> mailSubject;
     QList<std::pair<QString, QString>> options;  // the report's own, in order
+    // --import-bill FILE --trunk N --format NAME [--skip-bad-lines]
+    std::optional<QString> importBill;
+    QString trunk, format;
+    bool skipBadLines = false;
 };
 
 Command Parse(const QStringList& arguments) {
     Command c;
     static const QStringList general = {
-        QStringLiteral("report"),  QStringLiteral("range"),       QStringLiteral("from"),
-        QStringLiteral("to"),      QStringLiteral("level"),       QStringLiteral("password-file"),
-        QStringLiteral("pdf"),     QStringLiteral("xlsx"),        QStringLiteral("csv"),
-        QStringLiteral("mail-to"), QStringLiteral("mail-subject")};
+        QStringLiteral("report"),  QStringLiteral("range"),        QStringLiteral("from"),
+        QStringLiteral("to"),      QStringLiteral("level"),        QStringLiteral("password-file"),
+        QStringLiteral("pdf"),     QStringLiteral("xlsx"),         QStringLiteral("csv"),
+        QStringLiteral("mail-to"), QStringLiteral("mail-subject"), QStringLiteral("import-bill"),
+        QStringLiteral("trunk"),   QStringLiteral("format")};
+    // The runner's own switches (the reports' are among their options).
+    static const QStringList switches = {QStringLiteral("skip-bad-lines")};
     // The outputs may be given as often as wanted; any other value once.
     static const QStringList many = {QStringLiteral("pdf"), QStringLiteral("xlsx"),
                                      QStringLiteral("csv")};
@@ -317,8 +325,9 @@ Command Parse(const QStringList& arguments) {
             name = name.left(eq);
         }
         const bool isSwitch =
-            !general.contains(name) && !Option(name).name.isEmpty() && Option(name).value.isEmpty();
-        if (!general.contains(name) && Option(name).name.isEmpty())
+            switches.contains(name) || (!general.contains(name) && !Option(name).name.isEmpty() &&
+                                        Option(name).value.isEmpty());
+        if (!general.contains(name) && !switches.contains(name) && Option(name).name.isEmpty())
             throw Runner_Error{QStringLiteral("unknown option --%1 (see --help)").arg(name)};
         if (isSwitch) {
             if (value) throw Runner_Error{QStringLiteral("--%1 takes no value").arg(name)};
@@ -368,6 +377,14 @@ Command Parse(const QStringList& arguments) {
                     throw Runner_Error{QStringLiteral("--mail-to: ") + p};
         } else if (name == QLatin1String("mail-subject")) {
             c.mailSubject = v;
+        } else if (name == QLatin1String("import-bill")) {
+            c.importBill = v;
+        } else if (name == QLatin1String("trunk")) {
+            c.trunk = v;
+        } else if (name == QLatin1String("format")) {
+            c.format = v;
+        } else if (name == QLatin1String("skip-bad-lines")) {
+            c.skipBadLines = true;
         } else {
             c.options.append({name, v});
         }
@@ -401,6 +418,11 @@ QString Help(const Report_Definition* only) {
             "                       server of workstation.kvx [Mail]\n"
             "  --mail-subject TEXT  the mail's subject (default: the report's name and range)\n"
             "  --report NAME --help the options of one report\n\n"
+            "Usage: remote_client --import-bill FILE --trunk N --format NAME [--skip-bad-lines]\n"
+            "                     --level 9 --password-file FILE\n\n"
+            "Imports a carrier's bill (CSV in a format kept on the server by name) for one trunk\n"
+            "and prints \"bill ID: N lines stored, M skipped\". A malformed line refuses the\n"
+            "whole file unless --skip-bad-lines is given; nothing is stored half.\n\n"
             "Reports and their own options:\n");
     }
     for (const Report_Window_Entry& e : Report_Registry()) {
@@ -662,8 +684,110 @@ void Mail_Files(AppContext& context, const Command& c, const Report_Definition& 
                                .arg(c.mailTo.join(QStringLiteral(", ")), r.error)};
 }
 
+// Nothing of a run may wait for a person; the caller's own dialogs,
+// services and modal runner are back when it ends.
+struct Runner_Restore {
+    AppContext& context;
+    DialogService* dialogs = context.dialogs;
+    MainServices* services = context.services;
+    std::function<int(QDialog&)> modal = context.Show_Modal;
+    std::function<void(const QString&, const QString&)> replicaWarning =
+        context.Report_Server_Warning;
+    ~Runner_Restore() {
+        context.dialogs = dialogs;
+        context.services = services;
+        context.Show_Modal = modal;
+        context.Report_Server_Warning = replicaWarning;
+    }
+};
+
+// Connects through the data module as the program starts, and writes the
+// session's "Connect" entry; throws Runner_Error when it cannot.
+void Connect_Runner(AppContext& context, TDataModule1& dataModule, const Runner_Dialogs& dialogs) {
+    Session_Values& v = context.values;
+    v.Connect_Failed = false;
+    dataModule.DataModuleCreate();
+    if (v.Connect_Failed)
+        throw Runner_Error{QStringLiteral("cannot connect to the server %1: %2")
+                               .arg(settings_files::Server_Description(v), One_Line(dialogs.last))};
+    if (v.Release_Too_Old)
+        throw Runner_Error{QStringLiteral(
+            "Incorrect Version of Remote Software. Please contact your software support company "
+            "for the latest version.")};
+    v.Connected_User =
+        startup::Get_User_Name() + QStringLiteral(", ") + startup::Get_Computer_Name();
+    context.logbook().Log_Remote_Session(1, QStringLiteral("Connect"));
+}
+
+// The session's "Disconnect" entry when the run ends, however it ends.
+struct Runner_Disconnect {
+    AppContext& context;
+    ~Runner_Disconnect() { context.logbook().Log_Remote_Session(2, QStringLiteral("Disconnect")); }
+};
+
+// --import-bill: a carrier's bill read and stored as the bills window
+// imports it, the password's level checked first (the server keeps bills at
+// level 9). One line on standard output when it is stored.
+int Import_Bill_Run(AppContext& context, const Command& c, const Runner_Streams& streams) {
+    const bool reportOptions = !c.report.isEmpty() || !c.range.isEmpty() || !c.from.isEmpty() ||
+                               !c.to.isEmpty() || !c.pdf.isEmpty() || !c.xlsx.isEmpty() ||
+                               !c.csv.isEmpty() || !c.mailTo.isEmpty() || c.mailSubject ||
+                               !c.options.isEmpty();
+    if (reportOptions)
+        throw Runner_Error{QStringLiteral(
+            "--import-bill runs no report: it takes --trunk, --format, --skip-bad-lines, --level "
+            "and --password-file only")};
+    if (c.importBill->isEmpty()) throw Runner_Error{QStringLiteral("--import-bill needs a file")};
+    if (c.trunk.trimmed().isEmpty())
+        throw Runner_Error{QStringLiteral("--import-bill needs the bill's trunk: give --trunk N")};
+    if (c.format.trimmed().isEmpty())
+        throw Runner_Error{
+            QStringLiteral("--import-bill needs the carrier's format: give --format NAME")};
+    const QString password = Level_Password(c);
+
+    Runner_Dialogs dialogs;
+    Runner_Services services(streams);
+    const Runner_Restore restore{context};
+    context.dialogs = &dialogs;
+    context.services = &services;
+    context.Show_Modal = [](QDialog&) { return int(QDialog::Rejected); };
+    TDataModule1 dataModule(context);
+    Connect_Runner(context, dataModule, dialogs);
+    const Runner_Disconnect disconnect{context};
+    context.values.Password_Level = Checked_Level(context, c, password);
+
+    const QString source = QString::fromLatin1(Runner_Source) + QStringLiteral(": Import_Bill");
+    try {
+        const Bill_File file = Read_Bill_File(context, *c.importBill, c.trunk, c.format);
+        const Bill_Stored stored = Store_Bill(context, file, c.skipBadLines, source);
+        constexpr int Shown_Skipped = 10;
+        for (qsizetype i = 0; i < file.parsed.bad.size() && i < Shown_Skipped; ++i)
+            streams.err(Program + QStringLiteral(": skipped ") + Bad_Line_Text(file.parsed.bad[i]));
+        if (file.parsed.bad.size() > Shown_Skipped)
+            streams.err(Program + QStringLiteral(": skipped %1 more lines")
+                                      .arg(file.parsed.bad.size() - Shown_Skipped));
+        if (!stored.matchFailure.isEmpty())
+            streams.err(Program +
+                        QStringLiteral(": warning: bill %1 is stored but its lines could not be "
+                                       "matched to the calls: %2")
+                            .arg(stored.billId)
+                            .arg(One_Line(stored.matchFailure)));
+        streams.out(QStringLiteral("bill %1: %2 lines stored, %3 skipped\n")
+                        .arg(stored.billId)
+                        .arg(stored.lines)
+                        .arg(stored.skipped));
+        return 0;
+    } catch (const Bill_Import_Error& e) {
+        throw Runner_Error{One_Line(e.text)};
+    }
+}
+
 int Run(AppContext& context, const QStringList& arguments, const Runner_Streams& streams) {
     const Command c = Parse(arguments);
+    if (c.importBill && !c.help) return Import_Bill_Run(context, c, streams);
+    if (!c.trunk.isEmpty() || !c.format.isEmpty() || c.skipBadLines)
+        throw Runner_Error{
+            QStringLiteral("--trunk, --format and --skip-bad-lines go with --import-bill")};
     const Report_Window_Entry* found = c.report.isEmpty() ? nullptr : Find_Report_Entry(c.report);
     const Report_Definition* entry = found ? found->definition : nullptr;
     if (!c.report.isEmpty() && !entry)
@@ -712,22 +836,7 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
 
     Runner_Dialogs dialogs;
     Runner_Services services(streams);
-    // Nothing of the run may wait for a person; the caller's own are back
-    // when it ends.
-    struct Restore {
-        AppContext& context;
-        DialogService* dialogs = context.dialogs;
-        MainServices* services = context.services;
-        std::function<int(QDialog&)> modal = context.Show_Modal;
-        std::function<void(const QString&, const QString&)> replicaWarning =
-            context.Report_Server_Warning;
-        ~Restore() {
-            context.dialogs = dialogs;
-            context.services = services;
-            context.Show_Modal = modal;
-            context.Report_Server_Warning = replicaWarning;
-        }
-    } restore{context};
+    const Runner_Restore restore{context};
     context.dialogs = &dialogs;
     context.services = &services;
     context.Show_Modal = [](QDialog&) { return int(QDialog::Rejected); };
@@ -743,23 +852,9 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
     };
 
     Session_Values& v = context.values;
-    v.Connect_Failed = false;
     TDataModule1 dataModule(context);
-    dataModule.DataModuleCreate();
-    if (v.Connect_Failed)
-        throw Runner_Error{QStringLiteral("cannot connect to the server %1: %2")
-                               .arg(settings_files::Server_Description(v), One_Line(dialogs.last))};
-    if (v.Release_Too_Old)
-        throw Runner_Error{QStringLiteral(
-            "Incorrect Version of Remote Software. Please contact your software support company "
-            "for the latest version.")};
-    v.Connected_User =
-        startup::Get_User_Name() + QStringLiteral(", ") + startup::Get_Computer_Name();
-    context.logbook().Log_Remote_Session(1, QStringLiteral("Connect"));
-    struct Disconnect {
-        AppContext& context;
-        ~Disconnect() { context.logbook().Log_Remote_Session(2, QStringLiteral("Disconnect")); }
-    } disconnect{context};
+    Connect_Runner(context, dataModule, dialogs);
+    const Runner_Disconnect disconnect{context};
 
     v.Password_Level = Checked_Level(context, c, password);
 

@@ -118,4 +118,6 @@ struct Current_Records {
     void clear();
     // An alert rule, by column name (the rule window's values as they are).
     QVariantHash AlertRule;
+    // A carrier's bill format, by column name, as the formats window edits it.
+    QVariantHash BillFormat;
 };

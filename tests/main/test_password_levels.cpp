@@ -19,6 +19,8 @@
 #include "remote_client/main/Password.h"
 #include "remote_client/reference/Account_Code_Form.h"
 #include "remote_client/reference/Alert_Rules_Form.h"
+#include "remote_client/reference/Bill_Formats_Form.h"
+#include "remote_client/reference/Bills_Form.h"
 #include "remote_client/reference/Departments_Form.h"
 #include "remote_client/reference/Destinations_Form.h"
 #include "remote_client/reference/Division_Form.h"
@@ -220,14 +222,17 @@ Program_Rules Read_Program_Rules(AppContext& context) {
     for (const Reference_Description* d :
          {&Division_Description(), &Departments_Description(), &Extensions_Description(),
           &Account_Code_Description(), &PinNumbers_Description(), &Destinations_Description(),
-          &Alert_Rules_Description()}) {
+          &Alert_Rules_Description(), &Bill_Formats_Description(), &Bills_Description()}) {
         const QString table = QRegularExpression(QStringLiteral("^DELETE FROM (\\w+) "))
                                   .match(d->deleteStatement)
                                   .captured(1);
         EXPECT_FALSE(table.isEmpty()) << d->deleteStatement.toStdString();
         const Level_Rules& l = d->levels;
-        // "Alert Rules" is a level-9 button of the Edit page.
-        const bool levelNine = d == &Alert_Rules_Description();
+        // "Alert Rules" and the bills' two windows are level-9 buttons of the
+        // Edit page. The bills list adds no row itself: its Import stores the
+        // bill (insert, then its totals), at the levels its buttons have.
+        const bool levelNine = d == &Alert_Rules_Description() ||
+                               d == &Bill_Formats_Description() || d == &Bills_Description();
         const QSet<int> adds = Where([&](int level) {
             return Edit_Button_Enabled(level, levelNine) &&
                    (Level_In(l.allAtShow, level) || Level_In(l.addAtShow, level) ||
@@ -237,9 +242,18 @@ Program_Rules Read_Program_Rules(AppContext& context) {
             return Edit_Button_Enabled(level, levelNine) &&
                    (Level_In(l.allAtShow, level) || Level_In(l.rowClickShows, level));
         });
-        add(table, -1, QStringLiteral("INSERT"), adds);
-        add(table, -1, QStringLiteral("UPDATE"), edits);
+        add(table, -1, QStringLiteral("INSERT"), d->addAndEdit ? adds : QSet<int>{});
+        add(table, -1, QStringLiteral("UPDATE"), d->addAndEdit ? edits : QSet<int>{});
         add(table, -1, QStringLiteral("DELETE"), edits);
+        if (d == &Bills_Description()) {
+            const QSet<int> imports = Where([&](int level) {
+                return Edit_Button_Enabled(level, levelNine) &&
+                       Level_In(d->actions[0].levels, level);
+            });
+            add(QStringLiteral("Bills"), -1, QStringLiteral("INSERT"), imports);
+            add(QStringLiteral("Bills"), -1, QStringLiteral("UPDATE"), imports);
+            add(QStringLiteral("Bill_Lines"), -1, QStringLiteral("INSERT"), imports);
+        }
         if (d->dialog && d->dialog->budget) {
             const int kind = d->dialog->budget->budgetKind;
             add(QStringLiteral("Budgets"), kind, QStringLiteral("INSERT"), adds + edits);
@@ -311,11 +325,13 @@ TEST_F(ServerLevelTest, TheServersRulesAreTheProgramsRules) {
         ASSERT_TRUE(server.contains(it.key())) << "no server rule for " << name(it.key());
         EXPECT_EQ(text(server[it.key()]), text(it.value())) << name(it.key());
     }
-    // The bill tables' rules are kept ahead of the windows that write them.
-    const QSet<QString> ahead{QStringLiteral("bill_formats"), QStringLiteral("bills"),
-                              QStringLiteral("bill_lines"), QStringLiteral("bill_matches")};
+    // The matches are the server's matching's to write (and to replace), in
+    // the caller's rights: their rules are kept for it, not for a window.
+    const QList<Write_Key> ahead{{QStringLiteral("bill_lines"), -1, QStringLiteral("DELETE")},
+                                 {QStringLiteral("bill_matches"), -1, QStringLiteral("INSERT")},
+                                 {QStringLiteral("bill_matches"), -1, QStringLiteral("DELETE")}};
     for (auto it = server.cbegin(); it != server.cend(); ++it) {
-        if (!ahead.contains(std::get<0>(it.key()))) {
+        if (!ahead.contains(it.key())) {
             EXPECT_TRUE(program.contains(it.key())) << "the program never makes " << name(it.key());
         }
     }

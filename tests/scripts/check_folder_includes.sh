@@ -9,7 +9,9 @@
 # includes its own files, startup, the report definitions, main's service
 # interfaces and the shared live call grid (live_grid), never another feature
 # folder's files or a main window class. Only the program's own files beside
-# the folders (remote_client/*.cpp) see everything.
+# the folders (remote_client/*.cpp) see everything. The bills' import (bills/)
+# sits beside the report definitions: widget-free, on startup and platform,
+# used by the reference windows and the runner.
 # The report run path (Report_Run, and the runner that calls it) makes no
 # window: nothing it includes, directly or through other headers, reaches the
 # preview window's header.
@@ -34,11 +36,12 @@ check() {
 for feature in $features; do
   own="remote_client/$feature/[A-Za-z_]+\.h"
   check "remote_client/$feature" \
-    "platform/[a-z_]+/[a-z_]+\.h|$own|remote_client/startup/[A-Za-z_]+\.h|remote_client/report_definitions/[A-Za-z_]+\.h|remote_client/$main_interfaces|remote_client/live_grid/[A-Za-z_]+\.h"
+    "platform/[a-z_]+/[a-z_]+\.h|$own|remote_client/startup/[A-Za-z_]+\.h|remote_client/report_definitions/[A-Za-z_]+\.h|remote_client/bills/[A-Za-z_]+\.h|remote_client/$main_interfaces|remote_client/live_grid/[A-Za-z_]+\.h"
 done
 check remote_client/live_grid "platform/[a-z_]+/[a-z_]+\.h|remote_client/live_grid/[A-Za-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
 check remote_client/main "platform/[a-z_]+/[a-z_]+\.h|remote_client/main/[A-Za-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
 check remote_client/report_definitions "platform/[a-z_]+/[a-z_]+\.h|remote_client/report_definitions/[A-Za-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
+check remote_client/bills "platform/[a-z_]+/[a-z_]+\.h|remote_client/bills/[A-Za-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
 check remote_client/startup "platform/[a-z_]+/[a-z_]+\.h|remote_client/startup/[A-Za-z_]+\.h"
 check platform "platform/[a-z_]+/[a-z_]+\.h"
 check address_tool "platform/[a-z_]+/[a-z_]+\.h|address_tool/[A-Za-z_]+\.h"
