@@ -160,15 +160,11 @@ Bill_Stored Store_Bill(AppContext& context, const Bill_File& file, bool skipBadL
                                    .arg(stored.lines)
                                    .arg(stored.skipped),
                                source);
-    // Matching is the server's, where it has it; a bill whose matching
+    // Matching is the server's (Bill_Match); a bill whose matching
     // failed is stored all the same, its Matched_At left empty.
     try {
-        const db::Result has = session.exec(
-            QStringLiteral("SELECT to_regprocedure('Bill_Match(bigint)') IS NOT NULL"));
-        if (has.text(0, 0) == QLatin1String("t")) {
-            session.exec(QStringLiteral("SELECT Bill_Match($1::bigint)"), {stored.billId}, 600000);
-            stored.matched = true;
-        }
+        session.exec(QStringLiteral("SELECT Bill_Match($1::bigint)"), {stored.billId}, 600000);
+        stored.matched = true;
     } catch (const db::Error& e) {
         log.Log_Exception(source, e.message(), QStringLiteral("SQL Query Failed: Bill_Match"));
         stored.matchFailure = e.message();

@@ -23,7 +23,7 @@ class AppContext;
 // guard); a lower level is refused there. Every attempt that reaches
 // Store_Bill leaves one audit entry: 180 imported, 181 refused or failed.
 // After the commit the bill's lines are matched to the calls by the
-// server's Bill_Match, where the server has it.
+// server's Bill_Match.
 
 // A file the import refuses, with the sentence the user is shown.
 struct Bill_Import_Error : std::runtime_error {

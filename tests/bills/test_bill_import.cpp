@@ -451,44 +451,34 @@ TEST_F(BillStore, BelowLevelNineTheServerRefuses) {
 
 // After the commit the server's matching runs where the server has it; a
 // matching that fails leaves the bill stored, unmatched.
-TEST_F(BillStore, TheServersMatchingFollowsWhereItIsThere) {
-    const Bill_Stored none =
+TEST_F(BillStore, TheServersMatchingFollowsTheImport) {
+    const Bill_Stored matched =
         Store_Bill(f.context, Read_Bill_File(f.context, write("one.csv", good), "T01", "Carrier A"),
                    false, source);
-    EXPECT_FALSE(none.matched);
-    EXPECT_TRUE(none.matchFailure.isEmpty());
-    // A stand-in with the matching's signature: it marks the bill matched.
-    f.database.admin().execScript(QStringLiteral(
-        "CREATE FUNCTION Bill_Match(bill_id bigint) RETURNS integer LANGUAGE sql AS $$ "
-        "UPDATE Bills SET Matched_At = localtimestamp(0) WHERE Bill_ID = $1 RETURNING 0 $$;"));
-    const Bill_Stored matched =
-        Store_Bill(f.context,
-                   Read_Bill_File(f.context, write("two.csv", good + "2026-12-03 10:00,1,1,1,x\n"),
-                                  "T01", "Carrier A"),
-                   false, source);
     EXPECT_TRUE(matched.matched);
+    EXPECT_TRUE(matched.matchFailure.isEmpty()) << matched.matchFailure.toStdString();
     const auto matchedAt = [&](qint64 id) {
         return f.database.admin()
             .exec(QStringLiteral("SELECT Matched_At IS NOT NULL FROM Bills WHERE Bill_ID = $1"),
                   {id})
             .text(0, 0);
     };
-    EXPECT_EQ(matchedAt(none.billId), QStringLiteral("f"));
     EXPECT_EQ(matchedAt(matched.billId), QStringLiteral("t"));
 
+    // A matching that fails leaves the bill stored, not matched, and says why.
     f.database.admin().execScript(QStringLiteral(
         "CREATE OR REPLACE FUNCTION Bill_Match(bill_id bigint) RETURNS integer LANGUAGE plpgsql "
         "AS $$ BEGIN RAISE EXCEPTION 'no calls to match'; END $$;"));
-    const Bill_Stored failed = Store_Bill(
-        f.context,
-        Read_Bill_File(f.context, write("three.csv", good + "2026-12-04 10:00,1,1,1,x\n"), "T01",
-                       "Carrier A"),
-        false, source);
+    const Bill_Stored failed =
+        Store_Bill(f.context,
+                   Read_Bill_File(f.context, write("two.csv", good + "2026-12-04 10:00,1,1,1,x\n"),
+                                  "T01", "Carrier A"),
+                   false, source);
     EXPECT_FALSE(failed.matched);
     EXPECT_TRUE(failed.matchFailure.contains(QLatin1String("no calls to match")))
         << failed.matchFailure.toStdString();
     EXPECT_EQ(matchedAt(failed.billId), QStringLiteral("f"));
-    EXPECT_EQ(bills().rows(), 3);
+    EXPECT_EQ(bills().rows(), 2);
 }
 
 TEST_F(BillStore, RefusalsBeforeTheFileIsRead) {

@@ -8,12 +8,15 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include "remote_client/reference/Bill_Formats_Form.h"
 #include "remote_client/reference/Bills_Form.h"
 #include "remote_client/reference/Import_Bill.h"
 #include "remote_client/reference/Reference_Windows.h"
+#include "remote_client/report_windows/Report_BillCheck.h"
+#include "remote_client/report_windows/Report_Windows.h"
 #include "tests/reference/reference_harness.h"
 
 using namespace reference_testing;
@@ -35,6 +38,10 @@ protected:
         // the harness's script.
         const auto harness = f.context.Show_Modal;
         f.context.Show_Modal = [this, harness](QDialog& d) {
+            if (auto* check = dynamic_cast<TfrmReport_BillCheck*>(&d)) {
+                checkedBill = check->findChild<QSpinBox*>(QStringLiteral("spinBill"))->value();
+                return int(QDialog::Rejected);
+            }
             if (auto* import = dynamic_cast<TfrmImport_Bill*>(&d)) {
                 d.show();
                 if (importing) importing(*import);
@@ -72,6 +79,7 @@ protected:
     Harness h{f};
     QTemporaryDir dir;
     std::function<void(TfrmImport_Bill&)> importing;
+    int checkedBill = 0;
     const QByteArray header = "Start,Dialled,Seconds,Amount\n";
 };
 
@@ -157,6 +165,25 @@ TEST_F(BillWindows, MalformedLinesAreShownAndTheUserChooses) {
     const db::Result lines = f.database.admin().exec(QStringLiteral(
         "SELECT string_agg(Line_Number::text, ',' ORDER BY Line_Number) FROM Bill_Lines"));
     EXPECT_EQ(lines.text(0, 0), QStringLiteral("2,10"));
+}
+
+TEST_F(BillWindows, BillCheckOpensTheReportOnTheChosenBill) {
+    Register_Report_Windows(f.context);
+    auto list = h.open(Bills_Description(), 9);
+    for (const char* name : {"first.csv", "second.csv"}) {
+        importing = importFile(write(QString::fromLatin1(name),
+                                     header + "2026-12-0" + QByteArray(name[0] == 'f' ? "1" : "2") +
+                                         " 09:15,0215550101,125,3.40\n"),
+                               "T01");
+        h.click(*list, "btnImport");
+    }
+    ASSERT_EQ(list->model().rowCount(), 2);
+    // The list shows the newest bill first; the older one is chosen.
+    h.selectRow(*list, 1);
+    const int older = list->model().text(1, QStringLiteral("Bill_ID")).toInt();
+    h.click(*list, "btnBillCheck");
+    EXPECT_EQ(checkedBill, older);
+    EXPECT_EQ(f.context.Reports.Bill_ID, older);
 }
 
 TEST_F(BillWindows, BelowLevelNineNothingIsOffered) {
