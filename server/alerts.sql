@@ -226,32 +226,206 @@ BEGIN
 END
 $$;
 
+-- The exact test of windowed rule RULE for one key: the calls of KEY (a
+-- Burst) or the unanswered calls to MEMBERS (Unanswered) over the span from
+-- FIRST less the window to LAST are counted; only past the limit is each
+-- new call's own window counted, and those of the calls FRESH (the
+-- statement's) that pass it are the candidates to fire. The span's amount
+-- adds the costs above zero only: a refund in the span but outside a
+-- window must not hide that window's spending.
+CREATE OR REPLACE FUNCTION Alerts_Check_Window(rule AlertRules, key text, members text[],
+                                               first timestamp, last timestamp, fresh bigint[])
+RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+    win    interval := make_interval(mins => rule.WindowMinutes);
+    n      bigint;
+    amount numeric;
+    ids    bigint[];
+    times  timestamp[];
+    keys   text[];
+    figs   numeric[];
+BEGIN
+    IF rule.RuleKind = 'Unanswered' THEN
+        SELECT count(*) INTO n FROM TelephoneCalls t
+        WHERE t.Extension = ANY (members) AND t.CallType = 'U'
+          AND t.CallDateTime >= first - win AND t.CallDateTime <= last;
+        IF n <= rule.MaxCalls THEN
+            RETURN;
+        END IF;
+        SELECT array_agg(y.TelephoneCallID), array_agg(y.CallDateTime),
+               array_agg(rule.CallCenterUserBcc || '/' || rule.CallCenterPage), array_agg(y.n)
+        INTO ids, times, keys, figs
+        FROM (SELECT x.TelephoneCallID, x.CallDateTime, count(*) OVER w AS n
+              FROM Alerts_Key_Calls('Members', NULL, members, first - win, last, false) x
+              WINDOW w AS (ORDER BY x.CallDateTime RANGE BETWEEN win PRECEDING AND CURRENT ROW)) y
+        WHERE y.n > rule.MaxCalls AND y.TelephoneCallID = ANY (fresh);
+    ELSE
+        IF rule.BurstKey = 'Extension' THEN
+            SELECT count(*), coalesce(sum(greatest(t.CallCost, 0)), 0) INTO n, amount FROM TelephoneCalls t
+            WHERE t.Extension = key AND t.CallDateTime >= first - win AND t.CallDateTime <= last
+              AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'));
+        ELSIF rule.BurstKey = 'PinCode' THEN
+            SELECT count(*), coalesce(sum(greatest(t.CallCost, 0)), 0) INTO n, amount FROM TelephoneCalls t
+            WHERE t.PinCode = key AND t.CallDateTime >= first - win AND t.CallDateTime <= last
+              AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'));
+        ELSE
+            SELECT count(*), coalesce(sum(greatest(t.CallCost, 0)), 0) INTO n, amount FROM TelephoneCalls t
+            WHERE t.TrunkNumber = key AND t.CallDateTime >= first - win AND t.CallDateTime <= last
+              AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'));
+        END IF;
+        -- A rule has one of the two limits; the other compares as NULL.
+        IF NOT coalesce(n > rule.MaxCalls OR amount > rule.MaxAmount, false) THEN
+            RETURN;
+        END IF;
+        SELECT array_agg(y.TelephoneCallID), array_agg(y.CallDateTime),
+               array_agg(key), array_agg(CASE WHEN rule.MaxCalls IS NOT NULL THEN y.n
+                                              ELSE y.amount END)
+        INTO ids, times, keys, figs
+        FROM (SELECT x.TelephoneCallID, x.CallDateTime, count(*) OVER w AS n,
+                     sum(x.CallCost) OVER w AS amount
+              FROM Alerts_Key_Calls(rule.BurstKey, key, NULL, first - win, last, rule.OutboundOnly) x
+              WINDOW w AS (ORDER BY x.CallDateTime RANGE BETWEEN win PRECEDING AND CURRENT ROW)) y
+        WHERE (y.n > rule.MaxCalls OR y.amount > rule.MaxAmount) AND y.TelephoneCallID = ANY (fresh);
+    END IF;
+    IF ids IS NOT NULL THEN
+        PERFORM Alerts_Fire_Windowed(rule, ids, times, keys, figs);
+    END IF;
+END
+$$;
+
 -- The rules over the calls of one insert statement.
+--
+-- The kinds decided by the call alone are one statement for all their
+-- rules. A windowed rule (Burst, Unanswered) first takes, for each key of
+-- the statement's calls, an upper bound of the calls its windows can hold,
+-- from the per-day summaries schema.sql keeps: the key's calls of the days
+-- the windows touch, plus the statement's own calls of that key (whose sums
+-- this trigger may run before or after). Calls only ever add to a count, so
+-- a bound at or below the limit means no window of the key can pass it,
+-- which is every key of every statement but a real burst; only a key over
+-- its bound has its calls counted (Alerts_Check_Window). An amount rule
+-- (MaxAmount) has no such bound (a cost may be negative) and is always
+-- counted, over the key's calls of the span alone.
+--
+-- A statement of one call (the rating program writes one at a time) reads
+-- the rules it breaks, or whose bound it passes, in one statement over the
+-- rule table with the call's values; any other statement reads the enabled
+-- rules and groups its calls by key.
 CREATE OR REPLACE FUNCTION Alerts_Check_Calls() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
-    kinds   text[];
-    rule    AlertRules;
-    k       record;
-    win     interval;
-    n       bigint;
-    amount  numeric;
-    first   timestamp;
-    last    timestamp;
-    members text[];
-    ids     bigint[];
-    times   timestamp[];
-    keys    text[];
-    figs    numeric[];
+    calls    TelephoneCalls[];
+    one      TelephoneCalls;
+    rules    AlertRules[];
+    by_call  boolean;
+    windowed boolean;
+    rule     AlertRules;
+    k        record;
+    fresh    bigint[];
 BEGIN
-    SELECT array_agg(DISTINCT RuleKind) INTO kinds FROM AlertRules
-    WHERE Enabled AND RuleKind <> 'Budget';
-    IF kinds IS NULL THEN
+    SELECT array_agg(x.c) INTO calls FROM (SELECT c FROM new_calls c LIMIT 2) AS x (c);
+    IF calls IS NULL THEN
         RETURN NULL;
     END IF;
 
+    IF cardinality(calls) = 1 THEN
+        one := calls[1];
+        SELECT array_agg(r ORDER BY r.AlertRuleID),
+               bool_or(r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours'))
+        INTO rules, by_call
+        FROM AlertRules r
+        WHERE r.Enabled
+          AND CASE WHEN r.RuleKind = 'Unanswered' THEN
+                       one.CallType = 'U'
+                       AND one.Extension IN (SELECT m.Number FROM MyCalls_CallCenter m
+                                             WHERE m.UserBcc = r.CallCenterUserBcc
+                                               AND m.PageNumber = r.CallCenterPage)
+                       AND 1 + (SELECT coalesce(sum(s.Unanswered), 0) FROM CallSummary_Extension s
+                                WHERE s.CallDate IN ((one.CallDateTime - make_interval(mins => r.WindowMinutes))::date,
+                                                     one.CallDateTime::date)
+                                  AND s.Extension IN (SELECT m.Number FROM MyCalls_CallCenter m
+                                                      WHERE m.UserBcc = r.CallCenterUserBcc
+                                                        AND m.PageNumber = r.CallCenterPage))
+                           > r.MaxCalls
+                   WHEN r.RuleKind = 'Budget' OR NOT (NOT r.OutboundOnly OR one.CallType IN ('O', 'OT')) THEN
+                       false
+                   WHEN r.RuleKind = 'Cost' THEN one.CallCost > r.MinCost
+                   WHEN r.RuleKind = 'Duration' THEN one.Duration > r.MaxDuration
+                   WHEN r.RuleKind = 'Number' THEN
+                       EXISTS (SELECT FROM unnest(r.Prefixes) AS x WHERE starts_with(one.NumberOut, x))
+                       AND NOT EXISTS (SELECT FROM unnest(r.AllowedNumbers) AS a
+                                       WHERE starts_with(one.NumberOut, a))
+                   WHEN r.RuleKind = 'AfterHours' THEN
+                       (r.MinCost IS NULL OR one.CallCost > r.MinCost)
+                       AND NOT (extract(dow FROM one.CallDateTime)::smallint = ANY (r.BusinessDays)
+                                AND one.CallDateTime::time >= r.BusinessFrom
+                                AND one.CallDateTime::time < r.BusinessTo)
+                   -- Burst
+                   WHEN coalesce(CASE r.BurstKey WHEN 'Extension' THEN one.Extension
+                                                 WHEN 'PinCode' THEN one.PinCode
+                                                 ELSE one.TrunkNumber END, '') = '' THEN
+                       false
+                   -- An amount: the call's own window, counted (bounded by the
+                   -- longest window too, so only its month tables are opened).
+                   WHEN r.MaxAmount IS NOT NULL THEN
+                       CASE r.BurstKey
+                       WHEN 'Extension' THEN
+                           (SELECT coalesce(sum(t.CallCost), 0) FROM TelephoneCalls t
+                            WHERE t.Extension = one.Extension
+                              AND t.CallDateTime >= one.CallDateTime - interval '1440 minutes'
+                              AND t.CallDateTime >= one.CallDateTime - make_interval(mins => r.WindowMinutes)
+                              AND t.CallDateTime <= one.CallDateTime
+                              AND (NOT r.OutboundOnly OR t.CallType IN ('O', 'OT')))
+                       WHEN 'PinCode' THEN
+                           (SELECT coalesce(sum(t.CallCost), 0) FROM TelephoneCalls t
+                            WHERE t.PinCode = one.PinCode
+                              AND t.CallDateTime >= one.CallDateTime - interval '1440 minutes'
+                              AND t.CallDateTime >= one.CallDateTime - make_interval(mins => r.WindowMinutes)
+                              AND t.CallDateTime <= one.CallDateTime
+                              AND (NOT r.OutboundOnly OR t.CallType IN ('O', 'OT')))
+                       ELSE
+                           (SELECT coalesce(sum(t.CallCost), 0) FROM TelephoneCalls t
+                            WHERE t.TrunkNumber = one.TrunkNumber
+                              AND t.CallDateTime >= one.CallDateTime - interval '1440 minutes'
+                              AND t.CallDateTime >= one.CallDateTime - make_interval(mins => r.WindowMinutes)
+                              AND t.CallDateTime <= one.CallDateTime
+                              AND (NOT r.OutboundOnly OR t.CallType IN ('O', 'OT'))) END > r.MaxAmount
+                   ELSE 1 + CASE r.BurstKey
+                       WHEN 'Extension' THEN
+                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                            FROM CallSummary_Extension s
+                            WHERE s.CallDate IN ((one.CallDateTime - make_interval(mins => r.WindowMinutes))::date,
+                                                 one.CallDateTime::date)
+                              AND s.Extension = one.Extension)
+                       WHEN 'PinCode' THEN
+                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                            FROM CallSummary_Code s
+                            WHERE s.CallDate IN ((one.CallDateTime - make_interval(mins => r.WindowMinutes))::date,
+                                                 one.CallDateTime::date)
+                              AND s.PinCode = one.PinCode)
+                       ELSE
+                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                            FROM CallSummary_Trunk s
+                            WHERE s.CallDate IN ((one.CallDateTime - make_interval(mins => r.WindowMinutes))::date,
+                                                 one.CallDateTime::date)
+                              AND s.TrunkNumber = one.TrunkNumber) END > r.MaxCalls END;
+        IF rules IS NULL THEN
+            RETURN NULL;
+        END IF;
+    ELSE
+        SELECT array_agg(r ORDER BY r.AlertRuleID),
+               bool_or(r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')),
+               bool_or(r.RuleKind IN ('Burst', 'Unanswered'))
+        INTO rules, by_call, windowed
+        FROM AlertRules r WHERE r.Enabled AND r.RuleKind <> 'Budget';
+        IF rules IS NULL THEN
+            RETURN NULL;
+        END IF;
+    END IF;
+
     -- Kinds decided by the call alone, every rule in one pass.
-    IF kinds && ARRAY['Cost', 'Duration', 'Number', 'AfterHours'] THEN
+    IF by_call THEN
         INSERT INTO Alerts (AlertRuleID, RuleName, RuleKind, TelephoneCallID, CallDateTime,
                             AlertKey, Figure, Threshold, Details)
         SELECT r.AlertRuleID, r.RuleName, r.RuleKind, c.TelephoneCallID, c.CallDateTime,
@@ -265,9 +439,9 @@ BEGIN
                                                 r.MaxDuration)
                     WHEN 'Number' THEN format('Call to %s', c.NumberOut)
                     ELSE format('Call at %s, outside business hours', c.CallDateTime) END
-        FROM AlertRules r
+        FROM unnest(rules) r
         JOIN new_calls c ON (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT'))
-        WHERE r.Enabled AND r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
+        WHERE r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
           AND CASE r.RuleKind
                    WHEN 'Cost' THEN c.CallCost > r.MinCost
                    WHEN 'Duration' THEN c.Duration > r.MaxDuration
@@ -281,85 +455,80 @@ BEGIN
                                  AND c.CallDateTime::time < r.BusinessTo) END;
     END IF;
 
-    -- Bursts, key by key: first the key's calls over the whole span of the
-    -- statement's calls of that key (their first less the window to their
-    -- last). A key whose span holds no more than the limit cannot fire for
-    -- any of them, which is every key of every statement but a real burst;
-    -- only then is each new call's own window counted.
-    IF 'Burst' = ANY (kinds) THEN
-        FOR rule IN SELECT * FROM AlertRules WHERE Enabled AND RuleKind = 'Burst' ORDER BY AlertRuleID
-        LOOP
-            win := make_interval(mins => rule.WindowMinutes);
-            FOR k IN SELECT CASE rule.BurstKey WHEN 'Extension' THEN c.Extension
-                                               WHEN 'PinCode' THEN c.PinCode
-                                               ELSE c.TrunkNumber END AS key,
-                            min(c.CallDateTime) AS first, max(c.CallDateTime) AS last
-                     FROM new_calls c
-                     WHERE NOT rule.OutboundOnly OR c.CallType IN ('O', 'OT')
-                     GROUP BY 1
-            LOOP
-                CONTINUE WHEN coalesce(k.key, '') = '';
-                first := k.first - win;
-                IF rule.BurstKey = 'Extension' THEN
-                    SELECT count(*), coalesce(sum(t.CallCost), 0) INTO n, amount FROM TelephoneCalls t
-                    WHERE t.Extension = k.key AND t.CallDateTime >= first AND t.CallDateTime <= k.last
-                      AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'));
-                ELSIF rule.BurstKey = 'PinCode' THEN
-                    SELECT count(*), coalesce(sum(t.CallCost), 0) INTO n, amount FROM TelephoneCalls t
-                    WHERE t.PinCode = k.key AND t.CallDateTime >= first AND t.CallDateTime <= k.last
-                      AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'));
-                ELSE
-                    SELECT count(*), coalesce(sum(t.CallCost), 0) INTO n, amount FROM TelephoneCalls t
-                    WHERE t.TrunkNumber = k.key AND t.CallDateTime >= first AND t.CallDateTime <= k.last
-                      AND (NOT rule.OutboundOnly OR t.CallType IN ('O', 'OT'));
-                END IF;
-                CONTINUE WHEN NOT (n > rule.MaxCalls OR amount > rule.MaxAmount);
-                SELECT array_agg(y.TelephoneCallID), array_agg(y.CallDateTime),
-                       array_agg(k.key), array_agg(CASE WHEN rule.MaxCalls IS NOT NULL THEN y.n
-                                                        ELSE y.amount END)
-                INTO ids, times, keys, figs
-                FROM (SELECT x.TelephoneCallID, x.CallDateTime, count(*) OVER w AS n,
-                             sum(x.CallCost) OVER w AS amount
-                      FROM Alerts_Key_Calls(rule.BurstKey, k.key, NULL, k.first - win, k.last,
-                                            rule.OutboundOnly) x
-                      WINDOW w AS (ORDER BY x.CallDateTime RANGE BETWEEN win PRECEDING AND CURRENT ROW)) y
-                WHERE (y.n > rule.MaxCalls OR y.amount > rule.MaxAmount)
-                  AND y.TelephoneCallID IN (SELECT c.TelephoneCallID FROM new_calls c);
-                IF ids IS NOT NULL THEN
-                    PERFORM Alerts_Fire_Windowed(rule, ids, times, keys, figs);
-                END IF;
-            END LOOP;
-        END LOOP;
-    END IF;
-
-    -- Unanswered calls on call-centre tabs, the same way with the tab's
-    -- members in place of one key.
-    IF 'Unanswered' = ANY (kinds) THEN
-        FOR rule IN SELECT * FROM AlertRules WHERE Enabled AND RuleKind = 'Unanswered' ORDER BY AlertRuleID
-        LOOP
-            win := make_interval(mins => rule.WindowMinutes);
-            members := ARRAY(SELECT m.Number FROM MyCalls_CallCenter m
-                             WHERE m.UserBcc = rule.CallCenterUserBcc
-                               AND m.PageNumber = rule.CallCenterPage);
-            SELECT min(c.CallDateTime), max(c.CallDateTime) INTO first, last
-            FROM new_calls c WHERE c.CallType = 'U' AND c.Extension = ANY (members);
-            CONTINUE WHEN first IS NULL;
-            SELECT count(*) INTO n FROM TelephoneCalls t
-            WHERE t.Extension = ANY (members) AND t.CallType = 'U'
-              AND t.CallDateTime >= first - win AND t.CallDateTime <= last;
-            CONTINUE WHEN n <= rule.MaxCalls;
-            SELECT array_agg(y.TelephoneCallID), array_agg(y.CallDateTime),
-                   array_agg(rule.CallCenterUserBcc || '/' || rule.CallCenterPage), array_agg(y.n)
-            INTO ids, times, keys, figs
-            FROM (SELECT x.TelephoneCallID, x.CallDateTime, count(*) OVER w AS n
-                  FROM Alerts_Key_Calls('Members', NULL, members, first - win, last, false) x
-                  WINDOW w AS (ORDER BY x.CallDateTime RANGE BETWEEN win PRECEDING AND CURRENT ROW)) y
-            WHERE y.n > rule.MaxCalls AND y.TelephoneCallID IN (SELECT c.TelephoneCallID FROM new_calls c);
-            IF ids IS NOT NULL THEN
-                PERFORM Alerts_Fire_Windowed(rule, ids, times, keys, figs);
+    IF cardinality(calls) = 1 THEN
+        -- The windowed rules whose bound the call passed.
+        FOREACH rule IN ARRAY rules LOOP
+            IF rule.RuleKind = 'Burst' THEN
+                PERFORM Alerts_Check_Window(rule, CASE rule.BurstKey WHEN 'Extension' THEN one.Extension
+                                                                     WHEN 'PinCode' THEN one.PinCode
+                                                                     ELSE one.TrunkNumber END,
+                                            NULL, one.CallDateTime, one.CallDateTime,
+                                            ARRAY[one.TelephoneCallID]);
+            ELSIF rule.RuleKind = 'Unanswered' THEN
+                PERFORM Alerts_Check_Window(rule, NULL,
+                                            ARRAY(SELECT m.Number FROM MyCalls_CallCenter m
+                                                  WHERE m.UserBcc = rule.CallCenterUserBcc
+                                                    AND m.PageNumber = rule.CallCenterPage),
+                                            one.CallDateTime, one.CallDateTime,
+                                            ARRAY[one.TelephoneCallID]);
             END IF;
         END LOOP;
+        RETURN NULL;
     END IF;
+    IF NOT windowed THEN
+        RETURN NULL;
+    END IF;
+
+    -- Each windowed rule and key of the statement's calls: the span of those
+    -- calls and the bound of its windows; those the bound cannot rule out.
+    FOR k IN
+        WITH w AS (
+            -- Bursts: the calls the rule counts, by their key.
+            SELECT r.AlertRuleID, x.key, NULL::text[] AS members,
+                   min(c.CallDateTime) AS first, max(c.CallDateTime) AS last, count(*) AS fresh
+            FROM unnest(rules) r
+            JOIN new_calls c ON (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT'))
+            CROSS JOIN LATERAL (SELECT CASE r.BurstKey WHEN 'Extension' THEN c.Extension
+                                                       WHEN 'PinCode' THEN c.PinCode
+                                                       ELSE c.TrunkNumber END) AS x (key)
+            WHERE r.RuleKind = 'Burst' AND coalesce(x.key, '') <> ''
+            GROUP BY r.AlertRuleID, x.key
+            UNION ALL
+            -- Unanswered calls to the members of a tab.
+            SELECT r.AlertRuleID, NULL, m.members, min(c.CallDateTime), max(c.CallDateTime), count(*)
+            FROM unnest(rules) r
+            CROSS JOIN LATERAL (SELECT ARRAY(SELECT t.Number FROM MyCalls_CallCenter t
+                                             WHERE t.UserBcc = r.CallCenterUserBcc
+                                               AND t.PageNumber = r.CallCenterPage)) AS m (members)
+            JOIN new_calls c ON c.CallType = 'U' AND c.Extension = ANY (m.members)
+            WHERE r.RuleKind = 'Unanswered'
+            GROUP BY r.AlertRuleID, m.members)
+        SELECT w.*, r AS rule
+        FROM w JOIN unnest(rules) r ON r.AlertRuleID = w.AlertRuleID
+        CROSS JOIN LATERAL (
+            SELECT ARRAY(SELECT generate_series((w.first - make_interval(mins => r.WindowMinutes))::date,
+                                                w.last::date, interval '1 day')::date)) AS d (days)
+        WHERE r.MaxAmount IS NOT NULL
+           OR w.fresh + CASE WHEN r.RuleKind = 'Unanswered' THEN
+                   (SELECT coalesce(sum(s.Unanswered), 0) FROM CallSummary_Extension s
+                    WHERE s.CallDate = ANY (d.days) AND s.Extension = ANY (w.members))
+                WHEN r.BurstKey = 'Extension' THEN
+                   (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                    FROM CallSummary_Extension s WHERE s.CallDate = ANY (d.days) AND s.Extension = w.key)
+                WHEN r.BurstKey = 'PinCode' THEN
+                   (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                    FROM CallSummary_Code s WHERE s.CallDate = ANY (d.days) AND s.PinCode = w.key)
+                ELSE
+                   (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                    FROM CallSummary_Trunk s WHERE s.CallDate = ANY (d.days) AND s.TrunkNumber = w.key)
+                END > r.MaxCalls
+        ORDER BY w.AlertRuleID, w.key
+    LOOP
+        IF fresh IS NULL THEN
+            fresh := ARRAY(SELECT c.TelephoneCallID FROM new_calls c);
+        END IF;
+        PERFORM Alerts_Check_Window(k.rule, k.key, k.members, k.first, k.last, fresh);
+    END LOOP;
     RETURN NULL;
 END
 $$;
@@ -488,6 +657,8 @@ BEGIN
     REVOKE ALL ON FUNCTION Alerts_Fire_Windowed(AlertRules, bigint[], timestamp[], text[], numeric[])
         FROM PUBLIC;
     REVOKE ALL ON FUNCTION Alerts_Key_Calls(text, text, text[], timestamp, timestamp, boolean)
+        FROM PUBLIC;
+    REVOKE ALL ON FUNCTION Alerts_Check_Window(AlertRules, text, text[], timestamp, timestamp, bigint[])
         FROM PUBLIC;
 END
 $$;
