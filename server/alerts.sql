@@ -315,103 +315,111 @@ $$;
 CREATE OR REPLACE FUNCTION Alerts_Check_Calls() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
-    calls    TelephoneCalls[];
-    one      TelephoneCalls;
-    rules    AlertRules[];
-    by_call  boolean;
-    windowed boolean;
-    rule     AlertRules;
-    k        record;
-    fresh    bigint[];
+    -- The first call of the statement, and whether it is the only one.
+    one_id     bigint;
+    one_at     timestamp;
+    one_type   text;
+    one_ext    text;
+    one_pin    text;
+    one_trunk  text;
+    one_number text;
+    one_secs   integer;
+    one_cost   numeric;
+    calls      bigint;
+    rules      AlertRules[];
+    hits       AlertRules[];
+    over       integer[] := '{}';
+    by_call    boolean;
+    windowed   boolean;
+    counted    boolean;
+    amounts    boolean;
+    unanswered boolean;
+    rule       AlertRules;
+    k          record;
+    fresh      bigint[];
 BEGIN
-    SELECT array_agg(x.c) INTO calls FROM (SELECT c FROM new_calls c LIMIT 2) AS x (c);
-    IF calls IS NULL THEN
+    SELECT c.TelephoneCallID, c.CallDateTime, c.CallType, c.Extension, c.PinCode, c.TrunkNumber,
+           c.NumberOut, c.Duration, c.CallCost,
+           (SELECT count(*) FROM (SELECT FROM new_calls LIMIT 2) AS x)
+    INTO one_id, one_at, one_type, one_ext, one_pin, one_trunk, one_number, one_secs, one_cost, calls
+    FROM new_calls c LIMIT 1;
+    IF NOT FOUND THEN
         RETURN NULL;
     END IF;
 
-    IF cardinality(calls) = 1 THEN
-        one := calls[1];
-        SELECT array_agg(r ORDER BY r.AlertRuleID),
-               bool_or(r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours'))
-        INTO rules, by_call
-        FROM AlertRules r
-        WHERE r.Enabled
-          AND CASE WHEN r.RuleKind = 'Unanswered' THEN
-                       one.CallType = 'U'
-                       AND one.Extension IN (SELECT m.Number FROM MyCalls_CallCenter m
-                                             WHERE m.UserBcc = r.CallCenterUserBcc
-                                               AND m.PageNumber = r.CallCenterPage)
-                       AND 1 + (SELECT coalesce(sum(s.Unanswered), 0) FROM CallSummary_Extension s
-                                WHERE s.CallDate IN ((one.CallDateTime - make_interval(mins => r.WindowMinutes))::date,
-                                                     one.CallDateTime::date)
-                                  AND s.Extension IN (SELECT m.Number FROM MyCalls_CallCenter m
-                                                      WHERE m.UserBcc = r.CallCenterUserBcc
-                                                        AND m.PageNumber = r.CallCenterPage))
-                           > r.MaxCalls
-                   WHEN r.RuleKind = 'Budget' OR NOT (NOT r.OutboundOnly OR one.CallType IN ('O', 'OT')) THEN
-                       false
-                   WHEN r.RuleKind = 'Cost' THEN one.CallCost > r.MinCost
-                   WHEN r.RuleKind = 'Duration' THEN one.Duration > r.MaxDuration
-                   WHEN r.RuleKind = 'Number' THEN
-                       EXISTS (SELECT FROM unnest(r.Prefixes) AS x WHERE starts_with(one.NumberOut, x))
-                       AND NOT EXISTS (SELECT FROM unnest(r.AllowedNumbers) AS a
-                                       WHERE starts_with(one.NumberOut, a))
-                   WHEN r.RuleKind = 'AfterHours' THEN
-                       (r.MinCost IS NULL OR one.CallCost > r.MinCost)
-                       AND NOT (extract(dow FROM one.CallDateTime)::smallint = ANY (r.BusinessDays)
-                                AND one.CallDateTime::time >= r.BusinessFrom
-                                AND one.CallDateTime::time < r.BusinessTo)
-                   -- Burst
-                   WHEN coalesce(CASE r.BurstKey WHEN 'Extension' THEN one.Extension
-                                                 WHEN 'PinCode' THEN one.PinCode
-                                                 ELSE one.TrunkNumber END, '') = '' THEN
-                       false
-                   -- An amount: the call's own window, counted (bounded by the
-                   -- longest window too, so only its month tables are opened).
-                   WHEN r.MaxAmount IS NOT NULL THEN
-                       CASE r.BurstKey
-                       WHEN 'Extension' THEN
-                           (SELECT coalesce(sum(t.CallCost), 0) FROM TelephoneCalls t
-                            WHERE t.Extension = one.Extension
-                              AND t.CallDateTime >= one.CallDateTime - interval '1440 minutes'
-                              AND t.CallDateTime >= one.CallDateTime - make_interval(mins => r.WindowMinutes)
-                              AND t.CallDateTime <= one.CallDateTime
-                              AND (NOT r.OutboundOnly OR t.CallType IN ('O', 'OT')))
-                       WHEN 'PinCode' THEN
-                           (SELECT coalesce(sum(t.CallCost), 0) FROM TelephoneCalls t
-                            WHERE t.PinCode = one.PinCode
-                              AND t.CallDateTime >= one.CallDateTime - interval '1440 minutes'
-                              AND t.CallDateTime >= one.CallDateTime - make_interval(mins => r.WindowMinutes)
-                              AND t.CallDateTime <= one.CallDateTime
-                              AND (NOT r.OutboundOnly OR t.CallType IN ('O', 'OT')))
-                       ELSE
-                           (SELECT coalesce(sum(t.CallCost), 0) FROM TelephoneCalls t
-                            WHERE t.TrunkNumber = one.TrunkNumber
-                              AND t.CallDateTime >= one.CallDateTime - interval '1440 minutes'
-                              AND t.CallDateTime >= one.CallDateTime - make_interval(mins => r.WindowMinutes)
-                              AND t.CallDateTime <= one.CallDateTime
-                              AND (NOT r.OutboundOnly OR t.CallType IN ('O', 'OT'))) END > r.MaxAmount
-                   ELSE 1 + CASE r.BurstKey
-                       WHEN 'Extension' THEN
-                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                            FROM CallSummary_Extension s
-                            WHERE s.CallDate IN ((one.CallDateTime - make_interval(mins => r.WindowMinutes))::date,
-                                                 one.CallDateTime::date)
-                              AND s.Extension = one.Extension)
-                       WHEN 'PinCode' THEN
-                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                            FROM CallSummary_Code s
-                            WHERE s.CallDate IN ((one.CallDateTime - make_interval(mins => r.WindowMinutes))::date,
-                                                 one.CallDateTime::date)
-                              AND s.PinCode = one.PinCode)
-                       ELSE
-                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                            FROM CallSummary_Trunk s
-                            WHERE s.CallDate IN ((one.CallDateTime - make_interval(mins => r.WindowMinutes))::date,
-                                                 one.CallDateTime::date)
-                              AND s.TrunkNumber = one.TrunkNumber) END > r.MaxCalls END;
-        IF rules IS NULL THEN
+    IF calls = 1 THEN
+        -- The rule table is small and read in each statement below; arrays
+        -- of its rows cost more to build and unpack than reading it again.
+        SELECT bool_or(r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')),
+               bool_or(r.RuleKind = 'Burst' AND r.MaxCalls IS NOT NULL),
+               bool_or(r.RuleKind = 'Burst' AND r.MaxAmount IS NOT NULL),
+               bool_or(r.RuleKind = 'Unanswered')
+        INTO by_call, counted, amounts, unanswered
+        FROM AlertRules r WHERE r.Enabled AND r.RuleKind <> 'Budget';
+        IF NOT FOUND OR by_call IS NULL THEN
             RETURN NULL;
+        END IF;
+        IF by_call THEN
+            -- The rules the call breaks by itself; their alerts are written
+            -- by the statement below.
+            SELECT array_agg(r ORDER BY r.AlertRuleID) INTO hits
+            FROM AlertRules r
+            WHERE r.Enabled AND r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
+              AND (NOT r.OutboundOnly OR one_type IN ('O', 'OT'))
+              AND CASE r.RuleKind
+                       WHEN 'Cost' THEN one_cost > r.MinCost
+                       WHEN 'Duration' THEN one_secs > r.MaxDuration
+                       WHEN 'Number' THEN
+                           EXISTS (SELECT FROM unnest(r.Prefixes) AS x WHERE starts_with(one_number, x))
+                           AND NOT EXISTS (SELECT FROM unnest(r.AllowedNumbers) AS a
+                                           WHERE starts_with(one_number, a))
+                       ELSE (r.MinCost IS NULL OR one_cost > r.MinCost)
+                            AND NOT (extract(dow FROM one_at)::smallint = ANY (r.BusinessDays)
+                                     AND one_at::time >= r.BusinessFrom
+                                     AND one_at::time < r.BusinessTo) END;
+            by_call := hits IS NOT NULL;
+        END IF;
+        -- The call-counting bursts whose bound the call passes.
+        IF counted THEN
+            SELECT coalesce(array_agg(r.AlertRuleID), '{}') INTO over
+            FROM AlertRules r
+            WHERE r.Enabled AND r.RuleKind = 'Burst' AND r.MaxCalls IS NOT NULL
+              AND (NOT r.OutboundOnly OR one_type IN ('O', 'OT'))
+              AND coalesce(CASE r.BurstKey WHEN 'Extension' THEN one_ext
+                                           WHEN 'PinCode' THEN one_pin
+                                           ELSE one_trunk END, '') <> ''
+              AND 1 + CASE r.BurstKey
+                  WHEN 'Extension' THEN
+                      (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                       FROM CallSummary_Extension s
+                       WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
+                                            one_at::date)
+                         AND s.Extension = one_ext)
+                  WHEN 'PinCode' THEN
+                      (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                       FROM CallSummary_Code s
+                       WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
+                                            one_at::date)
+                         AND s.PinCode = one_pin)
+                  ELSE
+                      (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                       FROM CallSummary_Trunk s
+                       WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
+                                            one_at::date)
+                         AND s.TrunkNumber = one_trunk) END > r.MaxCalls;
+        END IF;
+        -- The tabs an unanswered call belongs to whose bound it passes.
+        IF unanswered AND one_type = 'U' THEN
+            over := over || ARRAY(
+                SELECT r.AlertRuleID FROM AlertRules r
+                CROSS JOIN LATERAL (SELECT ARRAY(SELECT m.Number FROM MyCalls_CallCenter m
+                                                 WHERE m.UserBcc = r.CallCenterUserBcc
+                                                   AND m.PageNumber = r.CallCenterPage)) AS t (members)
+                WHERE r.Enabled AND r.RuleKind = 'Unanswered' AND one_ext = ANY (t.members)
+                  AND 1 + (SELECT coalesce(sum(s.Unanswered), 0) FROM CallSummary_Extension s
+                           WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
+                                                one_at::date)
+                             AND s.Extension = ANY (t.members)) > r.MaxCalls);
         END IF;
     ELSE
         SELECT array_agg(r ORDER BY r.AlertRuleID),
@@ -422,6 +430,7 @@ BEGIN
         IF rules IS NULL THEN
             RETURN NULL;
         END IF;
+        hits := rules;
     END IF;
 
     -- Kinds decided by the call alone, every rule in one pass.
@@ -439,7 +448,7 @@ BEGIN
                                                 r.MaxDuration)
                     WHEN 'Number' THEN format('Call to %s', c.NumberOut)
                     ELSE format('Call at %s, outside business hours', c.CallDateTime) END
-        FROM unnest(rules) r
+        FROM unnest(hits) r
         JOIN new_calls c ON (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT'))
         WHERE r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
           AND CASE r.RuleKind
@@ -455,22 +464,33 @@ BEGIN
                                  AND c.CallDateTime::time < r.BusinessTo) END;
     END IF;
 
-    IF cardinality(calls) = 1 THEN
-        -- The windowed rules whose bound the call passed.
-        FOREACH rule IN ARRAY rules LOOP
+    IF calls = 1 THEN
+        -- The windowed rules whose bound the call passed, and the amounts.
+        IF over = '{}' AND NOT amounts THEN
+            RETURN NULL;
+        END IF;
+        FOR rule IN
+            SELECT * FROM AlertRules r
+            WHERE r.Enabled
+              AND (r.AlertRuleID = ANY (over)
+                   OR (r.RuleKind = 'Burst' AND r.MaxAmount IS NOT NULL
+                       AND (NOT r.OutboundOnly OR one_type IN ('O', 'OT'))
+                       AND coalesce(CASE r.BurstKey WHEN 'Extension' THEN one_ext
+                                                    WHEN 'PinCode' THEN one_pin
+                                                    ELSE one_trunk END, '') <> ''))
+            ORDER BY r.RuleKind, r.AlertRuleID
+        LOOP
             IF rule.RuleKind = 'Burst' THEN
-                PERFORM Alerts_Check_Window(rule, CASE rule.BurstKey WHEN 'Extension' THEN one.Extension
-                                                                     WHEN 'PinCode' THEN one.PinCode
-                                                                     ELSE one.TrunkNumber END,
-                                            NULL, one.CallDateTime, one.CallDateTime,
-                                            ARRAY[one.TelephoneCallID]);
-            ELSIF rule.RuleKind = 'Unanswered' THEN
+                PERFORM Alerts_Check_Window(rule, CASE rule.BurstKey WHEN 'Extension' THEN one_ext
+                                                                     WHEN 'PinCode' THEN one_pin
+                                                                     ELSE one_trunk END,
+                                            NULL, one_at, one_at, ARRAY[one_id]);
+            ELSE
                 PERFORM Alerts_Check_Window(rule, NULL,
                                             ARRAY(SELECT m.Number FROM MyCalls_CallCenter m
                                                   WHERE m.UserBcc = rule.CallCenterUserBcc
                                                     AND m.PageNumber = rule.CallCenterPage),
-                                            one.CallDateTime, one.CallDateTime,
-                                            ARRAY[one.TelephoneCallID]);
+                                            one_at, one_at, ARRAY[one_id]);
             END IF;
         END LOOP;
         RETURN NULL;
