@@ -331,9 +331,6 @@ DECLARE
     over       integer[] := '{}';
     by_call    boolean;
     windowed   boolean;
-    counted    boolean;
-    amounts    boolean;
-    unanswered boolean;
     rule       AlertRules;
     k          record;
     fresh      bigint[];
@@ -348,68 +345,89 @@ BEGIN
     END IF;
 
     IF calls = 1 THEN
-        -- The rule table is small and read in each statement below; arrays
-        -- of its rows cost more to build and unpack than reading it again.
-        SELECT bool_or(r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')),
-               bool_or(r.RuleKind = 'Burst' AND r.MaxCalls IS NOT NULL),
-               bool_or(r.RuleKind = 'Burst' AND r.MaxAmount IS NOT NULL),
-               bool_or(r.RuleKind = 'Unanswered')
-        INTO by_call, counted, amounts, unanswered
-        FROM AlertRules r WHERE r.Enabled AND r.RuleKind <> 'Budget';
-        IF NOT FOUND OR by_call IS NULL THEN
+        PERFORM FROM AlertRules r WHERE r.Enabled AND r.RuleKind <> 'Budget' LIMIT 1;
+        IF NOT FOUND THEN
             RETURN NULL;
         END IF;
-        IF by_call THEN
-            -- The rules the call breaks by itself; their alerts are written
-            -- by the statement below.
-            SELECT array_agg(r ORDER BY r.AlertRuleID) INTO hits
-            FROM AlertRules r
-            WHERE r.Enabled AND r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
-              AND (NOT r.OutboundOnly OR one_type IN ('O', 'OT'))
-              AND CASE r.RuleKind
-                       WHEN 'Cost' THEN one_cost > r.MinCost
-                       WHEN 'Duration' THEN one_secs > r.MaxDuration
-                       WHEN 'Number' THEN
-                           EXISTS (SELECT FROM unnest(r.Prefixes) AS x WHERE starts_with(one_number, x))
-                           AND NOT EXISTS (SELECT FROM unnest(r.AllowedNumbers) AS a
-                                           WHERE starts_with(one_number, a))
-                       ELSE (r.MinCost IS NULL OR one_cost > r.MinCost)
-                            AND NOT (extract(dow FROM one_at)::smallint = ANY (r.BusinessDays)
-                                     AND one_at::time >= r.BusinessFrom
-                                     AND one_at::time < r.BusinessTo) END;
-            by_call := hits IS NOT NULL;
-        END IF;
-        -- The call-counting bursts whose bound the call passes.
-        IF counted THEN
-            SELECT coalesce(array_agg(r.AlertRuleID), '{}') INTO over
-            FROM AlertRules r
-            WHERE r.Enabled AND r.RuleKind = 'Burst' AND r.MaxCalls IS NOT NULL
-              AND (NOT r.OutboundOnly OR one_type IN ('O', 'OT'))
-              AND coalesce(CASE r.BurstKey WHEN 'Extension' THEN one_ext
-                                           WHEN 'PinCode' THEN one_pin
-                                           ELSE one_trunk END, '') <> ''
-              AND 1 + CASE r.BurstKey
-                  WHEN 'Extension' THEN
-                      (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                       FROM CallSummary_Extension s
-                       WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
-                                            one_at::date)
-                         AND s.Extension = one_ext)
-                  WHEN 'PinCode' THEN
-                      (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                       FROM CallSummary_Code s
-                       WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
-                                            one_at::date)
-                         AND s.PinCode = one_pin)
-                  ELSE
-                      (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                       FROM CallSummary_Trunk s
-                       WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
-                                            one_at::date)
-                         AND s.TrunkNumber = one_trunk) END > r.MaxCalls;
-        END IF;
+        -- In one pass over the rules: those the call breaks by itself (their
+        -- alerts are written below), and the bursts it may break: those
+        -- counting calls whose bound it passes, and the amounts its own
+        -- window passes.
+        SELECT array_agg(r ORDER BY r.AlertRuleID) FILTER (WHERE r.RuleKind <> 'Burst'),
+               coalesce(array_agg(r.AlertRuleID) FILTER (WHERE r.RuleKind = 'Burst'), '{}')
+        INTO hits, over
+        FROM AlertRules r
+        WHERE r.Enabled
+          AND CASE WHEN r.RuleKind IN ('Budget', 'Unanswered')
+                        OR NOT (NOT r.OutboundOnly OR one_type IN ('O', 'OT')) THEN
+                       false
+                   WHEN r.RuleKind = 'Cost' THEN one_cost > r.MinCost
+                   WHEN r.RuleKind = 'Duration' THEN one_secs > r.MaxDuration
+                   WHEN r.RuleKind = 'Number' THEN
+                       EXISTS (SELECT FROM unnest(r.Prefixes) AS x WHERE starts_with(one_number, x))
+                       AND NOT EXISTS (SELECT FROM unnest(r.AllowedNumbers) AS a
+                                       WHERE starts_with(one_number, a))
+                   WHEN r.RuleKind = 'AfterHours' THEN
+                       (r.MinCost IS NULL OR one_cost > r.MinCost)
+                       AND NOT (extract(dow FROM one_at)::smallint = ANY (r.BusinessDays)
+                                AND one_at::time >= r.BusinessFrom
+                                AND one_at::time < r.BusinessTo)
+                   -- Burst
+                   WHEN coalesce(CASE r.BurstKey WHEN 'Extension' THEN one_ext
+                                                 WHEN 'PinCode' THEN one_pin
+                                                 ELSE one_trunk END, '') = '' THEN
+                       false
+                   -- An amount: the call's own window, summed (within the
+                   -- longest window too, so that only its month tables are
+                   -- opened).
+                   -- An amount: the call's own window, summed (within the
+                   -- longest window too, so that only its month tables are
+                   -- opened).
+                   WHEN r.MaxAmount IS NOT NULL THEN
+                       CASE r.BurstKey
+                       WHEN 'Extension' THEN
+                           (SELECT coalesce(sum(t.CallCost), 0) FROM TelephoneCalls t
+                            WHERE t.Extension = one_ext
+                              AND t.CallDateTime >= one_at - interval '1440 minutes'
+                              AND t.CallDateTime >= one_at - make_interval(mins => r.WindowMinutes)
+                              AND t.CallDateTime <= one_at
+                              AND (NOT r.OutboundOnly OR t.CallType IN ('O', 'OT')))
+                       WHEN 'PinCode' THEN
+                           (SELECT coalesce(sum(t.CallCost), 0) FROM TelephoneCalls t
+                            WHERE t.PinCode = one_pin
+                              AND t.CallDateTime >= one_at - interval '1440 minutes'
+                              AND t.CallDateTime >= one_at - make_interval(mins => r.WindowMinutes)
+                              AND t.CallDateTime <= one_at
+                              AND (NOT r.OutboundOnly OR t.CallType IN ('O', 'OT')))
+                       ELSE
+                           (SELECT coalesce(sum(t.CallCost), 0) FROM TelephoneCalls t
+                            WHERE t.TrunkNumber = one_trunk
+                              AND t.CallDateTime >= one_at - interval '1440 minutes'
+                              AND t.CallDateTime >= one_at - make_interval(mins => r.WindowMinutes)
+                              AND t.CallDateTime <= one_at
+                              AND (NOT r.OutboundOnly OR t.CallType IN ('O', 'OT'))) END > r.MaxAmount
+                   ELSE 1 + CASE r.BurstKey
+                       WHEN 'Extension' THEN
+                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                            FROM CallSummary_Extension s
+                            WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
+                                                 one_at::date)
+                              AND s.Extension = one_ext)
+                       WHEN 'PinCode' THEN
+                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                            FROM CallSummary_Code s
+                            WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
+                                                 one_at::date)
+                              AND s.PinCode = one_pin)
+                       ELSE
+                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
+                            FROM CallSummary_Trunk s
+                            WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
+                                                 one_at::date)
+                              AND s.TrunkNumber = one_trunk) END > r.MaxCalls END;
+        by_call := hits IS NOT NULL;
         -- The tabs an unanswered call belongs to whose bound it passes.
-        IF unanswered AND one_type = 'U' THEN
+        IF one_type = 'U' THEN
             over := over || ARRAY(
                 SELECT r.AlertRuleID FROM AlertRules r
                 CROSS JOIN LATERAL (SELECT ARRAY(SELECT m.Number FROM MyCalls_CallCenter m
@@ -465,20 +483,12 @@ BEGIN
     END IF;
 
     IF calls = 1 THEN
-        -- The windowed rules whose bound the call passed, and the amounts.
-        IF over = '{}' AND NOT amounts THEN
+        -- The windowed rules the call may break, counted.
+        IF over = '{}' THEN
             RETURN NULL;
         END IF;
-        FOR rule IN
-            SELECT * FROM AlertRules r
-            WHERE r.Enabled
-              AND (r.AlertRuleID = ANY (over)
-                   OR (r.RuleKind = 'Burst' AND r.MaxAmount IS NOT NULL
-                       AND (NOT r.OutboundOnly OR one_type IN ('O', 'OT'))
-                       AND coalesce(CASE r.BurstKey WHEN 'Extension' THEN one_ext
-                                                    WHEN 'PinCode' THEN one_pin
-                                                    ELSE one_trunk END, '') <> ''))
-            ORDER BY r.RuleKind, r.AlertRuleID
+        FOR rule IN SELECT * FROM AlertRules r WHERE r.AlertRuleID = ANY (over)
+                    ORDER BY r.RuleKind, r.AlertRuleID
         LOOP
             IF rule.RuleKind = 'Burst' THEN
                 PERFORM Alerts_Check_Window(rule, CASE rule.BurstKey WHEN 'Extension' THEN one_ext
@@ -500,7 +510,8 @@ BEGIN
     END IF;
 
     -- Each windowed rule and key of the statement's calls: the span of those
-    -- calls and the bound of its windows; those the bound cannot rule out.
+    -- calls and the bound of its windows (for an amount, the costs above
+    -- zero over the span); those the bound cannot rule out.
     FOR k IN
         WITH w AS (
             -- Bursts: the calls the rule counts, by their key.
@@ -522,26 +533,51 @@ BEGIN
                                                AND t.PageNumber = r.CallCenterPage)) AS m (members)
             JOIN new_calls c ON c.CallType = 'U' AND c.Extension = ANY (m.members)
             WHERE r.RuleKind = 'Unanswered'
-            GROUP BY r.AlertRuleID, m.members)
+            GROUP BY r.AlertRuleID, m.members),
+        -- The summaries of every day a window of the statement can touch,
+        -- per key, read once.
+        span AS (SELECT (min(w.first) - interval '1440 minutes')::date AS first_day,
+                        max(w.last)::date AS last_day FROM w),
+        ext AS (SELECT s.Extension AS key, sum(s.Calls) AS calls, sum(s.OutBound) AS outbound,
+                       sum(s.Unanswered) AS unanswered
+                FROM span JOIN CallSummary_Extension s ON s.CallDate BETWEEN span.first_day AND span.last_day
+                GROUP BY s.Extension),
+        pin AS (SELECT s.PinCode AS key, sum(s.Calls) AS calls, sum(s.OutBound) AS outbound
+                FROM span JOIN CallSummary_Code s ON s.CallDate BETWEEN span.first_day AND span.last_day
+                GROUP BY s.PinCode),
+        trunk AS (SELECT s.TrunkNumber AS key, sum(s.Calls) AS calls, sum(s.OutBound) AS outbound
+                  FROM span JOIN CallSummary_Trunk s ON s.CallDate BETWEEN span.first_day AND span.last_day
+                  GROUP BY s.TrunkNumber)
         SELECT w.*, r AS rule
         FROM w JOIN unnest(rules) r ON r.AlertRuleID = w.AlertRuleID
-        CROSS JOIN LATERAL (
-            SELECT ARRAY(SELECT generate_series((w.first - make_interval(mins => r.WindowMinutes))::date,
-                                                w.last::date, interval '1 day')::date)) AS d (days)
-        WHERE r.MaxAmount IS NOT NULL
-           OR w.fresh + CASE WHEN r.RuleKind = 'Unanswered' THEN
-                   (SELECT coalesce(sum(s.Unanswered), 0) FROM CallSummary_Extension s
-                    WHERE s.CallDate = ANY (d.days) AND s.Extension = ANY (w.members))
-                WHEN r.BurstKey = 'Extension' THEN
-                   (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                    FROM CallSummary_Extension s WHERE s.CallDate = ANY (d.days) AND s.Extension = w.key)
-                WHEN r.BurstKey = 'PinCode' THEN
-                   (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                    FROM CallSummary_Code s WHERE s.CallDate = ANY (d.days) AND s.PinCode = w.key)
-                ELSE
-                   (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                    FROM CallSummary_Trunk s WHERE s.CallDate = ANY (d.days) AND s.TrunkNumber = w.key)
-                END > r.MaxCalls
+        LEFT JOIN ext e ON r.RuleKind = 'Burst' AND r.BurstKey = 'Extension' AND e.key = w.key
+        LEFT JOIN pin p ON r.RuleKind = 'Burst' AND r.BurstKey = 'PinCode' AND p.key = w.key
+        LEFT JOIN trunk t ON r.RuleKind = 'Burst' AND r.BurstKey = 'TrunkNumber' AND t.key = w.key
+        WHERE CASE
+              -- An amount: the costs above zero of the key's calls over the span.
+              WHEN r.MaxAmount IS NOT NULL THEN
+                  CASE r.BurstKey
+                  WHEN 'Extension' THEN
+                      (SELECT coalesce(sum(greatest(c.CallCost, 0)), 0) FROM TelephoneCalls c
+                       WHERE c.Extension = w.key
+                         AND c.CallDateTime >= w.first - make_interval(mins => r.WindowMinutes)
+                         AND c.CallDateTime <= w.last AND (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT')))
+                  WHEN 'PinCode' THEN
+                      (SELECT coalesce(sum(greatest(c.CallCost, 0)), 0) FROM TelephoneCalls c
+                       WHERE c.PinCode = w.key
+                         AND c.CallDateTime >= w.first - make_interval(mins => r.WindowMinutes)
+                         AND c.CallDateTime <= w.last AND (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT')))
+                  ELSE
+                      (SELECT coalesce(sum(greatest(c.CallCost, 0)), 0) FROM TelephoneCalls c
+                       WHERE c.TrunkNumber = w.key
+                         AND c.CallDateTime >= w.first - make_interval(mins => r.WindowMinutes)
+                         AND c.CallDateTime <= w.last AND (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT')))
+                  END > r.MaxAmount
+              ELSE w.fresh + coalesce(
+                  CASE WHEN r.RuleKind = 'Unanswered' THEN
+                           (SELECT sum(x.unanswered) FROM ext x WHERE x.key = ANY (w.members))
+                       WHEN r.OutboundOnly THEN coalesce(e.outbound, p.outbound, t.outbound)
+                       ELSE coalesce(e.calls, p.calls, t.calls) END, 0) > r.MaxCalls END
         ORDER BY w.AlertRuleID, w.key
     LOOP
         IF fresh IS NULL THEN
