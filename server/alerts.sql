@@ -340,6 +340,7 @@ DECLARE
     one_secs   integer;
     one_cost   numeric;
     calls      bigint;
+    any_rule   boolean;
     rules      AlertRules[];
     hit_ids    integer[];
     over       integer[] := '{}';
@@ -355,20 +356,19 @@ DECLARE
     k          record;
     fresh      bigint[];
 BEGIN
+    -- The first call, whether it is the only one, and whether any rule is on.
     SELECT c.TelephoneCallID, c.CallDateTime, c.CallType, c.Extension, c.PinCode, c.TrunkNumber,
            c.NumberOut, c.Duration, c.CallCost,
-           (SELECT count(*) FROM (SELECT FROM new_calls LIMIT 2) AS x)
-    INTO one_id, one_at, one_type, one_ext, one_pin, one_trunk, one_number, one_secs, one_cost, calls
+           (SELECT count(*) FROM (SELECT FROM new_calls LIMIT 2) AS x),
+           EXISTS (SELECT FROM AlertRules r WHERE r.Enabled AND r.RuleKind <> 'Budget')
+    INTO one_id, one_at, one_type, one_ext, one_pin, one_trunk, one_number, one_secs, one_cost, calls,
+         any_rule
     FROM new_calls c LIMIT 1;
-    IF NOT FOUND THEN
+    IF NOT FOUND OR NOT any_rule THEN
         RETURN NULL;
     END IF;
 
     IF calls = 1 THEN
-        PERFORM FROM AlertRules r WHERE r.Enabled AND r.RuleKind <> 'Budget' LIMIT 1;
-        IF NOT FOUND THEN
-            RETURN NULL;
-        END IF;
         -- In one pass over the rules: those the call breaks by itself (their
         -- alerts are written below), the bursts counting calls whose bound
         -- it passes, and the amount rules that apply to it. No rows of the
