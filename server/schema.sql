@@ -1488,8 +1488,14 @@ BEGIN
     ELSIF TG_TABLE_NAME = 'accountcode' THEN
         PERFORM Code_Masks_Add('Account_Masks', ARRAY(SELECT Code FROM added));
     ELSE
-        PERFORM Code_Masks_Add('Pin_Masks', ARRAY(SELECT DISTINCT PinCode FROM added));
-        PERFORM Code_Masks_Add('Account_Masks', ARRAY(SELECT DISTINCT AccountCode FROM added));
+        -- A call whose day and codes have their summary row already adds no
+        -- row here (the row's sums change), and most calls have neither code:
+        -- the statements of single calls end here without learning anything.
+        PERFORM FROM added WHERE PinCode <> '' OR AccountCode <> '' LIMIT 1;
+        IF FOUND THEN
+            PERFORM Code_Masks_Add('Pin_Masks', ARRAY(SELECT DISTINCT PinCode FROM added));
+            PERFORM Code_Masks_Add('Account_Masks', ARRAY(SELECT DISTINCT AccountCode FROM added));
+        END IF;
     END IF;
     RETURN NULL;
 END

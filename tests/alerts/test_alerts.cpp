@@ -226,6 +226,8 @@ TEST_F(AlertsTest, BurstRules) {
              Series(6, "2027-01-04 02:00:00", 120), 1},
             {"N + 1 calls over a second more than the window",
              Series(6, "2027-01-04 02:00:00", 121), 0},
+            // The window of the last call reaches back into the day before.
+            {"N + 1 calls across midnight", Series(6, "2027-01-04 23:56:00", 60), 1},
             {"N + 1 calls of two extensions",
              Join(Series(3, "2027-01-04 02:00:00", 60),
                   Series(3, "2027-01-04 02:00:00", 60, {.at = "", .extension = "7002"})),
@@ -267,6 +269,15 @@ TEST_F(AlertsTest, BurstRules) {
              1},
             {"the same calls without a PIN",
              Series(5, "2027-01-04 02:00:00", 600, {.at = "", .cost = "25.00", .pin = ""}), 0},
+            // A refund earlier that day lowers the day's sum, not the window's.
+            {"a cent more after a refund outside the window",
+             Join(
+                 Series(1, "2027-01-04 00:10:00", 60, {.at = "", .cost = "-500.00", .pin = "4411"}),
+                 Join(Series(3, "2027-01-04 02:00:00", 600,
+                             {.at = "", .cost = "25.00", .pin = "4411"}),
+                      Series(1, "2027-01-04 02:40:00", 60,
+                             {.at = "", .cost = "25.01", .pin = "4411"}))),
+             1},
         }));
 
     RUN_CASES(
@@ -312,6 +323,10 @@ TEST_F(AlertsTest, UnansweredCallsOnACallCentreTab) {
              {u("2027-01-04 10:00:00", "7001"), u("2027-01-04 10:05:00", "7002"),
               u("2027-01-04 10:10:00", "7001"), u("2027-01-04 10:15:01", "7002")},
              0},
+            {"N + 1 across midnight",
+             {u("2027-01-04 23:50:00", "7001"), u("2027-01-04 23:55:00", "7002"),
+              u("2027-01-05 00:00:00", "7001"), u("2027-01-05 00:05:00", "7002")},
+             1},
             {"one on another tab and one on another workstation's",
              {u("2027-01-04 10:00:00", "7001"), u("2027-01-04 10:05:00", "7002"),
               u("2027-01-04 10:06:00", "7003"), u("2027-01-04 10:07:00", "7004"),
