@@ -32,8 +32,9 @@ TEST(ProgramModules, FoundBesideTheProgramOrInTheInstalledLayout) {
     // Asked again, the same loaded module answers.
     EXPECT_EQ(os::moduleEntry(QStringLiteral(KALVO_XLSX_MODULE), KALVO_XLSX_API).address,
               reinterpret_cast<void*>(api));
-    EXPECT_NE(os::moduleEntry(QStringLiteral("kalvo_smtp"), "kalvo_smtp_transfer").address,
-              nullptr);
+    for (const auto& [module, entry] : {std::pair{"kalvo_smtp", "kalvo_smtp_transfer"},
+                                        std::pair{"kalvo_charts", "kalvo_charts_new_bar_chart"}})
+        EXPECT_NE(os::moduleEntry(QString::fromLatin1(module), entry).address, nullptr) << module;
 }
 
 TEST(ProgramModules, WhatIsMissingIsNamed) {
