@@ -167,7 +167,7 @@ Dashboard_Statement Chart_Statement(Chart_Kind kind, const Range_Where& range) {
                 Summary_Rows(d.summary, d.summaryKeys, d.summaryValues, range.fromParam(),
                              range.toParam()) +
                 QStringLiteral(") AS s") + d.groupPart,
-            range.params};
+            range.params, true};
 }
 
 Chart_Data::Chart_Data(Chart_Kind kind, const db::Result& result) : kind_(kind) {
@@ -247,7 +247,7 @@ Dashboard_Statement Totals_Statement(const Range_Where& range) {
                              {"OutBound", "InBound", "Unanswered", "Calls"}, range.fromParam(),
                              range.toParam()) +
                 QStringLiteral(") AS s"),
-            range.params};
+            range.params, true};
 }
 
 Graph_Counters Read_Counters(const db::Result& result) {

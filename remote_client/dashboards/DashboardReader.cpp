@@ -1,5 +1,6 @@
 #include "remote_client/dashboards/DashboardReader.h"
 
+#include <QCryptographicHash>
 #include <QTimer>
 
 void Dashboard_Reader::start(db::Session& session, const Dashboard_Statement& statement, Rows rows,
@@ -7,7 +8,23 @@ void Dashboard_Reader::start(db::Session& session, const Dashboard_Statement& st
     close();
     db::AsyncQuery* query = nullptr;
     try {
-        query = session.execAsync(statement.sql, statement.params);
+        if (statement.prepared) {
+            // Named after its text, so each distinct statement is prepared
+            // once on each connection; the plan stays the server's choice,
+            // as a range's best plan depends on its dates.
+            const QString name =
+                QStringLiteral("dash_") +
+                QString::fromLatin1(
+                    QCryptographicHash::hash(statement.sql.toUtf8(), QCryptographicHash::Sha1)
+                        .toHex()
+                        .left(20));
+            query =
+                session.execAsync(db::PreparedStatement(name, statement.sql,
+                                                        db::PreparedStatement::Plan::ServerChoice),
+                                  statement.params);
+        } else {
+            query = session.execAsync(statement.sql, statement.params);
+        }
     } catch (const db::Error& e) {
         // Reported from the event loop like any other failure.
         QTimer::singleShot(0, this, [this, e, failed] {
