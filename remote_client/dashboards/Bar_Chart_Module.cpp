@@ -114,8 +114,11 @@ public:
         }
         yAxis_->setRange(0, v.axisMax);
         yAxis_->setTickCount(v.tickCount);
-        yAxis_->setLabelFormat(QStringLiteral("%.") + QString::number(v.decimals) +
-                               QLatin1Char('f'));
+        // Qt Charts lays every label out again at each new format, even the
+        // same one: a read that keeps the scale keeps the labels.
+        const QString format =
+            QStringLiteral("%.") + QString::number(v.decimals) + QLatin1Char('f');
+        if (yAxis_->labelFormat() != format) yAxis_->setLabelFormat(format);
         chart()->legend()->setAlignment(v.legendAtLeft ? Qt::AlignLeft : Qt::AlignTop);
     }
 
