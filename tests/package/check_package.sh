@@ -34,7 +34,7 @@ expected=(
   ./usr/share/doc/kalvo-remote/server/seal_logs.sql
   ./usr/lib/systemd/user/kalvo-alert-watcher.service
   ./usr/lib/kalvo-remote/libkalvo_smtp.so ./usr/lib/kalvo-remote/libkalvo_xlsx.so
-  ./usr/lib/kalvo-remote/libkalvo_charts.so
+  ./usr/lib/kalvo-remote/libkalvo_charts.so ./usr/lib/kalvo-remote/libkalvo_print.so
 )
 for t in "$source_dir"/reports/*.fr3; do
   expected+=("./usr/share/kalvo-remote/reports/$(basename "$t")")
@@ -44,7 +44,7 @@ for f in "${expected[@]}"; do
 done
 grep -q ' Depends: .*libpq5' < <(dpkg-deb -I "$deb") || fail "the package does not depend on libpq5"
 # The libraries only the modules use are still the package's dependencies.
-for lib in libcurl4 libxlsxwriter libqt6charts6; do
+for lib in libcurl4 libxlsxwriter libqt6charts6 libqt6printsupport6; do
   grep -q " Depends: .*$lib" < <(dpkg-deb -I "$deb") || fail "the package does not depend on $lib"
 done
 # The description: a summary line, then the long text in lines of at most 80

@@ -33,7 +33,8 @@ TEST(ProgramModules, FoundBesideTheProgramOrInTheInstalledLayout) {
     EXPECT_EQ(os::moduleEntry(QStringLiteral(KALVO_XLSX_MODULE), KALVO_XLSX_API).address,
               reinterpret_cast<void*>(api));
     for (const auto& [module, entry] : {std::pair{"kalvo_smtp", "kalvo_smtp_transfer"},
-                                        std::pair{"kalvo_charts", "kalvo_charts_new_bar_chart"}})
+                                        std::pair{"kalvo_charts", "kalvo_charts_new_bar_chart"},
+                                        std::pair{"kalvo_print", "kalvo_print_api"}})
         EXPECT_NE(os::moduleEntry(QString::fromLatin1(module), entry).address, nullptr) << module;
 }
 
