@@ -10,18 +10,19 @@ void Dashboard_Reader::start(db::Session& session, const Dashboard_Statement& st
     try {
         if (statement.prepared) {
             // Named after its text, so each distinct statement is prepared
-            // once on each connection; the plan stays the server's choice,
-            // as a range's best plan depends on its dates.
+            // once on each connection, with one plan for every range: planned
+            // at the first read, months outside the range skipped when the
+            // plan starts. (Left to the server, a sixth run of a statement
+            // planned it afresh for all months at once, about 5 ms.)
             const QString name =
                 QStringLiteral("dash_") +
                 QString::fromLatin1(
                     QCryptographicHash::hash(statement.sql.toUtf8(), QCryptographicHash::Sha1)
                         .toHex()
                         .left(20));
-            query =
-                session.execAsync(db::PreparedStatement(name, statement.sql,
-                                                        db::PreparedStatement::Plan::ServerChoice),
-                                  statement.params);
+            query = session.execAsync(
+                db::PreparedStatement(name, statement.sql, db::PreparedStatement::Plan::Generic),
+                statement.params);
         } else {
             query = session.execAsync(statement.sql, statement.params);
         }
