@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
                 }
                 worstGap = std::max(worstGap, gap);
             }
-            std::printf("%s %s %.1f %.0f\n", qPrintable(Dashboard_Range_Name(range)),
+            std::printf("%s %s %.3f %.0f\n", qPrintable(Dashboard_Range_Name(range)),
                         c < 5 ? Names[c] : "Totals", median(times), worstGap);
             std::fflush(stdout);
         }

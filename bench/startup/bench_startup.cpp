@@ -24,10 +24,12 @@
 #include "platform/os/single_instance.h"
 #include "platform/widgets/message_dialogs.h"
 #include "remote_client/Program_Windows.h"
+#include "remote_client/mail/Alert_Watcher.h"
 #include "remote_client/main/Init_Application.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/main/Modal_Windows.h"
 #include "remote_client/main/ProgressDelay.h"
+#include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
 #include "remote_client/startup/Startup.h"
@@ -72,6 +74,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_startup WORKSTATION_FOLDER PORT DATABASE\n");
         return 2;
     }
+    // The program's own first steps, on its command line without arguments
+    // (the bench's own are not the program's), so that this binary needs
+    // every library remote_client needs and its start maps the same ones.
+    if (Is_Watch_Command(1, argv)) return Alert_Watcher_Main(1, argv);
+    if (Is_Report_Command(1, argv)) return Report_Runner_Main(1, argv);
     QApplication app(argc, argv);
     Init_Application();
     MessageDialogs dialogs(QString::fromLatin1(startup::Application_Title));

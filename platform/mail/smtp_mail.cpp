@@ -1,21 +1,17 @@
 #include "platform/mail/smtp_mail.h"
 
-#include <curl/curl.h>
-
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUuid>
 #include <memory>
 
+#include "platform/mail/smtp_transfer.h"
+#include "platform/os/module_loader.h"
+
 namespace mail {
 
 namespace {
-
-void Global_Init() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
-}
 
 bool Has_Line_Break_Or_Control(const QString& text) {
     for (const QChar c : text)
@@ -37,16 +33,6 @@ QByteArray Date_Header() {
         .append(zone)
         .toLatin1();
 }
-
-struct Curl_Deleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct Mime_Deleter {
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
-};
-struct List_Deleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 }  // namespace
 
@@ -140,42 +126,19 @@ SendResult send(const SmtpSettings& settings, const Message& message) {
             return result;
         }
 
-    Global_Init();
-    std::unique_ptr<CURL, Curl_Deleter> curl(curl_easy_init());
-    if (!curl) {
-        result.error = QStringLiteral("the mail library could not start");
-        result.transient = true;
-        return result;
-    }
-    CURL* c = curl.get();
-    const QByteArray scheme = settings.security == SmtpSettings::Security::Tls ? "smtps" : "smtp";
-    const QByteArray url = scheme + "://" + settings.server.trimmed().toUtf8() + ":" +
-                           QByteArray::number(settings.port);
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    if (settings.security == SmtpSettings::Security::StartTls)
-        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    const QByteArray caFile = settings.caFile.toLocal8Bit();
-    if (!caFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
-    const QByteArray login = settings.login.toUtf8(), password = settings.password.toUtf8();
-    if (!login.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, login.constData());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
-    }
-    const QByteArray from = "<" + settings.sender.toUtf8() + ">";
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
-    std::unique_ptr<curl_slist, List_Deleter> rcpt;
-    for (const QString& to : message.to) {
-        const QByteArray r = "<" + to.toUtf8() + ">";
-        rcpt.reset(curl_slist_append(rcpt.release(), r.constData()));
-    }
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(settings.timeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-
+    Transfer t;
+    t.url = (settings.security == SmtpSettings::Security::Tls ? "smtps" : "smtp") +
+            QByteArrayLiteral("://") + settings.server.trimmed().toUtf8() + ":" +
+            QByteArray::number(settings.port);
+    t.startTls = settings.security == SmtpSettings::Security::StartTls;
+    t.caFile = settings.caFile.toLocal8Bit();
+    t.login = settings.login.toUtf8();
+    t.password = settings.password.toUtf8();
+    t.from = "<" + settings.sender.toUtf8() + ">";
+    for (const QString& to : message.to) t.to << "<" + to.toUtf8() + ">";
+    t.timeoutSeconds = settings.timeoutSeconds;
     const QByteArray domain = settings.sender.mid(settings.sender.lastIndexOf(u'@') + 1).toUtf8();
-    const QList<QByteArray> headerLines = {
+    t.headers = {
         "Date: " + Date_Header(),
         "From: " + settings.sender.toUtf8(),
         "To: " + message.to.join(QStringLiteral(", ")).toUtf8(),
@@ -183,56 +146,20 @@ SendResult send(const SmtpSettings& settings, const Message& message) {
         "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@" +
             domain + ">",
     };
-    std::unique_ptr<curl_slist, List_Deleter> headers;
-    for (const QByteArray& h : headerLines)
-        headers.reset(curl_slist_append(headers.release(), h.constData()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    t.body = message.body.toUtf8();
+    for (const Attachment& a : message.attachments)
+        t.attachments.push_back(
+            {a.path.toLocal8Bit(), QFileInfo(a.path).fileName().toUtf8(), contentType(a.path)});
 
-    std::unique_ptr<curl_mime, Mime_Deleter> mime(curl_mime_init(c));
-    curl_mimepart* text = curl_mime_addpart(mime.get());
-    const QByteArray body = message.body.toUtf8();
-    curl_mime_data(text, body.constData(), static_cast<size_t>(body.size()));
-    curl_mime_type(text, "text/plain; charset=utf-8");
-    curl_mime_encoder(text, "quoted-printable");
-    for (const Attachment& a : message.attachments) {
-        curl_mimepart* part = curl_mime_addpart(mime.get());
-        const QByteArray path = a.path.toLocal8Bit();
-        curl_mime_filedata(part, path.constData());
-        const QByteArray name = QFileInfo(a.path).fileName().toUtf8();
-        curl_mime_filename(part, name.constData());
-        curl_mime_type(part, contentType(a.path).constData());
-        curl_mime_encoder(part, "base64");
-    }
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
-
-    char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    const CURLcode code = curl_easy_perform(c);
-    if (code == CURLE_OK) {
-        result.ok = true;
+    // The transport is loaded the first time a message goes.
+    QString missing;
+    auto* transfer = os::moduleFunction<Kalvo_Smtp_Transfer>(QStringLiteral(KALVO_SMTP_MODULE),
+                                                             KALVO_SMTP_TRANSFER, &missing);
+    if (!transfer) {
+        result.error = missing;
         return result;
     }
-    long reply = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
-    result.error = QStringLiteral("%1 (%2)").arg(
-        QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)),
-        reply ? QStringLiteral("the server answered %1").arg(reply)
-              : QStringLiteral("no answer from the server"));
-    // A lasting refusal is 5xx; a bad login, a TLS the server does not
-    // offer or a certificate that does not verify will not cure itself either.
-    switch (code) {
-        case CURLE_LOGIN_DENIED:
-        case CURLE_USE_SSL_FAILED:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_READ_ERROR:
-        case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            result.transient = false;
-            break;
-        default:
-            result.transient = reply < 500;
-    }
+    transfer(&t, &result);
     return result;
 }
 

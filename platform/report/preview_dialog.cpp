@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QShortcut>
@@ -18,10 +17,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "platform/report/csv_export.h"
 #include "platform/report/page_view.h"
 #include "platform/report/pdf_exporter.h"
+#include "platform/report/print_api.h"
 #include "platform/report/printing.h"
 #include "platform/report/xlsx_exporter.h"
 #include "platform/widgets/busy_cursor.h"
@@ -469,14 +470,22 @@ void PreviewDialog::exportCsv() {
 
 void PreviewDialog::print() {
     if (!waitForLayout()) return;
-    QPrinter printer(QPrinter::HighResolution);  // the default printer
-    setUpPrinter(printer, *doc_);
-    if (!services_.choosePrinter(this, printer, doc_->pageCount())) return;
+    // The printer comes with its module, loaded at the first print.
+    QString missing;
+    const Print_Api* api = printApi(&missing);
+    if (!api) {
+        services_.showError(this, tr("The report cannot be printed: %1").arg(missing));
+        return;
+    }
+    const std::unique_ptr<QPrinter, void (*)(QPrinter*)> printer(api->newPrinter(),
+                                                                 api->deletePrinter);
+    setUpPrinter(*printer, *doc_);
+    if (!services_.choosePrinter(this, *printer, doc_->pageCount())) return;
     bool cancelled = false;
     runExport(
         tr("Printing..."),
         [&](const std::function<bool(int, int)>& step, QString* error) {
-            return printDocument(*doc_, printer, step, error) == ExportResult::Done;
+            return printDocument(*doc_, *printer, step, error) == ExportResult::Done;
         },
         &cancelled);
 }

@@ -5,10 +5,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include "platform/report/print_api.h"
 
 namespace report {
 
@@ -37,12 +37,10 @@ QString DesktopPreviewServices::saveFileName(QWidget* parent, const QString& cap
 }
 
 bool DesktopPreviewServices::choosePrinter(QWidget* parent, QPrinter& printer, int pageCount) {
-    QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, pageCount);
-    dialog.setFromTo(1, pageCount);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    return dialog.exec() == QDialog::Accepted;
+    QString missing;
+    if (const Print_Api* api = printApi(&missing)) return api->choose(parent, printer, pageCount);
+    showError(parent, QStringLiteral("The report cannot be printed: ") + missing);
+    return false;
 }
 
 bool DesktopPreviewServices::openFile(const QString& path) {

@@ -1,42 +1,50 @@
 #include "platform/report/printing.h"
 
 #include <QPainter>
-#include <QPrinter>
 
+#include "platform/os/module_loader.h"
 #include "platform/report/page_painter.h"
 #include "platform/report/pdf_exporter.h"
+#include "platform/report/print_api.h"
 
 namespace report {
 
+const Print_Api* printApi(QString* error) {
+    auto* api = os::moduleFunction<Kalvo_Print_Api>(QStringLiteral(KALVO_PRINT_MODULE),
+                                                    KALVO_PRINT_API, error);
+    return api ? api() : nullptr;
+}
+
 void setUpPrinter(QPrinter& printer, const ReportDocument& doc) {
-    printer.setPageLayout(pageLayoutOf(doc.pageSetup));
-    printer.setFullPage(true);
-    printer.setDocName(doc.title);
+    if (const Print_Api* api = printApi(nullptr))
+        api->setUp(printer, pageLayoutOf(doc.pageSetup), doc.title);
 }
 
 ExportResult printDocument(const ReportDocument& doc, QPrinter& printer,
                            const ExportProgress& progress, QString* error) {
-    const int total = doc.pageCount();
-    int first = 1, last = total;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::max(1, printer.fromPage());
-        last = std::min(total, printer.toPage() > 0 ? printer.toPage() : total);
+    QString missing;
+    const Print_Api* api = printApi(&missing);
+    if (!api) {
+        if (error) *error = missing;
+        return ExportResult::Failed;
     }
+    int first = 1, last = doc.pageCount();
+    api->pageRange(printer, doc.pageCount(), &first, &last);
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(api->device(printer))) {
         if (error) *error = QStringLiteral("The printer cannot be opened.");
         return ExportResult::Failed;
     }
-    const double pixelsPerMm = printer.resolution() / 25.4;
+    const double pixelsPerMm = api->resolution(printer) / 25.4;
     for (int p = first; p <= last; ++p) {
-        if (p > first && !printer.newPage()) {
+        if (p > first && !api->newPage(printer)) {
             if (error) *error = QStringLiteral("The printer did not take the next page.");
             painter.end();
             return ExportResult::Failed;
         }
         paintPage(painter, doc, doc.page(p - 1), pixelsPerMm);
         if (progress && !progress(p - first + 1, last - first + 1)) {
-            printer.abort();
+            api->abort(printer);
             painter.end();
             return ExportResult::Cancelled;
         }

@@ -1,12 +1,13 @@
 #include "platform/report/xlsx_exporter.h"
 
-#include <xlsxwriter.h>
+#include "platform/report/xlsx_writer_api.h"
 
 #include <QDir>
 
 #include <algorithm>
 #include <memory>
 
+#include "platform/os/module_loader.h"
 #include "platform/os/safe_file.h"
 #include "platform/report/formatters.h"
 
@@ -30,12 +31,24 @@ bool XlsxExporter::check(int lxwError) {
     if (lxwError == LXW_NO_ERROR) return true;
     error_ = QStringLiteral("The file \"%1\" cannot be written: %2")
                  .arg(file_ ? QDir::toNativeSeparators(file_->fileName()) : QString(),
-                      QString::fromUtf8(lxw_strerror(lxw_error(lxwError))));
+                      QString::fromUtf8(lxw_->lxw_strerror(lxw_error(lxwError))));
     return false;
 }
 
 bool XlsxExporter::begin(const ReportDocument& document, const QString& path) {
     doc_ = &document;
+    // The library is loaded with the first workbook.
+    if (!lxw_) {
+        QString missing;
+        if (auto* api = os::moduleFunction<Kalvo_Xlsx_Api>(QStringLiteral(KALVO_XLSX_MODULE),
+                                                           KALVO_XLSX_API, &missing))
+            lxw_ = api();
+        if (!lxw_) {
+            error_ = QStringLiteral("The file \"%1\" cannot be written: %2")
+                         .arg(QDir::toNativeSeparators(path), missing);
+            return false;
+        }
+    }
     formats_.clear();  // those of an earlier workbook went with it
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -49,7 +62,7 @@ bool XlsxExporter::begin(const ReportDocument& document, const QString& path) {
         file_.reset();
         return false;
     }
-    workbook_ = workbook_new_opt(
+    workbook_ = lxw_->workbook_new_opt(
         QDir::toNativeSeparators(file_->temporaryPath()).toLocal8Bit().constData(), &options);
     if (!workbook_) {
         error_ = QStringLiteral("The file \"%1\" cannot be written.")
@@ -61,7 +74,7 @@ bool XlsxExporter::begin(const ReportDocument& document, const QString& path) {
         const QByteArray title = document.title.toUtf8();
         lxw_doc_properties properties{};
         properties.title = const_cast<char*>(title.constData());
-        workbook_set_properties(workbook_, &properties);
+        lxw_->workbook_set_properties(workbook_, &properties);
     }
     return nextSheet();
 }
@@ -71,7 +84,7 @@ bool XlsxExporter::nextSheet() {
     const QByteArray name =
         (sheets_ == 1 ? QStringLiteral("Report") : QStringLiteral("Report (%1)").arg(sheets_))
             .toUtf8();
-    sheet_ = workbook_add_worksheet(workbook_, name.constData());
+    sheet_ = lxw_->workbook_add_worksheet(workbook_, name.constData());
     if (!sheet_) {
         error_ = QStringLiteral("The spreadsheet cannot take another sheet.");
         return false;
@@ -82,7 +95,7 @@ bool XlsxExporter::nextSheet() {
     for (size_t c = 0; c < cols.size(); ++c) {
         const double next = c + 1 < cols.size() ? cols[c + 1] : right;
         const double width = std::max(2.0, (next - cols[c]) / kMmPerCharacter);
-        worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+        lxw_->worksheet_set_column(sheet_, lxw_col_t(c), lxw_col_t(c), width, nullptr);
     }
     return true;
 }
@@ -98,13 +111,14 @@ lxw_format* XlsxExporter::formatFor(const ObjectStyle& s, PageItem::Cell cell) {
     if (!s.bold && h == 0 && number == 0) return nullptr;
     const int key = (s.bold ? 1 : 0) | (h << 1) | (number << 3);
     if (lxw_format* f = formats_.value(key)) return f;
-    lxw_format* f = workbook_add_format(workbook_);
-    if (s.bold) format_set_bold(f);
-    if (h == 2) format_set_align(f, LXW_ALIGN_RIGHT);
-    if (h == 1) format_set_align(f, LXW_ALIGN_CENTER);
-    if (number == 1) format_set_num_format(f, "[hh]:mm:ss");
+    lxw_format* f = lxw_->workbook_add_format(workbook_);
+    if (s.bold) lxw_->format_set_bold(f);
+    if (h == 2) lxw_->format_set_align(f, LXW_ALIGN_RIGHT);
+    if (h == 1) lxw_->format_set_align(f, LXW_ALIGN_CENTER);
+    if (number == 1) lxw_->format_set_num_format(f, "[hh]:mm:ss");
     if (number == 2)
-        format_set_num_format(f, spreadsheetMoneyFormat(doc_->currencySymbol).toUtf8().constData());
+        lxw_->format_set_num_format(
+            f, spreadsheetMoneyFormat(doc_->currencySymbol).toUtf8().constData());
     formats_.insert(key, f);
     return f;
 }
@@ -141,13 +155,14 @@ bool XlsxExporter::addPage(const Page& page) {
                 if (it.cell != PageItem::Cell::Text) {
                     const double v =
                         it.cell == PageItem::Cell::Duration ? it.number / 86400.0 : it.number;
-                    if (!check(worksheet_write_number(sheet_, row, col, v, formatFor(s, it.cell))))
+                    if (!check(lxw_->worksheet_write_number(sheet_, row, col, v,
+                                                            formatFor(s, it.cell))))
                         return false;
                     continue;
                 }
                 const QByteArray text = QStringView(it.text).left(kMaxCellText).toUtf8();
-                if (!check(worksheet_write_string(sheet_, row, col, text.constData(),
-                                                  formatFor(s, PageItem::Cell::Text))))
+                if (!check(lxw_->worksheet_write_string(sheet_, row, col, text.constData(),
+                                                        formatFor(s, PageItem::Cell::Text))))
                     return false;
                 continue;
             }
@@ -161,8 +176,8 @@ bool XlsxExporter::addPage(const Page& page) {
             QStringList parts;
             for (const PageItem* p : items) parts << p->text;
             const QByteArray text = parts.join(QLatin1Char(' ')).left(kMaxCellText).toUtf8();
-            if (!check(worksheet_write_string(sheet_, row, col, text.constData(),
-                                              formatFor(s, PageItem::Cell::Text))))
+            if (!check(lxw_->worksheet_write_string(sheet_, row, col, text.constData(),
+                                                    formatFor(s, PageItem::Cell::Text))))
                 return false;
         }
         ++row_;
@@ -172,14 +187,14 @@ bool XlsxExporter::addPage(const Page& page) {
 
 bool XlsxExporter::finish() {
     if (!workbook_) return !file_;
-    const lxw_error result = workbook_close(workbook_);
+    const lxw_error result = lxw_->workbook_close(workbook_);
     workbook_ = nullptr;
     if (result != LXW_NO_ERROR) {
         // The library's own words say little about a full disk; the file and
         // the system's reason say more.
         error_ = QStringLiteral("The file \"%1\" cannot be written: %2")
                      .arg(QDir::toNativeSeparators(file_->fileName()),
-                          QString::fromUtf8(lxw_strerror(result)));
+                          QString::fromUtf8(lxw_->lxw_strerror(result)));
         file_.reset();
         return false;
     }
@@ -190,7 +205,7 @@ bool XlsxExporter::finish() {
 }
 
 void XlsxExporter::abort() {
-    if (workbook_) lxw_workbook_free(workbook_);
+    if (workbook_) lxw_->lxw_workbook_free(workbook_);
     workbook_ = nullptr;
     file_.reset();  // the temporary goes with it
 }

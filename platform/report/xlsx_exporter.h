@@ -11,6 +11,10 @@ struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
 
+namespace report {
+struct Xlsx_Writer_Api;
+}
+
 namespace os {
 class SafeFile;
 }
@@ -42,6 +46,7 @@ private:
     bool check(int lxwError);
     QString fileError() const;
 
+    const Xlsx_Writer_Api* lxw_ = nullptr;
     const ReportDocument* doc_ = nullptr;
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QStyleOption>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <memory>
 
 // Resources of a static library must be registered by hand: nothing else
 // refers to their initialiser, so the linker would drop it.
@@ -26,10 +27,15 @@ namespace {
 // being deployed beside the program.
 class SvgIconEngine : public QIconEngine {
 public:
-    SvgIconEngine(QString key, QByteArray svg, QSize natural)
-        : key_(std::move(key)), svg_(std::move(svg)), natural_(natural) {}
+    // The document is read once, when the icon is made; every size and
+    // mode is drawn from that one parsed copy (icons are drawn on the
+    // window thread only).
+    SvgIconEngine(QString key, std::shared_ptr<QSvgRenderer> renderer)
+        : key_(std::move(key)), renderer_(std::move(renderer)), natural_(renderer_->defaultSize()) {
+        renderer_->setAspectRatioMode(Qt::KeepAspectRatio);
+    }
 
-    QIconEngine* clone() const override { return new SvgIconEngine(key_, svg_, natural_); }
+    QIconEngine* clone() const override { return new SvgIconEngine(key_, renderer_); }
     QString key() const override { return QStringLiteral("KalvoSvgIconEngine"); }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
@@ -71,9 +77,7 @@ private:
         image.fill(Qt::transparent);
         {
             QPainter p(&image);
-            QSvgRenderer renderer(svg_);
-            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-            renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(device)));
+            renderer_->render(&p, QRectF(QPointF(0, 0), QSizeF(device)));
         }
         pm = QPixmap::fromImage(image);
         if (mode == QIcon::Disabled || mode == QIcon::Selected) {
@@ -87,7 +91,7 @@ private:
     }
 
     QString key_;
-    QByteArray svg_;
+    std::shared_ptr<QSvgRenderer> renderer_;
     QSize natural_;
 };
 
@@ -158,10 +162,8 @@ QIcon kalvoIcon(const QString& name) {
     });
     QFile file(QStringLiteral(":/kalvo/icons/%1.svg").arg(name));
     if (plain && file.open(QIODevice::ReadOnly)) {
-        QByteArray svg = file.readAll();
-        const QSvgRenderer check(svg);
-        if (check.isValid())
-            icon = QIcon(new SvgIconEngine(name, std::move(svg), check.defaultSize()));
+        auto renderer = std::make_shared<QSvgRenderer>(file.readAll());
+        if (renderer->isValid()) icon = QIcon(new SvgIconEngine(name, std::move(renderer)));
     }
     if (known.size() < 256) known.insert(name, icon);
     return icon;

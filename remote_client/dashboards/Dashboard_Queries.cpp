@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 #include "platform/db/result.h"
 #include "remote_client/dashboards/Chart_Scale.h"
@@ -167,7 +168,7 @@ Dashboard_Statement Chart_Statement(Chart_Kind kind, const Range_Where& range) {
                 Summary_Rows(d.summary, d.summaryKeys, d.summaryValues, range.fromParam(),
                              range.toParam()) +
                 QStringLiteral(") AS s") + d.groupPart,
-            range.params};
+            range.params, true};
 }
 
 Chart_Data::Chart_Data(Chart_Kind kind, const db::Result& result) : kind_(kind) {
@@ -187,8 +188,23 @@ Chart_Data::Chart_Data(Chart_Kind kind, const db::Result& result) : kind_(kind) 
     // line 11 before line 2, and the line-in-use statement has none.
     QList<int> order(labels_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return Chart_Label_Less(labels_[a], labels_[b]); });
+    // Each label read as a number once, not at every comparison; the rest
+    // of the order (texts, equal numbers) is Chart_Label_Less's own.
+    struct Number {
+        bool is = false;
+        double value = 0;
+    };
+    std::vector<Number> numbers(static_cast<size_t>(labels_.size()));
+    for (qsizetype g = 0; g < labels_.size(); ++g)
+        numbers[static_cast<size_t>(g)].value =
+            labels_[g].trimmed().toDouble(&numbers[static_cast<size_t>(g)].is);
+    std::stable_sort(order.begin(), order.end(), [this, &numbers](int a, int b) {
+        const Number& na = numbers[static_cast<size_t>(a)];
+        const Number& nb = numbers[static_cast<size_t>(b)];
+        if (na.is != nb.is) return na.is;
+        if (na.is && na.value != nb.value) return na.value < nb.value;
+        return Chart_Label_Less(labels_[a], labels_[b]);
+    });
     const QStringList labels = labels_, names = names_;
     const QList<QList<double>> values = values_;
     for (qsizetype g = 0; g < order.size(); ++g) {
@@ -247,7 +263,7 @@ Dashboard_Statement Totals_Statement(const Range_Where& range) {
                              {"OutBound", "InBound", "Unanswered", "Calls"}, range.fromParam(),
                              range.toParam()) +
                 QStringLiteral(") AS s"),
-            range.params};
+            range.params, true};
 }
 
 Graph_Counters Read_Counters(const db::Result& result) {

@@ -16,10 +16,14 @@ class Result;
 // five charts, the live-stats totals, the drill-down and the MyCalls
 // blocks, and the rows of a chart as the chart and its read-outs show them.
 
-// A statement and its parameters.
+// A statement and its parameters. `prepared`: one of the program's own
+// statements a page runs again and again (a chart, the totals), prepared
+// once per connection and then only executed, instead of parsed and
+// planned at every read.
 struct Dashboard_Statement {
     QString sql;
     db::Params params;
+    bool prepared = false;
 };
 
 // One series of a chart: its legend text and the result column it shows.

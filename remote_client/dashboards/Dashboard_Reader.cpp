@@ -1,5 +1,6 @@
 #include "remote_client/dashboards/Dashboard_Reader.h"
 
+#include <QCryptographicHash>
 #include <QTimer>
 
 void Dashboard_Reader::start(db::Session& session, const Dashboard_Statement& statement, Rows rows,
@@ -7,7 +8,24 @@ void Dashboard_Reader::start(db::Session& session, const Dashboard_Statement& st
     close();
     db::AsyncQuery* query = nullptr;
     try {
-        query = session.execAsync(statement.sql, statement.params);
+        if (statement.prepared) {
+            // Named after its text, so each distinct statement is prepared
+            // once on each connection, with one plan for every range: planned
+            // at the first read, months outside the range skipped when the
+            // plan starts. (Left to the server, a sixth run of a statement
+            // planned it afresh for all months at once, about 5 ms.)
+            const QString name =
+                QStringLiteral("dash_") +
+                QString::fromLatin1(
+                    QCryptographicHash::hash(statement.sql.toUtf8(), QCryptographicHash::Sha1)
+                        .toHex()
+                        .left(20));
+            query = session.execAsync(
+                db::PreparedStatement(name, statement.sql, db::PreparedStatement::Plan::Generic),
+                statement.params);
+        } else {
+            query = session.execAsync(statement.sql, statement.params);
+        }
     } catch (const db::Error& e) {
         // Reported from the event loop like any other failure.
         QTimer::singleShot(0, this, [this, e, failed] {

@@ -1,29 +1,22 @@
 #include "remote_client/dashboards/LiveGraphs.h"
 
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
-#include <QScatterSeries>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedBarSeries>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
+#include "platform/os/module_loader.h"
 #include "platform/widgets/busy_cursor.h"
 #include "platform/widgets/dialog_service.h"
+#include "remote_client/dashboards/Bar_Chart.h"
 #include "remote_client/dashboards/CallCentre.h"
 #include "remote_client/dashboards/Chart_Scale.h"
 #include "remote_client/dashboards/LiveDashView.h"
@@ -208,23 +201,14 @@ QWidget* TfrmLiveGraphs::Build_Chart_Page(Chart_Kind kind, const char* selectorN
     bar->addStretch(1);
     layout->addLayout(bar);
 
-    p.chart = new QChart;
-    p.chart->setObjectName(d.objectName);
-    p.chart->legend()->setAlignment(Qt::AlignTop);
-    p.chart->setAnimationOptions(QChart::NoAnimation);
-    p.view = new QChartView(p.chart);
-    p.view->setObjectName(d.objectName);
-    p.view->setRenderHint(QPainter::Antialiasing);
-    p.view->setMouseTracking(true);
     p.scroll = new QScrollArea(sheet);
     p.scroll->setWidgetResizable(true);
-    p.scroll->setWidget(p.view);
     p.scroll->setFrameShape(QFrame::NoFrame);
+    Build_Chart(kind);
     layout->addWidget(p.scroll, 1);
 
     p.reader = new Dashboard_Reader(this);
     p.data = Chart_Data(kind, db::Result());
-    Build_Chart(kind);
     Show_Chart(kind);
     return sheet;
 }
@@ -237,7 +221,7 @@ const Chart_Data& TfrmLiveGraphs::chartData(Chart_Kind kind) const {
     return page(kind).data;
 }
 QChart* TfrmLiveGraphs::chart(Chart_Kind kind) const {
-    return page(kind).chart;
+    return page(kind).bars ? page(kind).bars->chart() : nullptr;
 }
 bool TfrmLiveGraphs::chartBusy(Chart_Kind kind) const {
     return page(kind).reader->busy();
@@ -319,108 +303,63 @@ void TfrmLiveGraphs::Close_Chart(Chart_Kind kind) {
 void TfrmLiveGraphs::Build_Chart(Chart_Kind kind) {
     Chart_Page& p = page(kind);
     const Chart_Description& d = Chart(kind);
-    QChart* chart = p.chart;
-    p.bars = d.stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
-                       : static_cast<QAbstractBarSeries*>(new QBarSeries);
-    for (const Chart_Series& s : d.series) {
-        auto* set = new QBarSet(s.legend);
-        p.bars->append(set);
-        p.sets << set;
+    Bar_Chart_Look look;
+    look.objectName = d.objectName;
+    look.stacked = d.stacked;
+    for (const Chart_Series& s : d.series) look.legends << s.legend;
+    look.valueLabels = d.valueLabels;
+    look.totalLabel = d.totalLabel;
+    look.xCaption = d.xCaption;
+    look.yCaption = d.yCaption;
+    look.hoverReadouts = !d.readouts.isEmpty();
+    // Qt Charts is loaded with the first chart page.
+    QString missing;
+    if (auto* make = os::moduleFunction<Kalvo_New_Bar_Chart>(QStringLiteral(KALVO_CHARTS_MODULE),
+                                                             KALVO_CHARTS_NEW, &missing)) {
+        p.bars = make(
+            look, [this, kind](int group) { Hover_Group(kind, group); }, p.scroll);
+        p.scroll->setWidget(p.bars->widget());
+        return;
     }
-    if (d.valueLabels) {
-        p.bars->setLabelsVisible(true);
-        if (d.series.size() == 1) {
-            // One value per bar, as long as "1234.56": written upwards above
-            // the bar, where a thin bar cannot cut it short.
-            p.bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-            p.bars->setLabelsAngle(-90);
-            // On the chart's light background, not on the bar.
-            for (QBarSet* set : p.sets) set->setLabelColor(QColor(0x30, 0x30, 0x30));
-        } else {
-            p.bars->setLabelsPosition(d.stacked ? QAbstractBarSeries::LabelsCenter
-                                                : QAbstractBarSeries::LabelsInsideEnd);
-        }
-        p.bars->setLabelsFormat(QStringLiteral("@value"));
-    }
-    chart->addSeries(p.bars);
-    p.xAxis = new QBarCategoryAxis;
-    p.xAxis->setTitleText(d.xCaption);
-    p.yAxis = new QValueAxis;
-    p.yAxis->setTitleText(d.yCaption);
-    chart->addAxis(p.xAxis, Qt::AlignBottom);
-    chart->addAxis(p.yAxis, Qt::AlignLeft);
-    p.bars->attachAxis(p.xAxis);
-    p.bars->attachAxis(p.yAxis);
-    if (d.totalLabel && d.valueLabels) {
-        // The stacked total above each bar: an invisible point carrying a label.
-        p.totals = new QScatterSeries;
-        p.totals->setMarkerSize(1);
-        p.totals->setColor(Qt::transparent);
-        p.totals->setBorderColor(Qt::transparent);
-        p.totals->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        p.totals->setPointLabelsVisible(true);
-        p.totals->setPointLabelsClipping(false);
-        chart->addSeries(p.totals);
-        p.totals->attachAxis(p.xAxis);
-        p.totals->attachAxis(p.yAxis);
-        for (QLegendMarker* m : chart->legend()->markers(p.totals)) m->setVisible(false);
-    }
-    if (!d.readouts.isEmpty()) {
-        connect(p.bars, &QAbstractBarSeries::hovered, this,
-                [this, kind](bool status, int index, QBarSet*) {
-                    Hover_Group(kind, status ? index : -1);
-                });
-    }
+    // Without the module the page says why instead of drawing.
+    auto* reason = new QLabel(QStringLiteral("The chart cannot be drawn: ") + missing, p.scroll);
+    reason->setObjectName(d.objectName);
+    reason->setWordWrap(true);
+    reason->setAlignment(Qt::AlignCenter);
+    p.scroll->setWidget(reason);
+    context_.logbook().Log_Exception(QString::fromLatin1(Source), missing, d.refreshFailure);
 }
 
 void TfrmLiveGraphs::Show_Chart(Chart_Kind kind) {
     Chart_Page& p = page(kind);
     const Chart_Description& d = Chart(kind);
     const Chart_Data& data = p.data;
+    Hover_Group(kind, -1);
+    if (!p.bars) return;
     double top = 0;
     for (int g = 0; g < data.groups(); ++g)
         top = qMax(top, d.stacked ? data.total(g) : data.value(0, g));
-    const QStringList labels = data.labels().isEmpty() ? QStringList{QString()} : data.labels();
-    if (p.xAxis->categories() != labels) {
-        p.xAxis->clear();
-        p.xAxis->append(labels);
-    }
-    p.xAxis->setLabelsAngle(data.groups() > 30 ? -90 : 0);
-    // Every changed bar makes the series lay itself out again, so a read
-    // that moves a few bars touches only those.
-    for (qsizetype s = 0; s < p.sets.size(); ++s) {
-        QBarSet* set = p.sets[s];
-        const QList<double> values = data.values().value(s);
-        if (set->count() == values.size()) {
-            for (qsizetype g = 0; g < values.size(); ++g)
-                if (set->at(g) != values[g]) set->replace(g, values[g]);
-        } else {
-            if (set->count() > 0) set->remove(0, set->count());
-            set->append(values);
-        }
-    }
-    if (p.totals) {
-        QList<QPointF> points;
-        points.reserve(data.groups());
-        for (int g = 0; g < data.groups(); ++g) points << QPointF(g, data.total(g));
-        if (p.totals->points() != points) p.totals->replace(points);
+    Bar_Chart_Values v;
+    v.labels = data.labels().isEmpty() ? QStringList{QString()} : data.labels();
+    v.verticalLabels = data.groups() > 30;
+    for (qsizetype s = 0; s < d.series.size(); ++s) v.values << data.values().value(s);
+    if (d.totalLabel && d.valueLabels) {
+        v.totals.reserve(data.groups());
+        for (int g = 0; g < data.groups(); ++g) v.totals << data.total(g);
     }
     // Room above the tallest bar for its label or total, then round ticks.
     const double headroom = !d.valueLabels ? 1.0 : d.series.size() == 1 ? 1.25 : 1.12;
     const Value_Axis_Scale scale =
         Nice_Value_Axis(top * headroom, Value_Axis_Intervals, kind != Chart_Kind::ExtCosts);
-    p.yAxis->setRange(0, scale.max);
-    p.yAxis->setTickCount(scale.tickCount);
-    p.yAxis->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) +
-                            QLatin1Char('f'));
-
-    Hover_Group(kind, -1);
+    v.axisMax = scale.max;
+    v.tickCount = scale.tickCount;
+    v.decimals = scale.decimals;
     // A chart wider than the page keeps its legend at the left, where the
     // scrolled page starts, rather than centred out of sight.
     const int width = data.groups() * Group_Width + Chart_Margin;
-    p.chart->legend()->setAlignment(width > p.scroll->viewport()->width() ? Qt::AlignLeft
-                                                                          : Qt::AlignTop);
-    p.view->setMinimumWidth(width);
+    v.legendAtLeft = width > p.scroll->viewport()->width();
+    p.bars->show(v);
+    p.bars->widget()->setMinimumWidth(width);
 }
 
 void TfrmLiveGraphs::showEvent(QShowEvent* event) {

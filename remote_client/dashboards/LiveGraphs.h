@@ -9,13 +9,8 @@
 #include "remote_client/main/DashboardPanels.h"
 
 class AppContext;
-class QAbstractBarSeries;
-class QBarCategoryAxis;
-class QBarSet;
+class Bar_Chart;
 class QChart;
-class QScatterSeries;
-class QValueAxis;
-class QChartView;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -56,6 +51,7 @@ public:
     // What tests and the blocks look at.
     const Graph_Counters& counters() const { return counters_; }
     const Chart_Data& chartData(Chart_Kind kind) const;
+    // Null when the chart module could not be loaded.
     QChart* chart(Chart_Kind kind) const;
     QComboBox* selector(int page) const;
     QStringList readoutTexts(Chart_Kind kind) const;
@@ -96,17 +92,12 @@ private:
         QComboBox* selector = nullptr;
         QToolButton* refresh = nullptr;
         QScrollArea* scroll = nullptr;
-        QChartView* view = nullptr;
-        QChart* chart = nullptr;
+        // Made once with the page, owned by its widget; a new read only
+        // changes its values. Null when the chart module is missing.
+        Bar_Chart* bars = nullptr;
         QList<QLabel*> readouts;
         Dashboard_Reader* reader = nullptr;
         Chart_Data data;
-        // Made once with the page; a new read only changes their values.
-        QAbstractBarSeries* bars = nullptr;
-        QList<QBarSet*> sets;
-        QScatterSeries* totals = nullptr;
-        QBarCategoryAxis* xAxis = nullptr;
-        QValueAxis* yAxis = nullptr;
     };
 
     QWidget* Build_Live_Stats_Page();

@@ -23,7 +23,7 @@ ratio() { awk -v a="$1" -v b="$2" -v d="${3:-2}" 'BEGIN {printf "%.*f", d, (b > 
 # The live panel's refresh as the panel sends it once its grid holds its
 # calls: the prepared read from the grid's oldest call on ($1 the count,
 # $2 the oldest call's time shown).
-live_since_prepare="PREPARE live_since(bigint, timestamp) AS SELECT * FROM (SELECT * FROM TelephoneCalls WHERE CallDateTime >= \$2::timestamp ORDER BY CallDateTime DESC, TelephoneCallID DESC LIMIT \$1::bigint) AS Livedata ORDER BY CallDateTime, TelephoneCallID;"
+live_since_prepare="PREPARE live_since(bigint, timestamp) AS SELECT Livedata.*, EXISTS (SELECT FROM Alerts WHERE Alerts.TelephoneCallID = Livedata.TelephoneCallID) AS Raised_Alert FROM (SELECT * FROM TelephoneCalls WHERE CallDateTime >= \$2::timestamp ORDER BY CallDateTime DESC, TelephoneCallID DESC LIMIT \$1::bigint) AS Livedata ORDER BY CallDateTime, TelephoneCallID;"
 # The oldest of the newest COUNT calls, into psql's variable "oldest" (untimed).
 live_oldest_gset() {
   printf '%s\n' '\timing off'

@@ -166,6 +166,32 @@ TEST_F(DashboardWindowTest, PagesChartsAndReadouts) {
 
 // The cost chart's thin bars: values written upwards above them, the axis
 // at round steps with room for the tallest label.
+// A chart read again is only executed: each distinct chart and totals
+// statement is prepared once on the dashboard's connection, and a new call
+// still shows at the next read of the same prepared statement.
+TEST_F(DashboardWindowTest, RepeatedReadsArePreparedOnceAndStillSeeNewCalls) {
+    auto w = openWindow();
+    const auto prepared = [&] {
+        return f.context.reportSession().exec(
+            QStringLiteral("SELECT count(*), count(DISTINCT statement) FROM "
+                           "pg_prepared_statements WHERE name LIKE 'dash\\_%'"));
+    };
+    const auto readUsage = [&](int range) {
+        w->Graph_ExtUsage(range);
+        EXPECT_TRUE(waitUntil([&] { return !w->chartBusy(Chart_Kind::ExtUsage); }));
+    };
+    readUsage(4);  // This-Month
+    const db::Result first = prepared();
+    ASSERT_GE(first.toInt(0, 0), 2) << "the totals and the chart";
+    EXPECT_EQ(first.toInt(0, 0), first.toInt(0, 1)) << "one name per statement";
+    EXPECT_EQ(w->chartData(Chart_Kind::ExtUsage).value(1, 2), 1);  // 203's call of 1 December
+    call("2026-12-02 11:00:00", "I", "203", "12", "DIV2", "DEP3");
+    readUsage(4);
+    readUsage(4);
+    EXPECT_EQ(prepared().toInt(0, 0), first.toInt(0, 0)) << "read again, prepared again";
+    EXPECT_EQ(w->chartData(Chart_Kind::ExtUsage).value(1, 2), 2) << "the new call is counted";
+}
+
 TEST_F(DashboardWindowTest, CostChartTicksAreRoundAndItsLabelsSitAboveTheBars) {
     f.database.admin().exec(
         QStringLiteral("UPDATE TelephoneCalls SET CallCost = CASE Extension WHEN '201' THEN 0.85 "

@@ -33,6 +33,8 @@ expected=(
   ./usr/share/doc/kalvo-remote/server/build_summaries.sql ./usr/share/doc/kalvo-remote/server/partition_calls.sh
   ./usr/share/doc/kalvo-remote/server/seal_logs.sql
   ./usr/lib/systemd/user/kalvo-alert-watcher.service
+  ./usr/lib/kalvo-remote/libkalvo_smtp.so ./usr/lib/kalvo-remote/libkalvo_xlsx.so
+  ./usr/lib/kalvo-remote/libkalvo_charts.so ./usr/lib/kalvo-remote/libkalvo_print.so
 )
 for t in "$source_dir"/reports/*.fr3; do
   expected+=("./usr/share/kalvo-remote/reports/$(basename "$t")")
@@ -41,6 +43,10 @@ for f in "${expected[@]}"; do
   grep -qxF "$f" <<<"$contents" || fail "$f is not in the package"
 done
 grep -q ' Depends: .*libpq5' < <(dpkg-deb -I "$deb") || fail "the package does not depend on libpq5"
+# The libraries only the modules use are still the package's dependencies.
+for lib in libcurl4 libxlsxwriter libqt6charts6 libqt6printsupport6; do
+  grep -q " Depends: .*$lib" < <(dpkg-deb -I "$deb") || fail "the package does not depend on $lib"
+done
 # The description: a summary line, then the long text in lines of at most 80
 # columns, nothing of the build's own notation (a ";" where a CMake list was
 # joined) in it.
@@ -103,7 +109,7 @@ printf 'R\n15\n' >"$settings/mylocal.kvx"
 status=0
 "${run[@]}" LD_PRELOAD="$shim" KALVO_REDIRECT_FROM=16010 KALVO_REDIRECT_TO="$KALVO_TEST_PGPORT" \
   "$program" --report department-summary --from "2026-11-01 00:00" --to "2026-11-30 23:59" \
-  --pdf "$tmp/out/dep.pdf" --csv "$tmp/out/dep.csv" 2>"$tmp/err" || status=$?
+  --pdf "$tmp/out/dep.pdf" --csv "$tmp/out/dep.csv" --xlsx "$tmp/out/dep.xlsx" 2>"$tmp/err" || status=$?
 [ "$status" -eq 0 ] || fail "the unpacked runner failed ($status): $(cat "$tmp/err")"
 [ ! -s "$tmp/err" ] || fail "the unpacked runner wrote to standard error: $(cat "$tmp/err")"
 text=$(pdftotext -layout "$tmp/out/dep.pdf" -)
@@ -112,6 +118,19 @@ for want in "Department Summary Report" "Sales" "Stores" "Date Range Between 202
 done
 ! grep -qF "Later Month" <<<"$text" || fail "the PDF holds a call outside the range"
 grep -qF "Stores" "$tmp/out/dep.csv" || fail "the CSV lacks the department Stores"
+# The workbook comes from the spreadsheet module in the installed layout.
+unzip -p "$tmp/out/dep.xlsx" xl/worksheets/sheet1.xml | grep -qF "Stores" || fail "the workbook lacks the department Stores"
+# Without its modules the program says which one it lacks, in one line.
+cp -r "$tmp/root" "$tmp/bare"
+rm -r "$tmp/bare/usr/lib/kalvo-remote"
+status=0
+"${run[@]}" LD_PRELOAD="$shim" KALVO_REDIRECT_FROM=16010 KALVO_REDIRECT_TO="$KALVO_TEST_PGPORT" \
+  "$tmp/bare/usr/bin/remote_client" --report department-summary --from "2026-11-01 00:00" --to "2026-11-30 23:59" \
+  --xlsx "$tmp/out/bare.xlsx" 2>"$tmp/err" || status=$?
+[ "$status" -eq 1 ] || fail "without its modules the runner ended with $status: $(cat "$tmp/err")"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q 'kalvo_xlsx' "$tmp/err" ||
+  fail "without its modules the runner said: $(cat "$tmp/err")"
+[ ! -e "$tmp/out/bare.xlsx" ] || fail "without its modules the runner left a workbook"
 source=$(psql -X -At -d Kalvo -c "SELECT AuditSource FROM AuditTrails WHERE ItemID = 819")
 [ "$source" = "Report_Runner: frmReport_DepSummary.ReportRun(...)" ] ||
   fail "the audit trail says \"$source\" of the run"
@@ -126,6 +145,7 @@ mapfile -t cron_lines < <(grep -E '^30 6 1 \* \*  ' "$source_dir/README.md")
 clone_bin="$home/kalvo/build/bin"
 mkdir -p "$clone_bin"
 cp "$built_program" "$clone_bin/remote_client"
+cp -r "$(dirname "$built_program")/modules" "$clone_bin/modules"
 cp -r "$source_dir/reports" "$clone_bin/reports"
 cp "$settings/server_info.kvx" "$settings/workstation.kvx" "$settings/mylocal.kvx" "$clone_bin/"
 month=$(date -d 'last month' +%Y-%m)
