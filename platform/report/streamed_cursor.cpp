@@ -27,9 +27,7 @@ StreamedCursor::StreamedCursor(db::Session& session, const QString& select,
     // overview). A list of rows gets the plan that starts soonest (an index
     // walk in the report's order in place of one sort of every row: the
     // first rows in tens of milliseconds, the whole about as soon).
-    // A cursor not held is read to its end at once (a run writing files):
-    // planned for its whole result, as psql would read it.
-    const bool whole = groups(body) || !options_.held;
+    const bool whole = groups(body) || options_.wholeResultPlan;
     session_.execWaiting(QStringLiteral("SET cursor_tuple_fraction = %1")
                              .arg(whole ? QStringLiteral("1") : QStringLiteral("DEFAULT")),
                          {}, options_.timeoutMs, options_.cancelled);

@@ -43,6 +43,10 @@ struct StreamOptions {
     std::function<bool()> cancelled;  // a true answer stops the waiting read
     int firstBatchRows = 500;         // the first read's rows (at most batchRows)
     bool held = true;                 // kept by the server past the transaction (see above)
+    // Planned for its whole result, not for its first rows: for a reader
+    // that takes the rows faster than the server finds them in order (a
+    // CSV written straight from them). A statement that groups always is.
+    bool wholeResultPlan = false;
 };
 
 class StreamedCursor final : public DataCursor {

@@ -84,6 +84,9 @@ void Run_Report_Path(AppContext& context,
             report::StreamedCursor::Options streaming{Stream_Batch_Rows,
                                                       Report_Statement_Timeout_Ms, cancelled};
             streaming.held = sink.Waits_For_User();
+            // Rows written out without a layout come faster than an index
+            // walk in the report's order finds them: one sort is sooner.
+            streaming.wholeResultPlan = !sink.Needs_Pages();
             stream.emplace(session, With_Work_Tables(context, script.last().sql),
                            script.last().params, streaming);
         } else
