@@ -595,21 +595,25 @@ struct PdfExporter::Writer {
             b.addFont = nullptr;
     }
 
-    // The page goes to a worker; the pages before it that are done are written.
-    void page(const Page& page) {
+    // The page goes to a worker; the pages before it that are done are
+    // written. With `index` >= 0 the worker reads page `index` of the
+    // document itself, and `page` is not used.
+    void page(const Page& page, int index = -1) {
         if (inline_) {
             PageBuilder b;
             prepare(b, true);
-            b.build(page, pageHeight);
+            b.build(index >= 0 ? doc->page(index) : page, pageHeight);
             b.compress();
             writePage(b);
             return;
         }
         auto task = std::make_shared<PageTask>();
-        task->page = page;
+        if (index < 0) task->page = page;
         prepare(task->builder, false);
         const double height = pageHeight;
-        workers.start([task, height] {
+        const ReportDocument* document = doc;
+        workers.start([task, height, index, document] {
+            if (index >= 0) task->page = document->readPage(index);
             task->built = task->builder.build(task->page, height);
             if (task->built) task->builder.compress();
             const std::lock_guard<std::mutex> lock(task->mutex);
@@ -839,6 +843,16 @@ bool PdfExporter::begin(const ReportDocument& document, const QString& path) {
     for (int i = 0; i < 3; ++i) w.reserve();
     w.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 15);
     return !w.failed;
+}
+
+bool PdfExporter::addPageOf(const ReportDocument& document, int index) {
+    if (!writer_ || writer_->doc != &document) return addPage(document.page(index));
+    writer_->page(Page{}, index);
+    if (writer_->failed) {
+        error_ = fileError(*writer_->file);
+        return false;
+    }
+    return true;
 }
 
 bool PdfExporter::addPage(const Page& page) {

@@ -28,6 +28,8 @@ public:
 
     bool begin(const ReportDocument& document, const QString& path) override;
     bool addPage(const Page& page) override;
+    // The page is read on the thread that builds it.
+    bool addPageOf(const ReportDocument& document, int index) override;
     bool finish() override;
     void abort() override;
     QString errorString() const override { return error_; }
