@@ -67,6 +67,20 @@ QString Result::text(int row, int column) const {
                              PQgetlength(result_.get(), row, column));
 }
 
+const char* Result::rawText(int row, int column, int* length) const {
+    if (isNull(row, column)) {
+        *length = 0;
+        return nullptr;
+    }
+    *length = PQgetlength(result_.get(), row, column);
+    return PQgetvalue(result_.get(), row, column);
+}
+
+unsigned Result::typeOid(int column) const {
+    if (!result_ || column < 0 || column >= columns()) return 0;
+    return PQftype(result_.get(), column);
+}
+
 qint64 Result::toInt64(int row, int column, qint64 fallback) const {
     if (isNull(row, column)) return fallback;
     bool ok = false;

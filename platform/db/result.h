@@ -68,6 +68,12 @@ public:
     // clock, such as the report engine, which reads millions of them.
     QVariant wallClockValue(int row, int column) const;
 
+    // The value's bytes as the server sent them (UTF-8 text), with their
+    // length; null for NULL. Valid while this result lives.
+    const char* rawText(int row, int column, int* length) const;
+    // The column's server type (its OID); 0 without such a column.
+    unsigned typeOid(int column) const;
+
     // True for the integer, floating-point and numeric column types.
     bool isNumeric(int column) const;
     // True for the floating-point and numeric types: those value() gives as

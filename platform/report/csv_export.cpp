@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <cstring>
 
 #include "platform/os/safe_file.h"
 
@@ -84,6 +85,108 @@ QString csvField(const QVariant& v) {
     }
     return quoted(text);
 }
+
+// Bytes of a plain number: what isPlainNumber() accepts.
+bool isPlainNumber(const char* s, int n) {
+    int i = 0;
+    const auto digits = [&] {
+        const int from = i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < n && s[i] == '-') ++i;
+    if (!digits()) return false;
+    if (i == n) return true;
+    if (s[i] != '.') return false;
+    ++i;
+    return digits() && i == n;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "yyyy-MM-dd HH:mm:ss" exactly, as the server writes a timestamp without
+// fractions of a second: the text the CSV gets from the time itself.
+bool isPlainTimestamp(const char* s, int n) {
+    if (n != 19) return false;
+    for (int i = 0; i < 19; ++i) {
+        const char c = s[i];
+        const bool ok = i == 4 || i == 7     ? c == '-'
+                        : i == 10            ? c == ' '
+                        : i == 13 || i == 16 ? c == ':'
+                                             : isDigit(c);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A text field written straight from its UTF-8 bytes, as csvField() writes
+// it: false where the first or last character is not ASCII (whether it is
+// white space is then QChar's to say).
+bool appendText(QByteArray& out, const char* s, int n) {
+    if (n == 0) return true;
+    const auto first = static_cast<unsigned char>(s[0]);
+    const auto last = static_cast<unsigned char>(s[n - 1]);
+    if (first >= 0x80 || last >= 0x80) return false;
+    // A negative number kept as text is no formula (a newline at its very
+    // end aside, as isPlainNegative() allows).
+    const int bare = s[n - 1] == '\n' ? n - 1 : n;
+    const bool formula = s[0] != '\0' && std::strchr("=+-@\t\r", s[0]) != nullptr &&
+                         !(s[0] == '-' && isPlainNumber(s, bare));
+    // The apostrophe of a formula comes first, so the text then starts with
+    // no white space.
+    bool quotes = (!formula && isAsciiSpace(s[0])) || isAsciiSpace(s[n - 1]);
+    for (int i = 0; i < n && !quotes; ++i)
+        quotes = s[i] == ',' || s[i] == '"' || s[i] == '\n' || s[i] == '\r';
+    if (!quotes) {
+        if (formula) out += '\'';
+        out.append(s, n);
+        return true;
+    }
+    out += '"';
+    if (formula) out += '\'';
+    for (int i = 0; i < n; ++i) {
+        if (s[i] == '"') out += '"';
+        out += s[i];
+    }
+    out += '"';
+    return true;
+}
+
+// The field as the server wrote it, where that is the text csvField()
+// gives; false where value() has to be written instead.
+bool appendRaw(QByteArray& out, const RawField& f) {
+    switch (f.kind) {
+        case RawField::Kind::Null:
+            return true;
+        case RawField::Kind::Integer:
+            out.append(f.data, f.size);
+            return true;
+        case RawField::Kind::Decimal:
+            // Decimals as their source wrote them ("1.50"), not as the
+            // nearest binary fraction.
+            if (!isPlainNumber(f.data, f.size)) return false;
+            out.append(f.data, f.size);
+            return true;
+        case RawField::Kind::Timestamp:
+            if (!isPlainTimestamp(f.data, f.size)) return false;
+            out.append(f.data, f.size);
+            return true;
+        case RawField::Kind::Text:
+            return appendText(out, f.data, f.size);
+        case RawField::Kind::Other:
+            break;
+    }
+    return false;
+}
+
+// Lines gather here and go to the file in pieces of this size.
+constexpr qsizetype kFlushBytes = 1 << 16;
 }  // namespace
 
 bool exportCsv(DataCursor& cursor, const QString& path, QString* error) {
@@ -99,27 +202,33 @@ bool exportCsv(DataCursor& cursor, const QString& path, QString* error) {
     };
     if (!file.open()) return failed();
     const QStringList names = cursor.fieldNames();
-    QString line;
-    file.write("\xEF\xBB\xBF", 3);
+    QByteArray out;
+    out.reserve(kFlushBytes + 4096);
+    out.append("\xEF\xBB\xBF", 3);
     QStringList header;
     for (const QString& n : names) header << csvField(n);
-    if (!file.write((header.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8()))
-        return failed();
+    out += (header.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
+    RawField raw;
     for (bool row = cursor.first(); row; row = cursor.next()) {
-        line.clear();
         for (int c = 0; c < names.size(); ++c) {
-            if (c) line += QLatin1Char(',');
-            // Decimals as their source wrote them ("1.50"), not as the
-            // nearest binary fraction.
+            if (c) out += ',';
+            // Most fields go through as the server wrote them; the rest
+            // (and every field of a cursor without the server's text) as
+            // their values are written.
+            if (cursor.rawField(c, &raw) && appendRaw(out, raw)) continue;
             QString exact;
             if (cursor.exactText(c, &exact) && isPlainNumber(exact))
-                line += exact;
+                out += exact.toUtf8();
             else
-                line += csvField(cursor.value(c));
+                out += csvField(cursor.value(c)).toUtf8();
         }
-        line += QStringLiteral("\r\n");
-        if (!file.write(line.toUtf8())) return failed();
+        out += "\r\n";
+        if (out.size() >= kFlushBytes) {
+            if (!file.write(out)) return failed();
+            out.clear();
+        }
     }
+    if (!out.isEmpty() && !file.write(out)) return failed();
     if (!file.commit()) return failed();
     return true;
 }

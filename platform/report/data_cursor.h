@@ -6,6 +6,22 @@
 
 namespace report {
 
+// A field of the current row as the server wrote it, for writers that copy
+// text through unchanged (the CSV export of millions of rows).
+struct RawField {
+    enum class Kind : quint8 {
+        Null,       // SQL NULL
+        Text,       // text, varchar, char, name: UTF-8
+        Integer,    // int2, int4, int8, oid: digits with an optional minus
+        Decimal,    // numeric, float4, float8
+        Timestamp,  // timestamp without time zone
+        Other       // anything else: read value() instead
+    };
+    Kind kind = Kind::Other;
+    const char* data = nullptr;
+    int size = 0;
+};
+
 // The rows a report is laid out over, read forward once per layout. Field
 // names are compared without regard to case, as the server folds them.
 class DataCursor {
@@ -30,6 +46,13 @@ public:
     virtual bool exactText(int field, QString* text) const {
         Q_UNUSED(field);
         Q_UNUSED(text);
+        return false;
+    }
+    // The current row's field as its source wrote it (see RawField); false
+    // where the cursor has no such text (value() says it all).
+    virtual bool rawField(int field, RawField* out) const {
+        Q_UNUSED(field);
+        Q_UNUSED(out);
         return false;
     }
 };

@@ -14,7 +14,7 @@ ExportResult exportDocument(const ReportDocument& doc, Exporter& exporter, const
     };
     if (!exporter.begin(doc, path)) return failed();
     for (int p = first; p <= last; ++p) {
-        if (!exporter.addPage(doc.page(p - 1))) return failed();
+        if (!exporter.addPageOf(doc, p - 1)) return failed();
         if (progress && !progress(p - first + 1, last - first + 1)) {
             exporter.abort();
             return ExportResult::Cancelled;

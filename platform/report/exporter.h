@@ -17,6 +17,11 @@ public:
     virtual ~Exporter() = default;
     virtual bool begin(const ReportDocument& document, const QString& path) = 0;
     virtual bool addPage(const Page& page) = 0;
+    // Page `index` (0-based) of `document`: read here by default; a writer
+    // that builds pages on threads of its own may read it there.
+    virtual bool addPageOf(const ReportDocument& document, int index) {
+        return addPage(document.page(index));
+    }
     virtual bool finish() = 0;
     // Drops what was written since begin(); a file that was at the path
     // before stays as it was.

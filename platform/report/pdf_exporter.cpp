@@ -3,10 +3,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QPen>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,93 +112,101 @@ struct GraphicsState {
     double fontSize = 0;
 };
 
-}  // namespace
+// One font's glyph shown on a page, with the character it shows (0 where
+// unknown): what the page tells its document's font once it is written.
+struct GlyphUse {
+    int font;
+    quint32 glyph;
+    char32_t code;
+};
 
-struct PdfExporter::Writer {
-    std::unique_ptr<os::SafeFile> file;
-    bool failed = false;
-    std::vector<qint64> offsets{0};  // by object number; 0 is unused
-    std::vector<int> pages;
-    std::vector<std::unique_ptr<PdfFont>> fonts;
-    std::vector<std::pair<QRawFont, int>> fontOfRaw;  // the raw fonts met so far
-    std::vector<std::pair<int, int>> alphaStates;     // (alpha, object); > 255: strokes
+// The document's fonts, shared by the pages being written at once. A page
+// built on a worker thread only finds fonts; a font is added by the page
+// that meets it first, on the writing thread in page order, so every font
+// gets the number it gets when the pages are written one after another.
+struct PdfFonts {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<PdfFont>> list;
+
+    // The font of `family` and `style`, or null. The family is compared
+    // without regard to case: the fonts of one face made on two threads
+    // give their family as "liberation sans" on one, "Liberation Sans" on
+    // the other.
+    PdfFont* find(const QString& family, const QString& style, int* index) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->style == style &&
+                list[i]->family.compare(family, Qt::CaseInsensitive) == 0) {
+                *index = int(i);
+                return list[i].get();
+            }
+        return nullptr;
+    }
+    PdfFont* at(int index) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return list[size_t(index)].get();
+    }
+    int add(std::unique_ptr<PdfFont> font) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        list.push_back(std::move(font));
+        return int(list.size()) - 1;
+    }
+};
+
+// One page's content stream, built from its items in the order and with
+// the pens paintPage uses, and compressed: the work of a page that needs
+// nothing of the pages before it, so pages are built side by side.
+struct PageBuilder {
     const ReportDocument* doc = nullptr;
-    double pageWidth = 595, pageHeight = 842;  // points
+    PdfFonts* fonts = nullptr;
+    // Makes a font met for the first time, numbered as the next object; null
+    // where this page may only find fonts (a worker's): the page is then
+    // built again in page order.
+    std::function<int(const QRawFont&, const QString&, const QString&)> addFont;
 
-    // The page being written.
     std::string content;
+    QByteArray packed;  // the content, compressed
     std::vector<int> pageFonts, pageStates;
+    std::vector<GlyphUse> shown;          // each glyph the first time on the page
+    std::vector<std::vector<bool>> seen;  // by font, by glyph: in `shown`
+    bool needsNewFont = false;
+
+    std::vector<bool>& seenOf(int font, size_t glyphs) {
+        if (seen.size() <= size_t(font)) seen.resize(size_t(font) + 1);
+        std::vector<bool>& s = seen[size_t(font)];
+        if (s.size() < glyphs) s.resize(glyphs, false);
+        return s;
+    }
     GraphicsState state;
     std::vector<GraphicsState> saved;
     bool inText = false;  // within BT and ET
     PlacedText placed;    // the text being written, its lists kept from text to text
+    // The raw fonts met so far, with their document fonts.
+    struct KnownFont {
+        QRawFont raw;
+        int index;
+        PdfFont* font;
+    };
+    std::vector<KnownFont> fontOfRaw;
 
-    int reserve() {
-        offsets.push_back(-1);
-        return int(offsets.size()) - 1;
-    }
-
-    void write(const char* data, qsizetype size) {
-        if (failed) return;
-        if (!file->write(data, size)) failed = true;
-    }
-    void write(const std::string& s) { write(s.data(), qsizetype(s.size())); }
-
-    void beginObject(int id) {
-        offsets[size_t(id)] = file->pos();
-        std::string head;
-        appendInt(head, id);
-        head += " 0 obj\n";
-        write(head);
-    }
-
-    void writeObject(int id, const std::string& body) {
-        beginObject(id);
-        write(body);
-        write("\nendobj\n", 8);
-    }
-
-    // A stream object, compressed; `dict` holds any further entries.
-    void writeStream(int id, const char* data, qsizetype size, int level,
-                     const std::string& dict = {}) {
-        const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(data), size, level);
-        // qCompress puts the length in front of the zlib stream.
-        const qsizetype length = packed.size() > 4 ? packed.size() - 4 : 0;
-        std::string head = "<< /Filter /FlateDecode /Length ";
-        appendInt(head, length);
-        head += dict;
-        head += " >>\nstream\n";
-        beginObject(id);
-        write(head);
-        if (length > 0) write(packed.constData() + 4, length);
-        write("\nendstream\nendobj\n", 18);
-    }
-
-    int fontIndex(const QRawFont& raw) {
-        for (const auto& [known, index] : fontOfRaw)
-            if (known == raw) return index;
+    // -1 where the font is new and this builder may not add it.
+    int fontIndex(const QRawFont& raw, PdfFont** font) {
+        for (const KnownFont& known : fontOfRaw)
+            if (known.raw == raw) {
+                *font = known.font;
+                return known.index;
+            }
         const QString family = raw.familyName(), style = raw.styleName();
         int index = -1;
-        for (size_t i = 0; i < fonts.size(); ++i)
-            if (fonts[i]->family == family && fonts[i]->style == style) index = int(i);
-        if (index < 0) {
-            auto f = std::make_unique<PdfFont>();
-            f->raw = raw;
-            f->family = family;
-            f->style = style;
-            f->object = reserve();
-            f->metrics = trueTypeMetrics(raw);
-            f->widths.resize(f->metrics.advances.size());
-            for (size_t g = 0; g < f->widths.size(); ++g)
-                f->widths[g] =
-                    std::round(f->metrics.advances[g] * 100000.0 / f->metrics.unitsPerEm) / 100.0;
-            f->used.assign(f->widths.size(), false);
-            f->unicode.assign(f->widths.size(), 0);
-            index = int(fonts.size());
-            fonts.push_back(std::move(f));
+        PdfFont* found = fonts->find(family, style, &index);
+        if (!found) {
+            if (!addFont) return -1;
+            index = addFont(raw, family, style);
+            found = fonts->at(index);
         }
         // Laid-out texts may bring raw fonts of their own; the list stays short.
-        if (fontOfRaw.size() < 64) fontOfRaw.emplace_back(raw, index);
+        if (fontOfRaw.size() < 64) fontOfRaw.push_back(KnownFont{raw, index, found});
+        *font = found;
         return index;
     }
 
@@ -297,8 +311,13 @@ struct PdfExporter::Writer {
     // kerned layout differs from the font's own advances.
     void glyphs(const PlacedGlyphs& run) {
         if (run.glyphs.isEmpty()) return;
-        const int index = fontIndex(run.font);
-        PdfFont& f = *fonts[size_t(index)];
+        PdfFont* font = nullptr;
+        const int index = fontIndex(run.font, &font);
+        if (index < 0) {
+            needsNewFont = true;
+            return;
+        }
+        PdfFont& f = *font;
         const double size = run.font.pixelSize();
         if (std::find(pageFonts.begin(), pageFonts.end(), index) == pageFonts.end())
             pageFonts.push_back(index);
@@ -356,11 +375,15 @@ struct PdfExporter::Writer {
             hexLength += 4;
             if (g < glyphCount) {
                 penX += f.widths[g] * size / 1000.0;
-                f.used[g] = true;
                 const char32_t c = !run.codes.isEmpty()  ? (i < run.codes.size() ? run.codes[i] : 0)
                                    : i < run.text.size() ? run.text[i].unicode()
                                                          : 0;
-                if (c && !f.unicode[g]) f.unicode[g] = c;
+                // The first of each glyph on the page is all its font needs.
+                std::vector<bool>& seen = seenOf(index, glyphCount);
+                if (!seen[g]) {
+                    seen[g] = true;
+                    shown.push_back(GlyphUse{index, g, c});
+                }
             }
         }
         flush();
@@ -387,12 +410,18 @@ struct PdfExporter::Writer {
         if (clip) restore();
     }
 
-    // The items in the order and with the pens paintPage uses.
-    void page(const Page& page) {
+    // The items in the order and with the pens paintPage uses; false where
+    // a font is met that this builder may not add (nothing is kept then).
+    bool build(const Page& page, double pageHeight) {
         constexpr double u = kPaintUnitsPerMm;
         content.clear();
+        content.reserve(1 << 16);
+        packed.clear();
         pageFonts.clear();
         pageStates.clear();
+        shown.clear();
+        seen.clear();
+        needsNewFont = false;
         state = GraphicsState();
         saved.clear();
         inText = false;
@@ -445,9 +474,192 @@ struct PdfExporter::Writer {
         }
         endText();
         content += "Q\n";
+        return !needsNewFont;
+    }
 
+    void compress() {
+        packed = qCompress(reinterpret_cast<const uchar*>(content.data()),
+                           qsizetype(content.size()), kPageCompression);
+    }
+};
+
+// A page handed to a worker, and its builder's result once `done`.
+struct PageTask {
+    Page page;
+    PageBuilder builder;
+    bool built = false;  // false: a font was new, built again in page order
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+};
+
+}  // namespace
+
+struct PdfExporter::Writer {
+    std::unique_ptr<os::SafeFile> file;
+    bool failed = false;
+    std::vector<qint64> offsets{0};  // by object number; 0 is unused
+    std::vector<int> pages;
+    PdfFonts fonts;
+    std::vector<std::pair<int, int>> alphaStates;  // (alpha, object); > 255: strokes
+    const ReportDocument* doc = nullptr;
+    double pageWidth = 595, pageHeight = 842;  // points
+
+    // Pages are built and compressed on these threads, a few at a time,
+    // and written here in their order.
+    QThreadPool workers;
+    std::deque<std::shared_ptr<PageTask>> building;
+    size_t mostBuilding = 8;
+
+    explicit Writer(int threads) {
+        if (threads < 0) threads = std::clamp(QThread::idealThreadCount() - 1, 1, 8);
+        workers.setMaxThreadCount(std::max(threads, 1));
+        workers.setExpiryTimeout(-1);
+        inline_ = threads == 0;
+        mostBuilding = size_t(std::max(threads, 1)) * 4;
+    }
+    bool inline_ = false;  // every page built on the writing thread
+    ~Writer() {
+        // Every page task refers to the fonts and the document.
+        workers.waitForDone();
+    }
+
+    int reserve() {
+        offsets.push_back(-1);
+        return int(offsets.size()) - 1;
+    }
+
+    void write(const char* data, qsizetype size) {
+        if (failed) return;
+        if (!file->write(data, size)) failed = true;
+    }
+    void write(const std::string& s) { write(s.data(), qsizetype(s.size())); }
+
+    void beginObject(int id) {
+        offsets[size_t(id)] = file->pos();
+        std::string head;
+        appendInt(head, id);
+        head += " 0 obj\n";
+        write(head);
+    }
+
+    void writeObject(int id, const std::string& body) {
+        beginObject(id);
+        write(body);
+        write("\nendobj\n", 8);
+    }
+
+    // A stream object, compressed by qCompress; `dict` holds any further entries.
+    void writePacked(int id, const QByteArray& packed, const std::string& dict = {}) {
+        // qCompress puts the length in front of the zlib stream.
+        const qsizetype length = packed.size() > 4 ? packed.size() - 4 : 0;
+        std::string head = "<< /Filter /FlateDecode /Length ";
+        appendInt(head, length);
+        head += dict;
+        head += " >>\nstream\n";
+        beginObject(id);
+        write(head);
+        if (length > 0) write(packed.constData() + 4, length);
+        write("\nendstream\nendobj\n", 18);
+    }
+
+    void writeStream(int id, const char* data, qsizetype size, int level,
+                     const std::string& dict = {}) {
+        writePacked(id, qCompress(reinterpret_cast<const uchar*>(data), size, level), dict);
+    }
+
+    int addFont(const QRawFont& raw, const QString& family, const QString& style) {
+        auto f = std::make_unique<PdfFont>();
+        f->raw = raw;
+        f->family = family;
+        f->style = style;
+        f->object = reserve();
+        f->metrics = trueTypeMetrics(raw);
+        f->widths.resize(f->metrics.advances.size());
+        for (size_t g = 0; g < f->widths.size(); ++g)
+            f->widths[g] =
+                std::round(f->metrics.advances[g] * 100000.0 / f->metrics.unitsPerEm) / 100.0;
+        f->used.assign(f->widths.size(), false);
+        f->unicode.assign(f->widths.size(), 0);
+        return fonts.add(std::move(f));
+    }
+
+    void prepare(PageBuilder& b, bool mayAddFonts) {
+        b.doc = doc;
+        b.fonts = &fonts;
+        if (mayAddFonts)
+            b.addFont = [this](const QRawFont& raw, const QString& family, const QString& style) {
+                return addFont(raw, family, style);
+            };
+        else
+            b.addFont = nullptr;
+    }
+
+    // The page goes to a worker; the pages before it that are done are
+    // written. With `index` >= 0 the worker reads page `index` of the
+    // document itself, and `page` is not used.
+    void page(const Page& page, int index = -1) {
+        if (inline_) {
+            PageBuilder b;
+            prepare(b, true);
+            b.build(index >= 0 ? doc->page(index) : page, pageHeight);
+            b.compress();
+            writePage(b);
+            return;
+        }
+        auto task = std::make_shared<PageTask>();
+        if (index < 0) task->page = page;
+        prepare(task->builder, false);
+        const double height = pageHeight;
+        const ReportDocument* document = doc;
+        workers.start([task, height, index, document] {
+            if (index >= 0) task->page = document->readPage(index);
+            task->built = task->builder.build(task->page, height);
+            if (task->built) task->builder.compress();
+            const std::lock_guard<std::mutex> lock(task->mutex);
+            task->done = true;
+            task->finished.notify_one();
+        });
+        building.push_back(std::move(task));
+        writeBuilt(false);
+    }
+
+    // Writes the built pages in their order: those done, or with `all`
+    // every one, waiting; and at most mostBuilding left building.
+    void writeBuilt(bool all) {
+        while (!building.empty()) {
+            PageTask& task = *building.front();
+            {
+                std::unique_lock<std::mutex> lock(task.mutex);
+                if (!task.done && !all && building.size() <= mostBuilding) return;
+                task.finished.wait(lock, [&] { return task.done; });
+            }
+            if (!task.built) {
+                // Met a font first: built again here, where fonts are added
+                // in page order.
+                prepare(task.builder, true);
+                task.builder.build(task.page, pageHeight);
+                task.builder.compress();
+            }
+            writePage(task.builder);
+            building.pop_front();
+        }
+    }
+
+    void writePage(const PageBuilder& b) {
+        std::vector<PdfFont*> byIndex;
+        {
+            const std::lock_guard<std::mutex> lock(fonts.mutex);
+            for (const auto& f : fonts.list) byIndex.push_back(f.get());
+        }
+        for (const GlyphUse& use : b.shown) {
+            PdfFont& f = *byIndex[size_t(use.font)];
+            if (use.glyph >= f.used.size()) continue;
+            f.used[use.glyph] = true;
+            if (use.code && !f.unicode[use.glyph]) f.unicode[use.glyph] = use.code;
+        }
         const int contents = reserve();
-        writeStream(contents, content.data(), qsizetype(content.size()), kPageCompression);
+        writePacked(contents, b.packed);
         const int id = reserve();
         pages.push_back(id);
         std::string obj = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
@@ -455,17 +667,17 @@ struct PdfExporter::Writer {
         obj += ' ';
         appendNum(obj, pageHeight, 3);
         obj += "] /Resources << /Font <<";
-        for (int f : pageFonts) {
+        for (int f : b.pageFonts) {
             obj += " /F";
             appendInt(obj, f);
             obj += ' ';
-            appendInt(obj, fonts[size_t(f)]->object);
+            appendInt(obj, byIndex[size_t(f)]->object);
             obj += " 0 R";
         }
         obj += " >>";
-        if (!pageStates.empty()) {
+        if (!b.pageStates.empty()) {
             obj += " /ExtGState <<";
-            for (int key : pageStates) {
+            for (int key : b.pageStates) {
                 obj += " /A";
                 appendInt(obj, key);
                 obj += ' ';
@@ -613,7 +825,7 @@ PdfExporter::PdfExporter(QString creator, QString title)
 PdfExporter::~PdfExporter() = default;
 
 bool PdfExporter::begin(const ReportDocument& document, const QString& path) {
-    writer_ = std::make_unique<Writer>();
+    writer_ = std::make_unique<Writer>(threads_);
     Writer& w = *writer_;
     w.doc = &document;
     const QRectF paper = pageLayoutOf(document.pageSetup).fullRectPoints();
@@ -630,8 +842,17 @@ bool PdfExporter::begin(const ReportDocument& document, const QString& path) {
     // Objects 1 to 3: catalogue, page tree and document information.
     for (int i = 0; i < 3; ++i) w.reserve();
     w.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 15);
-    w.content.reserve(1 << 17);
     return !w.failed;
+}
+
+bool PdfExporter::addPageOf(const ReportDocument& document, int index) {
+    if (!writer_ || writer_->doc != &document) return addPage(document.page(index));
+    writer_->page(Page{}, index);
+    if (writer_->failed) {
+        error_ = fileError(*writer_->file);
+        return false;
+    }
+    return true;
 }
 
 bool PdfExporter::addPage(const Page& page) {
@@ -647,8 +868,10 @@ bool PdfExporter::addPage(const Page& page) {
 bool PdfExporter::finish() {
     if (!writer_) return false;
     Writer& w = *writer_;
-    if (w.pages.empty()) w.page(Page{});  // a PDF needs a page, if a blank one
-    for (size_t i = 0; i < w.fonts.size(); ++i) w.writeFont(*w.fonts[i], int(i));
+    if (w.pages.empty() && w.building.empty())
+        w.page(Page{});  // a PDF needs a page, if a blank one
+    w.writeBuilt(true);
+    for (size_t i = 0; i < w.fonts.list.size(); ++i) w.writeFont(*w.fonts.list[i], int(i));
     for (const auto& [key, id] : w.alphaStates) {
         std::string gs = key > 255 ? "<< /Type /ExtGState /CA " : "<< /Type /ExtGState /ca ";
         appendNum(gs, (key & 255) / 255.0, 3);

@@ -11,6 +11,8 @@ namespace report {
 // The page content is written here rather than through QPdfWriter, which
 // places every glyph with a command of its own and is several times slower
 // on long reports; the pages are placed exactly as paintPage places them.
+// Pages are built and compressed on worker threads, a few ahead of the one
+// being written, and written in their order.
 class PdfExporter final : public Exporter {
 public:
     // `creator` and `title` go to the document information.
@@ -18,10 +20,16 @@ public:
     // Optional further document information.
     void setAuthor(QString author) { author_ = std::move(author); }
     void setSubject(QString subject) { subject_ = std::move(subject); }
+    // How many threads build and compress pages while the pages before them
+    // are written: -1 (the default) as the machine allows, 0 none (each
+    // page on the calling thread). The file is the same either way.
+    void setPageThreads(int threads) { threads_ = threads; }
     ~PdfExporter() override;
 
     bool begin(const ReportDocument& document, const QString& path) override;
     bool addPage(const Page& page) override;
+    // The page is read on the thread that builds it.
+    bool addPageOf(const ReportDocument& document, int index) override;
     bool finish() override;
     void abort() override;
     QString errorString() const override { return error_; }
@@ -29,6 +37,7 @@ public:
 private:
     struct Writer;
     QString creator_, title_, author_, subject_, error_;
+    int threads_ = -1;
     std::unique_ptr<Writer> writer_;
 };
 

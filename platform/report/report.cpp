@@ -72,6 +72,10 @@ public:
         if (field >= 0 && size_t(field) < byField_.size() && byField_[size_t(field)]) return false;
         return rows_.exactText(field, text);
     }
+    bool rawField(int field, RawField* out) const override {
+        if (field >= 0 && size_t(field) < byField_.size() && byField_[size_t(field)]) return false;
+        return rows_.rawField(field, out);
+    }
 
 private:
     int fieldSlot(const QString& name) override { return rows_.fieldIndex(name); }

@@ -154,6 +154,7 @@ PageStore::~PageStore() = default;
 
 void PageStore::append(const Page& page) {
     const QByteArray frame = encode(page);
+    const std::lock_guard<std::mutex> lock(deviceMutex_);
     if (device_->pos() != end_) device_->seek(end_);
     // A full disk shows only when the buffered bytes reach it; each page is
     // flushed so that the failure surfaces here, not as blank pages later.
@@ -186,17 +187,30 @@ Page PageStore::page(int index) const {
             return it->second;
         }
     }
+    const QByteArray bytes = frame(index);
+    if (bytes.isNull()) return {};
+    Page page = decode(bytes, total_);
+    cache_.emplace_front(index, page);
+    if (cache_.size() > kCachedPages) cache_.pop_back();
+    return page;
+}
+
+Page PageStore::readPage(int index) const {
+    if (index < 0 || index >= count()) return {};
+    const QByteArray bytes = frame(index);
+    return bytes.isNull() ? Page{} : decode(bytes, total_);
+}
+
+QByteArray PageStore::frame(int index) const {
+    const std::lock_guard<std::mutex> lock(deviceMutex_);
     device_->seek(offsets_[size_t(index)]);
     const QByteArray head = device_->read(sizeof(quint32));
     if (head.size() != sizeof(quint32)) return {};
     const char* p = head.constData();
     const quint32 size = take<quint32>(p);
-    const QByteArray bytes = device_->read(size);
+    QByteArray bytes = device_->read(size);
     if (bytes.size() != qsizetype(size)) return {};
-    Page page = decode(bytes, total_);
-    cache_.emplace_front(index, page);
-    if (cache_.size() > kCachedPages) cache_.pop_back();
-    return page;
+    return bytes;
 }
 
 int ReportDocument::columnOf(double x) const {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/report/report_template.h"
@@ -56,6 +57,9 @@ public:
     }
     // 0-based. An index out of range gives an empty page.
     Page page(int index) const;
+    // As page(), from any thread, past the cache of recent pages: for
+    // writers that read pages on threads of their own.
+    Page readPage(int index) const;
     qint64 bytes() const { return end_; }
 
 private:
@@ -64,6 +68,10 @@ private:
     qint64 end_ = 0;
     int total_ = -1;
     mutable std::list<std::pair<int, Page>> cache_;
+    // The spool file's reads, which move its position.
+    mutable std::mutex deviceMutex_;
+    // The frame of page `index` from the spool file; empty where it fails.
+    QByteArray frame(int index) const;
 };
 
 // The result of one layout: page setup, the styles the items refer to and
@@ -81,6 +89,8 @@ public:
 
     int pageCount() const { return store_.count(); }
     Page page(int index) const { return store_.page(index); }
+    // As page(), from any thread (see PageStore::readPage).
+    Page readPage(int index) const { return store_.readPage(index); }
     int columnOf(double x) const;
 
     PageStore& store() { return store_; }

@@ -2,6 +2,44 @@
 
 namespace report {
 
+RawField rawFieldOf(const db::Result& result, int row, int column) {
+    // The server's type OIDs of the built-in types written through.
+    constexpr unsigned kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kName = 19,
+                       kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043,
+                       kTimestamp = 1114, kNumeric = 1700;
+    RawField f;
+    f.data = result.rawText(row, column, &f.size);
+    if (!f.data) {
+        f.kind = RawField::Kind::Null;
+        return f;
+    }
+    switch (result.typeOid(column)) {
+        case kText:
+        case kVarchar:
+        case kBpchar:
+        case kName:
+            f.kind = RawField::Kind::Text;
+            break;
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            f.kind = RawField::Kind::Integer;
+            break;
+        case kNumeric:
+        case kFloat4:
+        case kFloat8:
+            f.kind = RawField::Kind::Decimal;
+            break;
+        case kTimestamp:
+            f.kind = RawField::Kind::Timestamp;
+            break;
+        default:
+            f.kind = RawField::Kind::Other;
+    }
+    return f;
+}
+
 bool ResultCursor::first() {
     row_ = 0;
     return row_ < result_.rows();
@@ -18,6 +56,12 @@ bool ResultCursor::exactText(int field, QString* text) const {
         result_.isNull(row_, field))
         return false;
     *text = result_.text(row_, field);
+    return true;
+}
+
+bool ResultCursor::rawField(int field, RawField* out) const {
+    if (row_ < 0 || row_ >= result_.rows() || field < 0 || field >= result_.columns()) return false;
+    *out = rawFieldOf(result_, row_, field);
     return true;
 }
 

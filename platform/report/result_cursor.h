@@ -5,6 +5,9 @@
 
 namespace report {
 
+// The field `column` of `result`'s row `row`, typed by its server type.
+RawField rawFieldOf(const db::Result& result, int row, int column);
+
 // A statement's rows as a report dataset. The result is shared, not copied.
 class ResultCursor final : public DataCursor {
 public:
@@ -18,6 +21,7 @@ public:
     qint64 rowCount() const override { return result_.rows(); }
     // Numeric columns as the server wrote them, every decimal kept.
     bool exactText(int field, QString* text) const override;
+    bool rawField(int field, RawField* out) const override;
 
 private:
     db::Result result_;

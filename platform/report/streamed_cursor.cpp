@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <atomic>
 
+#include "platform/report/result_cursor.h"
+
 namespace report {
 
 namespace {
@@ -25,8 +27,9 @@ StreamedCursor::StreamedCursor(db::Session& session, const QString& select,
     // overview). A list of rows gets the plan that starts soonest (an index
     // walk in the report's order in place of one sort of every row: the
     // first rows in tens of milliseconds, the whole about as soon).
+    const bool whole = groups(body) || options_.wholeResultPlan;
     session_.execWaiting(QStringLiteral("SET cursor_tuple_fraction = %1")
-                             .arg(groups(body) ? QStringLiteral("1") : QStringLiteral("DEFAULT")),
+                             .arg(whole ? QStringLiteral("1") : QStringLiteral("DEFAULT")),
                          {}, options_.timeoutMs, options_.cancelled);
     // Declared inside a read-only transaction, the cursor answers its first
     // FETCH as soon as those rows exist. The COMMIT is sent right behind it:
@@ -35,18 +38,22 @@ StreamedCursor::StreamedCursor(db::Session& session, const QString& select,
     // follow; no transaction stays open while a preview is up. The four are
     // queued together, so no other statement of the session comes between.
     // Inside a caller's transaction the cursor is that transaction's.
+    // Not held, the cursor lives in its own transaction to its close.
     ownTransaction_ = !session_.inTransaction();
+    const bool held = options_.held || !ownTransaction_;
     std::unique_ptr<db::AsyncQuery> begin;
     if (ownTransaction_)
         begin.reset(
             session_.execAsync(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"),
                                {}, options_.timeoutMs));
     std::unique_ptr<db::AsyncQuery> declare(session_.execAsync(
-        QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR ").arg(quoted_) + body, params,
-        options_.timeoutMs));
+        QStringLiteral("DECLARE %1 SCROLL CURSOR %2 FOR ")
+                .arg(quoted_, held ? QStringLiteral("WITH HOLD") : QStringLiteral("WITHOUT HOLD")) +
+            body,
+        params, options_.timeoutMs));
     std::unique_ptr<db::AsyncQuery> first(
         session_.execAsync(fetchSql(options_.firstBatchRows), {}, options_.timeoutMs));
-    if (ownTransaction_)
+    if (ownTransaction_ && held)
         holding_.reset(session_.execAsync(QStringLiteral("COMMIT"), {}, options_.timeoutMs));
     session_.sendQueued();
     open_ = true;
@@ -91,11 +98,15 @@ void StreamedCursor::close() {
     // A COMMIT still running is stopped (the server then keeps nothing);
     // one still queued leaves the queue, and the ROLLBACK below ends it.
     holding_.reset();
-    try {
-        session_.execWaiting(QStringLiteral("CLOSE %1").arg(quoted_), {}, options_.timeoutMs);
-    } catch (const db::Error&) {
-        // The connection (and the cursor with it) is gone, or a read that
-        // failed took the cursor down; either way nothing is left to close.
+    // A cursor not held goes with its transaction, ended below.
+    const bool inOwn = ownTransaction_ && session_.inTransaction();
+    if (!inOwn || options_.held) {
+        try {
+            session_.execWaiting(QStringLiteral("CLOSE %1").arg(quoted_), {}, options_.timeoutMs);
+        } catch (const db::Error&) {
+            // The connection (and the cursor with it) is gone, or a read that
+            // failed took the cursor down; either way nothing is left to close.
+        }
     }
     // The cursor's transaction, where its COMMIT never ran, must not
     // outlive it on a session others use.
@@ -117,7 +128,15 @@ void StreamedCursor::lose() {
 void StreamedCursor::dropPrefetch() {
     // A read still queued just leaves the queue; one the server is working
     // on is stopped, and the session takes in its answer before the next.
-    ahead_.reset();
+    while (!ahead_.empty()) ahead_.pop_back();
+}
+
+void StreamedCursor::settlePrefetch() {
+    while (!ahead_.empty()) {
+        const std::unique_ptr<db::AsyncQuery> read = std::move(ahead_.front());
+        ahead_.pop_front();
+        session_.wait(*read, options_.cancelled);
+    }
 }
 
 void StreamedCursor::awaitHolding() {
@@ -159,18 +178,34 @@ void StreamedCursor::arrived(int asked) {
 }
 
 void StreamedCursor::prefetch() {
-    // A batch cut short was the last.
-    if (!open_ || batch_.rows() < asked_) return;
-    ahead_.reset(session_.execAsync(fetchSql(options_.batchRows), {}, options_.timeoutMs));
+    if (!open_) return;
+    // A batch cut short was the last; a read sent beyond it finds nothing.
+    if (batch_.rows() < asked_) {
+        if (!ahead_.empty()) {
+            try {
+                settlePrefetch();
+            } catch (...) {
+                lose();
+                throw;
+            }
+        }
+        return;
+    }
+    const size_t depth = options_.held ? 1 : 2;
+    if (ahead_.size() >= depth) return;
+    while (ahead_.size() < depth)
+        ahead_.push_back(std::unique_ptr<db::AsyncQuery>(
+            session_.execAsync(fetchSql(options_.batchRows), {}, options_.timeoutMs)));
     session_.sendQueued();
 }
 
 void StreamedCursor::takePrefetched() {
-    if (!ahead_) {
+    if (ahead_.empty()) {
         fetch(options_.batchRows);
         return;
     }
-    const std::unique_ptr<db::AsyncQuery> read = std::move(ahead_);
+    const std::unique_ptr<db::AsyncQuery> read = std::move(ahead_.front());
+    ahead_.pop_front();
     batch_ = db::Result();
     try {
         awaitHolding();
@@ -183,6 +218,14 @@ void StreamedCursor::takePrefetched() {
 }
 
 db::Result StreamedCursor::readAll() {
+    if (open_ && !options_.held) {
+        try {
+            settlePrefetch();
+        } catch (...) {
+            lose();
+            throw;
+        }
+    }
     lose();
     atEnd_ = false;
     batchStart_ = -1;  // first() must move back
@@ -195,8 +238,17 @@ db::Result StreamedCursor::readAll() {
 bool StreamedCursor::first() {
     if (!open_) return false;
     if (batchStart_ != 0) {
-        // The read sent ahead is for rows further on.
-        dropPrefetch();
+        // The reads sent ahead are for rows further on.
+        if (options_.held) {
+            dropPrefetch();
+        } else {
+            try {
+                settlePrefetch();
+            } catch (...) {
+                lose();
+                throw;
+            }
+        }
         run(QStringLiteral("MOVE ABSOLUTE 0 IN %1").arg(quoted_));
         batchStart_ = 0;
         fetch(options_.firstBatchRows);
@@ -228,6 +280,12 @@ bool StreamedCursor::exactText(int field, QString* text) const {
     // The decimal types only (read as doubles); no number is parsed here.
     if (!onRow() || !batch_.isDecimal(field) || batch_.isNull(row_, field)) return false;
     *text = batch_.text(row_, field);
+    return true;
+}
+
+bool StreamedCursor::rawField(int field, RawField* out) const {
+    if (!onRow() || field < 0 || field >= batch_.columns()) return false;
+    *out = rawFieldOf(batch_, row_, field);
     return true;
 }
 

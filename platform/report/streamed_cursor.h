@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -12,15 +13,21 @@ namespace report {
 
 // A statement's rows read from a server-side cursor a batch at a time, so a
 // report of millions of lines holds two batches in memory, not its whole
-// result. The cursor is declared SCROLL WITH HOLD in a read-only
-// transaction that is committed right behind the first FETCH: the first
-// rows come as soon as they exist, the server then keeps the rows of one
-// snapshot, nothing stays open while a preview is up, and first() reads the
-// same rows again (the CSV export after the layout).
+// result. The cursor is declared SCROLL in a read-only repeatable-read
+// transaction, so every read sees one snapshot and first() reads the same
+// rows again (the CSV export after the layout). Held (the default), it is
+// declared WITH HOLD and the transaction is committed right behind the
+// first FETCH: the first rows come as soon as they exist, the server then
+// keeps the rows, and nothing stays open while a preview is up. Not held,
+// the transaction stays open until close() and each FETCH runs the
+// statement on as far as its rows: a run that nobody looks at while it
+// reads (the runner's files) gets every batch as soon as it exists.
 //
 // The first batch is short, so that the first page is out soon. As each
 // batch arrives the read of the next is sent, and the server works on it
-// while this one is laid out; at most that one read is outstanding.
+// while this one is laid out; at most that one read is outstanding, two
+// for a cursor not held (the server then runs the statement on while the
+// client still takes in the batch before).
 //
 // Each wait goes through the session (Session::wait), so the windows keep
 // painting and `cancelled` is polled during every fetch; a failed, timed-out
@@ -35,6 +42,11 @@ struct StreamOptions {
     int timeoutMs = 0;                // each statement's limit; <= 0 the session's
     std::function<bool()> cancelled;  // a true answer stops the waiting read
     int firstBatchRows = 500;         // the first read's rows (at most batchRows)
+    bool held = true;                 // kept by the server past the transaction (see above)
+    // Planned for its whole result, not for its first rows: for a reader
+    // that takes the rows faster than the server finds them in order (a
+    // CSV written straight from them). A statement that groups always is.
+    bool wholeResultPlan = false;
 };
 
 class StreamedCursor final : public DataCursor {
@@ -73,6 +85,7 @@ public:
     bool next() override;
     QVariant value(int field) const override;
     bool exactText(int field, QString* text) const override;
+    bool rawField(int field, RawField* out) const override;
 
 private:
     db::Result run(const QString& sql);
@@ -87,8 +100,12 @@ private:
     void prefetch();
     // Waits for the COMMIT sent behind the first FETCH; throws its failure.
     void awaitHolding();
-    // Drops the read sent ahead (asking the server to stop it if it runs).
+    // Drops the reads sent ahead (asking the server to stop any that runs).
     void dropPrefetch();
+    // Takes in the answers of the reads sent ahead and lets them go: a
+    // cursor in its own open transaction must not see a read stopped,
+    // which would end the transaction and the cursor with it.
+    void settlePrefetch();
     void lose();
     bool onRow() const { return row_ >= 0 && row_ < batch_.rows(); }
 
@@ -103,7 +120,7 @@ private:
     qint64 batchStart_ = 0;  // row number (0-based) of the batch's first row
     int row_ = -1;           // within the batch
     bool atEnd_ = false;
-    std::unique_ptr<db::AsyncQuery> ahead_;  // the next batch's read, when sent
+    std::deque<std::unique_ptr<db::AsyncQuery>> ahead_;  // the next batches' reads, as sent
     // The COMMIT that ends the cursor's transaction, until it has answered.
     std::unique_ptr<db::AsyncQuery> holding_;
     bool ownTransaction_ = false;  // BEGIN and COMMIT are the cursor's

@@ -80,12 +80,16 @@ void Run_Report_Path(AppContext& context,
                                        Report_Statement_Timeout_Ms, cancelled);
         std::optional<report::StreamedCursor> stream;
         std::optional<report::ResultCursor> held;
-        if (streamed)
+        if (streamed) {
+            report::StreamedCursor::Options streaming{Stream_Batch_Rows,
+                                                      Report_Statement_Timeout_Ms, cancelled};
+            streaming.held = sink.Waits_For_User();
+            // Rows written out without a layout come faster than an index
+            // walk in the report's order finds them: one sort is sooner.
+            streaming.wholeResultPlan = !sink.Needs_Pages();
             stream.emplace(session, With_Work_Tables(context, script.last().sql),
-                           script.last().params,
-                           report::StreamedCursor::Options{Stream_Batch_Rows,
-                                                           Report_Statement_Timeout_Ms, cancelled});
-        else
+                           script.last().params, streaming);
+        } else
             held.emplace(rows);
         report::DataCursor& cursor = stream ? static_cast<report::DataCursor&>(*stream) : *held;
 
@@ -108,6 +112,9 @@ void Run_Report_Path(AppContext& context,
         // Nobody scrolls or exports under an hourglass.
         sink.Release_Busy();
         sink.Deliver(rpt);
+        // The rows' transaction ends before the audit entry, which may go
+        // to the same session.
+        if (stream) stream->close();
         context.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource);
     } catch (const std::exception& e) {
         if (progressShown && services) services->Show_Progress_Delay(0, 0, {});

@@ -31,6 +31,11 @@ public:
     virtual QVariant Variable(const QString& name) const = 0;
     // The hourglass ends: nobody scrolls, exports or reads a box under it.
     virtual void Release_Busy() = 0;
+    // Whether Deliver() may wait on the user (a preview up for minutes): the
+    // server then keeps the rows outside any transaction. Without, they are
+    // read inside the run's read-only transaction to the end of Deliver(),
+    // each batch as soon as it exists.
+    virtual bool Waits_For_User() const { return true; }
     // Whether Deliver() needs the laid-out pages; without, the report is
     // given its rows only (Report::prepareData) and no page is laid out.
     virtual bool Needs_Pages() const { return true; }

@@ -903,6 +903,8 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
             }
             void Release_Busy() override {}
             bool Needs_Pages() const override { return output.Needs_Pages(); }
+            // Nobody looks at a run's files while they are written.
+            bool Waits_For_User() const override { return false; }
             void Deliver(report::Report& rpt) override {
                 // Files are written from the whole report, laid out here (the
                 // data alone from the rows).

@@ -539,3 +539,63 @@ TEST(ReportExport, PagePaintsHeadingsOnBlueAndTextInBlack) {
         for (int x = 0; x < image.width(); x += 7)
             ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255));
 }
+
+// Pages built side by side on worker threads make the file the calling
+// thread makes alone, byte for byte but for the creation time: fonts first
+// met on later pages (bold, italic, glyphs beyond Latin-1) get the same
+// numbers and every glyph its character; and an export given up while pages
+// are still being built leaves no file.
+TEST(ReportExport, PdfBuiltOnWorkerThreadsIsTheFileBuiltAlone) {
+    // Bold first on a late page (a group's footer), italic and a script of
+    // its own only in the summary on the last.
+    QByteArray xml = R"(<report title="Threads"><page size="A4"/>
+        <group condition="[Group]">
+          <groupHeader height="5"><text x="0" y="0" width="60" height="5">Group [Group]</text></groupHeader>
+          <groupFooter height="5"><text x="0" y="0" width="90" height="5" bold="true">Ends [Group]</text></groupFooter>
+        </group>
+        <data height="5">
+          <text x="0" y="0" width="60" height="5">[Name]</text>
+          <text x="140" y="0" width="50" height="5" align="right">[Line]</text>
+        </data>
+        <reportSummary height="10"><text x="0" y="0" width="120" height="10" italic="true">Zoë Ωmega ☎ ends</text></reportSummary>
+        </report>)";
+    ReportTemplate tpl = ReportTemplate::parse(xml, QStringLiteral("threads.fr3"));
+    MemoryCursor rows({"Name", "Line", "Group"});
+    for (int i = 0; i < 2400; ++i)
+        rows.addRow({QStringLiteral("Line %1").arg(i), i, i < 1500 ? 1 : 2});
+    const auto doc = LayoutEngine(tpl, fixedOptions(), {}).run(rows);
+    ASSERT_TRUE(doc);
+    ASSERT_GT(doc->pageCount(), 40);
+    QTemporaryDir dir;
+    const auto write = [&](int threads, const QString& name) {
+        const QString path = dir.filePath(name);
+        PdfExporter pdf(QStringLiteral("Mirvo Pro"), doc->title);
+        pdf.setPageThreads(threads);
+        EXPECT_EQ(exportDocument(*doc, pdf, path), ExportResult::Done);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        // The creation time is the writer's clock.
+        QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf("/CreationDate (D:");
+        EXPECT_GE(at, 0);
+        return at < 0 ? bytes : bytes.remove(at, 34);
+    };
+    const QByteArray alone = write(0, QStringLiteral("alone.pdf"));
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(write(threads, QStringLiteral("threads.pdf")), alone);
+    }
+    const QString text =
+        run(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("threads.pdf")), "-"});
+    EXPECT_TRUE(text.contains(QStringLiteral("Zoë Ωmega ☎ ends"))) << "searchable as written";
+    EXPECT_TRUE(text.contains(QStringLiteral("Ends 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 2399")));
+
+    // Given up after a few pages: the pages still building are waited for.
+    const QString dropped = dir.filePath(QStringLiteral("dropped.pdf"));
+    PdfExporter pdf(QStringLiteral("Mirvo Pro"), doc->title);
+    pdf.setPageThreads(4);
+    EXPECT_EQ(exportDocument(*doc, pdf, dropped, [](int done, int) { return done < 20; }),
+              ExportResult::Cancelled);
+    EXPECT_FALSE(QFile::exists(dropped));
+}

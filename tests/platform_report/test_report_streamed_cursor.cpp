@@ -1,6 +1,7 @@
 // A statement's rows read from a server-side cursor a batch at a time, on
-// the real server: the same rows, values and exact texts as the whole
-// result, at the batch boundaries (a short first batch, then full ones);
+// the real server, held past its transaction or read inside it: the same
+// rows, values and exact texts as the whole result, at the batch boundaries
+// (a short first batch, then full ones);
 // read again from the start, of one snapshot; the first batch before the
 // statement's end; a cancelled, a timed-out and an abandoned read
 // of the batch sent for ahead; and no cursor left on the server after the
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/db/async_query.h"
 #include "platform/report/result_cursor.h"
@@ -53,6 +56,16 @@ int openCursors(db::Session& session) {
         .toInt(0, 0);
 }
 
+StreamOptions options(int batch, bool held, std::function<bool()> cancelled = {}, int first = 0) {
+    StreamOptions o{batch, 0, std::move(cancelled), first > 0 ? first : batch};
+    o.held = held;
+    return o;
+}
+
+std::string heldName(bool held) {
+    return held ? "held" : "not held";
+}
+
 class StreamedCursorTest : public ::testing::Test {
 protected:
     testing_support::TestDatabase database;
@@ -68,35 +81,48 @@ TEST_F(StreamedCursorTest, GivesTheWholeResultsRowsAtEveryBatchBoundary) {
     const Case cases[] = {
         {Batch, 0}, {Batch, 1}, {Batch, Batch}, {Batch, Batch + 1}, {Batch, 3 * Batch + 2}, {2, 1},
         {2, 2},     {2, 3},     {2, 2 + Batch}, {2, 3 + Batch},     {2, 2 + 3 * Batch}};
-    for (const auto& [firstRows, rows] : cases) {
-        SCOPED_TRACE(QStringLiteral("first %1, rows %2").arg(firstRows).arg(rows).toStdString());
-        ResultCursor whole(session->exec(Rows, {rows}));
-        const Read expected = readAll(whole);
-        ASSERT_EQ(expected.values.size(), rows);
+    for (const bool held : {true, false})
+        for (const auto& [firstRows, rows] : cases) {
+            SCOPED_TRACE(QStringLiteral("first %1, rows %2, %3")
+                             .arg(firstRows)
+                             .arg(rows)
+                             .arg(QString::fromStdString(heldName(held)))
+                             .toStdString());
+            ResultCursor whole(session->exec(Rows, {rows}));
+            const Read expected = readAll(whole);
+            ASSERT_EQ(expected.values.size(), rows);
 
-        StreamedCursor streamed(*session, Rows + QStringLiteral(";"), {rows},
-                                StreamOptions{Batch, 0, {}, firstRows});
-        EXPECT_EQ(streamed.fieldIndex(QStringLiteral("sum(callcost)")), 1);
-        EXPECT_EQ(streamed.fieldIndex(QStringLiteral("NoSuchField")), -1);
-        const Read first = readAll(streamed);
-        EXPECT_EQ(first.fields, expected.fields);
-        EXPECT_EQ(first.values, expected.values);
-        EXPECT_EQ(first.exact, expected.exact);
-        EXPECT_FALSE(streamed.next()) << "past the end stays there";
-        // The CSV export reads the rows again after the layout.
-        const Read again = readAll(streamed);
-        EXPECT_EQ(again.values, expected.values);
-        EXPECT_EQ(again.exact, expected.exact);
+            StreamedCursor streamed(*session, Rows + QStringLiteral(";"), {rows},
+                                    options(Batch, held, {}, firstRows));
+            EXPECT_EQ(streamed.fieldIndex(QStringLiteral("sum(callcost)")), 1);
+            EXPECT_EQ(streamed.fieldIndex(QStringLiteral("NoSuchField")), -1);
+            const Read first = readAll(streamed);
+            EXPECT_EQ(first.fields, expected.fields);
+            EXPECT_EQ(first.values, expected.values);
+            EXPECT_EQ(first.exact, expected.exact);
+            EXPECT_FALSE(streamed.next()) << "past the end stays there";
+            // The CSV export reads the rows again after the layout.
+            const Read again = readAll(streamed);
+            EXPECT_EQ(again.values, expected.values);
+            EXPECT_EQ(again.exact, expected.exact);
 
-        const db::Result kept = streamed.readAll();
-        EXPECT_EQ(kept.rows(), rows);
-        if (rows) {
-            EXPECT_EQ(kept.text(rows - 1, QStringLiteral("SUM(CallCost)")),
-                      QString::number(rows * 1.10, 'f', 2));
+            const db::Result kept = streamed.readAll();
+            EXPECT_EQ(kept.rows(), rows);
+            if (rows) {
+                EXPECT_EQ(kept.text(rows - 1, QStringLiteral("SUM(CallCost)")),
+                          QString::number(rows * 1.10, 'f', 2));
+            }
+            EXPECT_EQ(readAll(streamed).values, expected.values) << "after a copy was kept";
+            EXPECT_EQ(openCursors(*session), held ? 1 : 0);
+            // Not held, the cursor's transaction lasts until its close, no longer.
+            EXPECT_EQ(session->inTransaction(), !held);
+            streamed.close();
+            EXPECT_FALSE(session->inTransaction());
+            EXPECT_EQ(
+                session->exec(QStringLiteral("SELECT count(*) FROM pg_cursors WHERE name <> ''"))
+                    .toInt(0, 0),
+                0);
         }
-        EXPECT_EQ(readAll(streamed).values, expected.values) << "after a copy was kept";
-        EXPECT_EQ(openCursors(*session), 1);
-    }
     EXPECT_EQ(openCursors(*session), 0) << "each cursor closed when it went";
 }
 
@@ -138,22 +164,27 @@ TEST_F(StreamedCursorTest, AFailedStatementLeavesNoCursorBehind) {
 TEST_F(StreamedCursorTest, TheFirstRowsComeBeforeTheStatementEnds) {
     const QString failsLate =
         QStringLiteral("SELECT g, 1 / (g - 800) AS share FROM generate_series(1, 1000) AS g");
-    StreamedCursor streamed(*session, failsLate, {}, StreamOptions{400, 0, {}, 100});
-    int rows = 1;
-    ASSERT_TRUE(streamed.first());
-    EXPECT_EQ(streamed.value(0).toInt(), 1);
-    try {
-        while (streamed.next()) ++rows;
-        ADD_FAILURE() << "every row was read";
-    } catch (const db::Error& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("division by zero")))
-            << e.message().toStdString();
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(heldName(held));
+        StreamedCursor streamed(*session, failsLate, {}, options(400, held, {}, 100));
+        int rows = 1;
+        ASSERT_TRUE(streamed.first());
+        EXPECT_EQ(streamed.value(0).toInt(), 1);
+        try {
+            while (streamed.next()) ++rows;
+            ADD_FAILURE() << "every row was read";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("division by zero")))
+                << e.message().toStdString();
+        }
+        // Not held, the statement runs on only as far as the reads ask (two
+        // ahead: the batches of 100 and 400 rows come, the next meets it).
+        EXPECT_EQ(rows, held ? 100 : 500) << "the failure comes with the read that meets it";
+        EXPECT_FALSE(streamed.next());
+        streamed.close();
+        EXPECT_FALSE(session->inTransaction());
+        EXPECT_EQ(openCursors(*session), 0);
     }
-    EXPECT_EQ(rows, 100) << "the failure comes with the read after the first batch";
-    EXPECT_FALSE(streamed.next());
-    streamed.close();
-    EXPECT_FALSE(session->inTransaction());
-    EXPECT_EQ(openCursors(*session), 0);
     // A write of the session runs as its own again, not in a read-only block.
     session->exec(QStringLiteral("CREATE TEMP TABLE after_cursor (x int)"));
     EXPECT_EQ(session->exec(QStringLiteral("INSERT INTO after_cursor VALUES (1)")).affectedRows(),
@@ -167,14 +198,27 @@ TEST_F(StreamedCursorTest, EveryReadOfTheRunSeesOneSnapshot) {
     session->exec(
         QStringLiteral("CREATE TABLE snapshot_rows AS SELECT g AS x "
                        "FROM generate_series(1, 10) AS g"));
-    StreamedCursor streamed(*session, QStringLiteral("SELECT x FROM snapshot_rows ORDER BY x"), {},
-                            StreamOptions{3, 0, {}, 2});
     const std::unique_ptr<db::Session> other = database.connect();
-    other->exec(
-        QStringLiteral("INSERT INTO snapshot_rows SELECT g FROM generate_series(11, 20) g"));
-    EXPECT_EQ(readAll(streamed).values.size(), 10);
-    EXPECT_EQ(readAll(streamed).values.size(), 10);
-    EXPECT_EQ(session->exec(QStringLiteral("SELECT count(*) FROM snapshot_rows")).toInt(0, 0), 20);
+    const auto count = [&] {
+        return other->exec(QStringLiteral("SELECT count(*) FROM snapshot_rows")).toInt(0, 0);
+    };
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(heldName(held));
+        const int before = count();
+        StreamedCursor streamed(*session, QStringLiteral("SELECT x FROM snapshot_rows ORDER BY x"),
+                                {}, options(3, held, {}, 2));
+        other->exec(
+            QStringLiteral("INSERT INTO snapshot_rows SELECT g FROM generate_series(1, 10) g"));
+        EXPECT_EQ(readAll(streamed).values.size(), before);
+        // Nor is a change committed between two reads.
+        other->exec(QStringLiteral("DELETE FROM snapshot_rows WHERE x <= 3"));
+        EXPECT_EQ(readAll(streamed).values.size(), before);
+        EXPECT_EQ(streamed.readAll().rows(), before);
+        streamed.close();
+        EXPECT_NE(count(), before);
+        EXPECT_EQ(session->exec(QStringLiteral("SELECT count(*) FROM snapshot_rows")).toInt(0, 0),
+                  count());
+    }
 }
 
 // Cancel while the server still runs the statement past the first batch
@@ -184,9 +228,11 @@ TEST_F(StreamedCursorTest, CancelPastTheFirstBatchStopsTheStatement) {
     const QString slowTail = QStringLiteral(
         "SELECT g, pg_sleep(CASE WHEN g = 300 THEN 5 ELSE 0 END) IS NULL AS slept "
         "FROM generate_series(1, 400) AS g");
-    {
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(heldName(held));
         StreamedCursor streamed(*session, slowTail, {},
-                                StreamOptions{200, 0, [&] { return cancel; }, 100});
+                                options(
+                                    200, held, [&] { return cancel; }, 100));
         ASSERT_TRUE(streamed.first());
         cancel = true;
         QElapsedTimer clock;
@@ -201,6 +247,11 @@ TEST_F(StreamedCursorTest, CancelPastTheFirstBatchStopsTheStatement) {
         EXPECT_EQ(rows, 100);
         EXPECT_LT(clock.elapsed(), 4000) << "stopped while waiting, not after";
         cancel = false;
+        streamed.close();
+        EXPECT_FALSE(session->inTransaction());
+        EXPECT_EQ(session->exec(QStringLiteral("SELECT count(*) FROM pg_cursors WHERE name <> ''"))
+                      .toInt(0, 0),
+                  0);
     }
     EXPECT_FALSE(session->inTransaction());
     EXPECT_EQ(openCursors(*session), 0);
