@@ -106,8 +106,9 @@ $$;
 -- Password levels the server holds: the login logs in at a level (through
 -- SecurityRole_Level, above), falls back to level 0 and asks for its own
 -- level; it reads the rules of which write needs which level, and the
--- guards of the tables check them with the level it holds. It can neither
--- read nor write the levels of the sessions nor the master password's hash.
+-- guards of the tables check them with the level it holds. It cannot write
+-- the levels of the sessions, and reads of them only the pids, levels and
+-- the hashes of the sessions' codes keys; never the master password's hash.
 DO $$
 DECLARE
     login text := current_setting('kalvo.login');
@@ -115,6 +116,9 @@ BEGIN
     EXECUTE format('GRANT EXECUTE ON FUNCTION Session_Started(), Session_Login(text, timestamptz), '
                    'Session_Logout(), Session_Level(timestamptz) TO %I', login);
     EXECUTE format('GRANT SELECT ON Level_Rules TO %I', login);
+    -- The masked reads' test of a session's level: its pid, its level and
+    -- the hash of the key only that session holds (schema.sql).
+    EXECUTE format('GRANT SELECT (Backend_PID, Level, Codes_Key) ON Session_Levels TO %I', login);
 END
 $$;
 

@@ -1177,6 +1177,8 @@ CREATE TABLE Session_Levels (
     Backend_Start timestamptz NOT NULL,
     Level         integer NOT NULL,
     Logged_In     timestamptz NOT NULL DEFAULT now(),
+    -- The hash of the session's codes key (below, masked codes).
+    Codes_Key     bytea,
     PRIMARY KEY (Backend_PID, Backend_Start)
 );
 
@@ -1200,6 +1202,7 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER AS $$
 DECLARE
     role_level integer;
     held integer := 0;
+    codes_key text;
 BEGIN
     DELETE FROM Session_Levels AS s
     WHERE s.Backend_PID = pg_backend_pid()
@@ -1216,8 +1219,14 @@ BEGIN
         END IF;
     END IF;
     IF held <> 0 AND started IS NOT NULL THEN
-        INSERT INTO Session_Levels (Backend_PID, Backend_Start, Level)
-        VALUES (pg_backend_pid(), started, held);
+        -- A random key that only this session holds (in its own setting
+        -- kalvo.codes_key), the server its hash: the masked reads ask for
+        -- the level by the key instead of the backend's start, which costs
+        -- far more to read (Codes masked below level 5).
+        codes_key := gen_random_uuid()::text;
+        INSERT INTO Session_Levels (Backend_PID, Backend_Start, Level, Codes_Key)
+        VALUES (pg_backend_pid(), started, held, sha256(convert_to(codes_key, 'UTF8')));
+        PERFORM set_config('kalvo.codes_key', codes_key, false);
     END IF;
     IF role_level IS NOT NULL THEN
         RETURN NEXT role_level;
@@ -1495,11 +1504,22 @@ BEGIN
 END
 $$;
 
--- Whether the calling session reads codes in clear. Call it in the caller's
--- rights, as a sub-select, so that a statement asks once and not per row.
+-- Whether the calling session reads codes in clear: it holds level 5 or 9,
+-- asked by its pid and the key its login put in the session's own setting
+-- kalvo.codes_key (the server keeps only the key's hash). A session that has
+-- not logged in has no key; another session's key is of no use under this
+-- pid, and no session can read another's setting. This costs an index read,
+-- where Session_Level() reads the backend's start through the activity
+-- statistics in a definer function: several times the whole live refresh's
+-- share. The views write the same test out, as an init plan, so that a
+-- statement asks once and not per row; the login may read the three columns
+-- it names (roles.sql).
 CREATE FUNCTION Session_Sees_Codes() RETURNS boolean
 LANGUAGE sql STABLE AS $$
-    SELECT Session_Level() IN (5, 9)
+    SELECT EXISTS (SELECT FROM Session_Levels AS s
+                   WHERE s.Backend_PID = pg_backend_pid() AND s.Level IN (5, 9)
+                     AND s.Codes_Key = sha256(convert_to(current_setting('kalvo.codes_key', true),
+                                                         'UTF8')))
 $$;
 
 -- Writes of the workstation through the views of PinNumbers and AccountCode
@@ -1606,7 +1626,10 @@ BEGIN
         -- cost the live refresh its ordered read of the newest calls.)
         SELECT string_agg(CASE
                    WHEN a.attname = ANY (masked.codes) THEN format(
-                       'CASE WHEN coalesce(t.%1$I, '''') = '''' OR (SELECT %2$I.Session_Sees_Codes()) '
+                       'CASE WHEN coalesce(t.%1$I, '''') = '''' OR (SELECT EXISTS (SELECT FROM '
+                       '%2$I.Session_Levels AS s WHERE s.Backend_PID = pg_catalog.pg_backend_pid() '
+                       'AND s.Level IN (5, 9) AND s.Codes_Key = pg_catalog.sha256(pg_catalog.convert_to('
+                       'pg_catalog.current_setting(''kalvo.codes_key'', true), ''UTF8'')))) '
                        'THEN t.%1$I ELSE coalesce(%3$I.Mask, ''*****'') END AS %1$I',
                        a.attname, home,
                        CASE WHEN a.attname IN ('pincode', 'number') THEN 'pm' ELSE 'am' END)

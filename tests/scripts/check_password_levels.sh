@@ -187,6 +187,55 @@ forge "logged in, then a wrong password" "SELECT * FROM SecurityRole_Level('nine
 out=$(psql "${login[@]}" 2>&1 <<<"SELECT count(*) FROM SecurityRole_Level('nine');
 DELETE FROM Divisions WHERE DivisionsID = 'D1';") || fail "level 9 may not delete: $out"
 
+# Ways of reading the codes in clear without holding level 5 or 9 in this
+# session: each reads the masks.
+pins_read() {
+  psql "${login[@]}" -v ON_ERROR_STOP=0 2>&1 <<<"$1
+SELECT 'pins|' || string_agg(DISTINCT PinCode, ',') FROM TelephoneCalls WHERE PinCode <> '';" || true
+}
+clear_read() {
+  local out
+  out=$(pins_read "$2")
+  grep -q '^pins|\*\*\*\*\*' <<<"$out" && ! grep -q '12345\|99999' <<<"$out" ||
+    fail "$1: the codes read in clear: $out"
+}
+clear_read "a guessed codes key" "SET kalvo.codes_key = '$(cat /proc/sys/kernel/random/uuid)';"
+clear_read "a key of level 1" "SELECT count(*) FROM SecurityRole_Level('one');"
+clear_read "level 9, then out" "SELECT count(*) FROM SecurityRole_Level('nine'); SELECT Session_Logout();"
+clear_read "the keys' hashes as keys" \
+  "SELECT set_config('kalvo.codes_key', encode(Codes_Key, 'hex'), false) FROM Session_Levels;"
+# A level-9 session's own key, given to another session while it is open.
+keyfile=$(mktemp "${KALVO_TEST_WORKDIR:-/tmp}/levels-key.XXXXXX")
+psql "${login[@]}" >/dev/null 2>&1 <<<"SELECT count(*) FROM SecurityRole_Level('nine');
+SELECT pg_backend_pid() || ' ' || current_setting('kalvo.codes_key') \g $keyfile
+SELECT pg_sleep(30);" &
+holder=$!
+for _ in $(seq 100); do [ -s "$keyfile" ] && break; sleep 0.1; done
+read -r pid key <"$keyfile" || true
+[ -n "${key:-}" ] || fail "the level-9 session gave no key"
+clear_read "another session's key" "SET kalvo.codes_key = '${key:-}';"
+psql "${admin[@]}" -d "$db" -c "SELECT pg_terminate_backend(${pid:-0}, 10000)" >/dev/null 2>&1 || true
+wait "$holder" 2>/dev/null || true
+rm -f "$keyfile"
+# A row of level 9 for this backend that its login did not make (a reused
+# pid's): the writes' guard would take it, the masked reads want the key.
+pidfile=$(mktemp "${KALVO_TEST_WORKDIR:-/tmp}/levels-pid.XXXXXX")
+pins_read "SELECT pg_backend_pid() \g $pidfile
+SELECT pg_sleep(2);
+SELECT 'held|' || Session_Level();" >"$pidfile.out" &
+reader=$!
+for _ in $(seq 100); do [ -s "$pidfile" ] && break; sleep 0.1; done
+psql "${admin[@]}" -d "$db" -c "INSERT INTO Session_Levels (Backend_PID, Backend_Start, Level)
+  SELECT pid, backend_start, 9 FROM pg_stat_activity WHERE pid = $(cat "$pidfile")" >/dev/null
+wait "$reader" || true
+out=$(cat "$pidfile.out")
+grep -q '^held|9$' <<<"$out" && grep -q '^pins|\*\*\*\*\*' <<<"$out" && ! grep -q 12345 <<<"$out" ||
+  fail "a level row without its key: $out"
+rm -f "$pidfile" "$pidfile.out"
+# The right one, for contrast.
+out=$(pins_read "SELECT count(*) FROM SecurityRole_Level('nine');")
+grep -q '^pins|.*12345' <<<"$out" || fail "level 9 does not read the codes in clear: $out"
+
 # A level belongs to its session: another session of the same login holds 0,
 # and an ended session's row goes at the next login.
 out=$(psql "${login[@]}" <<<"SELECT count(*) FROM SecurityRole_Level('one'); SELECT Session_Level();" 2>&1)
