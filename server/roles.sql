@@ -160,10 +160,29 @@ $$;
 -- same names in a schema named after it, which the default search path
 -- ("$user", public) puts first (Masked_Views_Make); its right to read the
 -- real code columns of the tables is taken away. A login whose search path
--- was set by hand must keep its own schema first. Not yet the default (the
--- reads cost more through the views, and a dashboard PIN block added below
--- level 5 keeps the mask as its number; server/README.md);
--- -v masked_codes=on asks for it.
+-- was set by hand must keep its own schema first. -v masked_codes=off
+-- leaves the login the tables themselves, masked by the program alone
+-- (server/README.md).
 \if :{?masked_codes}
+\else
+\set masked_codes on
+\endif
+-- A database made before the masks kept in the rows (server/README.md says
+-- how to bring it up to date) keeps the program's masking, with a warning.
+SELECT lower(:'masked_codes') NOT IN ('off', 'false', 'no', '0') AS masked_codes_on,
+       (SELECT count(*) = 6 FROM pg_attribute AS a
+        WHERE a.attrelid IN (to_regclass('telephonecalls'), to_regclass('callsummary_code'),
+                             to_regclass('pinnumbers'), to_regclass('accountcode'))
+          AND a.attname IN ('pincode_mask', 'accountcode_mask', 'number_mask', 'code_mask')
+          AND NOT a.attisdropped)
+       AND to_regproc('masked_views_make') IS NOT NULL AS masks_kept \gset
+\if :masked_codes_on
+\if :masks_kept
 SELECT Masked_Views_Make(:'login');
+\else
+DO $$ BEGIN RAISE WARNING 'roles.sql: this database keeps no code masks yet, so the codes are '
+                          'masked by the program alone (server/README.md)'; END $$;
+\endif
+\elif :masks_kept
+SELECT Masked_Views_Drop(:'login');
 \endif

@@ -733,9 +733,9 @@ TEST(RunnerProgram, HelpAndRefusalsWithoutADisplay) {
 
 }  // namespace
 
-// The codes masked by the server (roles.sql -v masked_codes=on): each
-// report that reads codes writes the same PDF and CSV at level 0 and at
-// level 9 with its password as when the program alone masks them, and the
+// The codes masked by the server (the default of roles.sql): each report
+// that reads codes writes the same PDF and CSV at level 0 and at level 9
+// with its password as when the program alone masks them (masked_codes=off), and the
 // runner's level is the server's: at 0 no file holds a code, at 9 the codes
 // print.
 TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
@@ -778,6 +778,8 @@ TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
             }
         return files;
     };
+    f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Drop($1)"),
+                            {f.database.server().workstationUser});
     const QList<QByteArray> program = runAll(QStringLiteral("program-"));
     f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Make($1)"),
                             {f.database.server().workstationUser});

@@ -38,8 +38,8 @@ INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode, AccountC
 VALUES (localtimestamp(0), 'O', '2001', '12345', '51'), (localtimestamp(0), 'O', '2001', '99999', ''),
     (localtimestamp(0), 'O', '2001', NULL, NULL);
 SQL
-# The login reads the codes through the masking views (roles.sql -v masked_codes=on).
-psql "${admin[@]}" -d "$db" -c "SELECT Masked_Views_Make('$ws')" >/dev/null
+# The login reads the codes through the masking views, as roles.sql makes
+# them by default.
 
 failures=0
 fail() {
@@ -106,7 +106,7 @@ cases=$(cat <<'CASES'
 --++- call-centre member remove|DELETE FROM MyCalls_CallCenter WHERE Number = '2001'
 ----- call-centre member change|UPDATE MyCalls_CallCenter SET Number = '2002'
 --++- read PIN number|SELECT Number FROM PinNumbers WHERE Number = '12345'
---++- read account code|SELECT Code FROM AccountCode WHERE Code = '51'
+-+++- read account code|SELECT Code FROM AccountCode WHERE Code = '51'
 --++- read call's PIN|SELECT PinCode FROM TelephoneCalls WHERE PinCode = '12345'
 --++- read call's account code|SELECT AccountCode FROM TelephoneCalls WHERE AccountCode = '51'
 --++- read summary's PIN|SELECT PinCode FROM CallSummary_Code WHERE PinCode = '99999'

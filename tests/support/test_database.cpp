@@ -132,6 +132,21 @@ void testing_support::TestDatabase::holdLevel(db::Session& session, int level) {
                  {me.text(0, 0), me.text(0, 1), level, key});
 }
 
+QStringList testing_support::TestDatabase::codesAsShown(const char* kind, const QStringList& codes,
+                                                        int level) {
+    if (level == 5 || level == 9) return codes;
+    QStringList shown;
+    for (const QString& code : codes)
+        shown << (code.isEmpty()
+                      ? code
+                      : admin()
+                            .exec(QStringLiteral("SELECT Mask FROM %1_Masks WHERE Code = $1")
+                                      .arg(QString::fromLatin1(kind)),
+                                  {code})
+                            .text(0, 0));
+    return shown;
+}
+
 void testing_support::TestDatabase::renameTable(const QString& from, const QString& to) {
     admin().exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
     const db::Result view = admin().exec(
