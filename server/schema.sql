@@ -1434,10 +1434,10 @@ $$;
 
 -- The mask of each code ever known: of PinNumbers, AccountCode, the calls
 -- and their per-day code summary. Place orders the masks as the codes, and
--- no mask handed out ever changes: a new code takes a place between its
--- neighbours' (half way, or at most 2^30 past the lower one, so that codes
--- that come in rising order leave room after them), exact to any depth;
--- many new codes at once (a load) share out each gap evenly.
+-- no mask handed out ever changes: a new code takes the shortest place
+-- between its neighbours' (Code_Masks_Add), exact to any depth, so a mask
+-- grows only when many codes come into one gap in falling order (about a
+-- digit a code; rising, a digit for some forty codes).
 CREATE TABLE Pin_Masks (
     Code  text PRIMARY KEY,
     Place numeric NOT NULL CHECK (Place > 0 AND Place < 1000000000000000),
@@ -1490,6 +1490,24 @@ BEGIN
 END
 $$;
 
+-- The place with the fewest digits strictly between LO and HI (0 <= LO < HI):
+-- the first multiple of a power of ten above LO, from the largest power down.
+CREATE FUNCTION Code_Place_Between(lo numeric, hi numeric) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    unit numeric := 100000000000000;
+    c numeric;
+BEGIN
+    LOOP
+        c := (floor(lo / unit) + 1) * unit;
+        IF c < hi THEN
+            RETURN trim_scale(c);
+        END IF;
+        unit := unit / 10;
+    END LOOP;
+END
+$$;
+
 CREATE FUNCTION Code_Masks_Add(masks regclass, codes text[]) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
@@ -1512,27 +1530,35 @@ BEGIN
     IF cardinality(fresh) = 0 THEN
         RETURN;
     ELSIF cardinality(fresh) = 1 THEN
-        -- One code (a new PIN, a new code in a call): its two neighbours.
+        -- One code (a new PIN, a new code in a call) between its two
+        -- neighbours: after the last, a step on; else in the gap's lower
+        -- part (between a sixty-fourth and an eighth), so that codes coming
+        -- in rising order, as new ones mostly do, use up little of it.
         EXECUTE format('SELECT coalesce((SELECT max(m.Place) FROM %1$s AS m WHERE m.Code < $1), 0), '
                        'coalesce((SELECT min(m.Place) FROM %1$s AS m WHERE m.Code > $1), $2)', masks)
             INTO below, above USING fresh[1], top;
         EXECUTE format('INSERT INTO %s (Code, Place) VALUES ($1, $2)', masks)
-            USING fresh[1], below + least((above - below) * 0.5, step);
+            USING fresh[1],
+                  CASE WHEN above = top AND above - below > 2 * step
+                       THEN Code_Place_Between(below + step / 2, below + step)
+                       ELSE Code_Place_Between(below + (above - below) / 64, below + (above - below) / 8) END;
         RETURN;
     END IF;
     -- Many (a load): each new code's gap (the places of the known codes
     -- below and above it), its rank among the new codes of that gap and
-    -- their number, and the gap shared out evenly.
+    -- their number, and the gap shared out evenly (a step apart at most).
     EXECUTE format(
-        'INSERT INTO %1$s (Code, Place) SELECT Code, below + r * least((above - below) / (n + 1), $3) '
-        'FROM (SELECT Code, below, above, row_number() OVER (PARTITION BY below ORDER BY Code) AS r, '
+        'INSERT INTO %1$s (Code, Place) '
+        'SELECT Code, Code_Place_Between(below + (r - 0.25) * w, below + (r + 0.25) * w) '
+        'FROM (SELECT Code, below, r, least((above - below) / (n + 1), $3) AS w FROM ('
+        'SELECT Code, below, above, row_number() OVER (PARTITION BY below ORDER BY Code) AS r, '
         'count(*) OVER (PARTITION BY below) AS n FROM ('
         'SELECT Code, Place, '
         'coalesce(max(Place) OVER (ORDER BY Code ROWS UNBOUNDED PRECEDING), 0) AS below, '
         'coalesce(min(Place) OVER (ORDER BY Code ROWS BETWEEN CURRENT ROW AND UNBOUNDED FOLLOWING), '
         '$2) AS above '
         'FROM (SELECT m.Code, m.Place FROM %1$s AS m UNION ALL SELECT c, NULL FROM unnest($1) AS c) AS a'
-        ') AS g WHERE Place IS NULL) AS p', masks) USING fresh, top, step;
+        ') AS g WHERE Place IS NULL) AS p) AS q', masks) USING fresh, top, step;
 END
 $$;
 
@@ -1683,6 +1709,7 @@ BEGIN
     FOREACH f IN ARRAY ARRAY['Code_Masks_Add(regclass, text[])', 'Code_Masks_Store(regclass)',
                              'Code_Mask(regclass, text)', 'Code_Masks_Row()', 'Code_Masks_Fill()',
                              'Code_Masks_Kept(regclass)', 'Code_Masks_Keep()',
+                             'Code_Place_Between(numeric, numeric)',
                              'Session_Sees_Codes()'] LOOP
         EXECUTE format('ALTER FUNCTION %s SET search_path = %I, pg_temp', f, current_schema());
     END LOOP;

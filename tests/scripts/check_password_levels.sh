@@ -260,6 +260,25 @@ IFS=, read -r -a now <<<"$after"
 [ "${#now[@]}" = 3 ] && [ "${now[0]}" = "${was[0]}" ] && [ "${now[2]}" = "${was[1]}" ] ||
   fail "a new PIN between the two changed their masks or their order: $before / $after"
 
+# Many new codes in one statement, rising (as new PINs often are) and
+# between two known ones: each gets a mask of its own, in the codes' order,
+# and no mask handed out before changes.
+kept=$(psql "${admin[@]}" -d "$db" -At -c "SELECT string_agg(Code || '=' || Mask, ',' ORDER BY Code) FROM Pin_Masks")
+psql "${admin[@]}" -d "$db" -c "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode)
+  SELECT localtimestamp(0), 'O', '2001', '2' || lpad(g::text, 4, '0') FROM generate_series(1, 300) g" >/dev/null
+got=$(psql "${admin[@]}" -d "$db" -At -c "SELECT count(*), count(DISTINCT Mask),
+    (SELECT array_agg(Code ORDER BY Code) FROM Pin_Masks) = (SELECT array_agg(Code ORDER BY Mask) FROM Pin_Masks),
+    max(length(Mask)) FROM Pin_Masks")
+IFS='|' read -r codes distinct ordered longest <<<"$got"
+[ "$codes" = "$distinct" ] && [ "$ordered" = t ] && [ "$longest" -le 40 ] ||
+  fail "300 new PINs in one statement: $got"
+still=$(psql "${admin[@]}" -d "$db" -At -c "SELECT string_agg(Code || '=' || Mask, ',' ORDER BY Code) FROM Pin_Masks
+  WHERE Code NOT LIKE '2____'")
+[ "$still" = "$kept" ] || fail "the masks handed out before changed: $kept / $still"
+calls=$(psql "${admin[@]}" -d "$db" -At -c "SELECT count(*) FROM TelephoneCalls AS t JOIN Pin_Masks AS m
+  ON m.Code = t.PinCode WHERE t.PinCode_Mask IS DISTINCT FROM m.Mask")
+[ "$calls" = 0 ] || fail "$calls calls keep another mask than their PIN's"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
