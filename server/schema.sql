@@ -1428,8 +1428,8 @@ $$;
 -- codes of its kind: distinct codes stay distinct and sort as the real ones
 -- do, so the reports group and order a masked run exactly as a clear one, and
 -- a check list's masked key picks the same calls. An empty code stays empty;
--- a row loaded with the tables' triggers off reads "*****" until
--- Code_Masks_Fill() writes its masks.
+-- a row loaded with the tables' triggers off reads no code below level 5
+-- until Code_Masks_Fill() writes its masks.
 ------------------------------------------------------------------------------
 
 -- The mask of each code ever known: of PinNumbers, AccountCode, the calls
@@ -1762,7 +1762,7 @@ BEGIN
         -- the level, would let the clear levels use the codes' indexes, but
         -- cost the live refresh its ordered read of the newest calls.) A row
         -- whose masks were not written (loaded with the triggers off, until
-        -- Code_Masks_Fill) reads "*****".
+        -- Code_Masks_Fill) reads no code below level 5.
         SELECT string_agg(CASE
                    WHEN a.attname = ANY (masked.codes) THEN format(
                        'CASE WHEN (SELECT EXISTS (SELECT FROM '
@@ -1770,8 +1770,7 @@ BEGIN
                        'AND s.Level = ANY (%4$L::integer[]) AND s.Codes_Key = pg_catalog.sha256('
                        'pg_catalog.convert_to(pg_catalog.current_setting(''kalvo.codes_key'', true), '
                        '''UTF8'')))) '
-                       'THEN t.%1$I ELSE coalesce(t.%3$I, CASE WHEN t.%1$I <> '''' THEN ''*****'' '
-                       'ELSE t.%1$I END) END AS %1$I',
+                       'THEN t.%1$I ELSE t.%3$I END AS %1$I',
                        a.attname, home, a.attname || '_mask', masked.clear)
                    ELSE format('t.%I', a.attname) END, ', ' ORDER BY a.attnum),
                string_agg(format('%I', a.attname), ', ' ORDER BY a.attnum)
