@@ -59,8 +59,12 @@ CREATE TABLE TelephoneCalls (
     Department_Number text DEFAULT '',
     Department_Name   text DEFAULT '',
     AccountCode       text DEFAULT '',
+    -- The codes' masks, beside them so that a masked read decodes no more
+    -- of the row than a clear one (Codes masked below level 5, below).
+    AccountCode_Mask  text,
     AccountName       text DEFAULT '',
     PinCode           text DEFAULT '',
+    PinCode_Mask      text,
     PinName           text DEFAULT '',
     -- Display texts prepared by the rating program: the live grids show them
     -- as they stand ("R12,50", "1:05", "01/03/2024 09:15:02", "*****").
