@@ -752,6 +752,34 @@ SELECT format('DROP INDEX %I', indexname) FROM demo_call_index \gexec
 
 ALTER TABLE TelephoneCalls DISABLE TRIGGER USER;
 
+-- Where the database keeps the codes' masks in the rows (schema.sql), they
+-- come with the rows, all codes learnt at once (their trigger rests with
+-- the others).
+SELECT EXISTS (SELECT FROM pg_attribute AS a WHERE a.attrelid = 'telephonecalls'::regclass
+               AND a.attname = 'pincode_mask' AND NOT a.attisdropped) AS demo_masks \gset
+\if :demo_masks
+DO $$
+BEGIN
+    PERFORM Code_Masks_Add('pin_masks', ARRAY(SELECT DISTINCT PinCode FROM demo_load_calls));
+    PERFORM Code_Masks_Add('account_masks', ARRAY(SELECT DISTINCT AccountCode FROM demo_load_calls));
+END
+$$;
+
+INSERT INTO TelephoneCalls (
+    TelephoneCallID, CallDateTime, CallDate, CallType, CallMarker, Extension,
+    ExtensionName, NumberOut, AreaName, DestinationName, Carrier_Route, Duration,
+    CallCost, CallCost_VAT, TrunkNumber, TrunkName, DivisionsID, Division_Number,
+    Division_Name, DepartmentID, Department_Number, Department_Name, AccountCode,
+    AccountName, PinCode, PinName, Show_CallDateTime, Show_Duration,
+    Show_RingTime, Show_CallCost, Show_CallCostVAT, Show_AccDummy, Show_PinDummy,
+    PinCode_Mask, AccountCode_Mask)
+SELECT d.*,
+       CASE WHEN coalesce(d.PinCode, '') = '' THEN d.PinCode ELSE pm.Mask END,
+       CASE WHEN coalesce(d.AccountCode, '') = '' THEN d.AccountCode ELSE am.Mask END
+FROM demo_load_calls AS d
+LEFT JOIN Pin_Masks AS pm ON pm.Code = d.PinCode
+LEFT JOIN Account_Masks AS am ON am.Code = d.AccountCode;
+\else
 INSERT INTO TelephoneCalls (
     TelephoneCallID, CallDateTime, CallDate, CallType, CallMarker, Extension,
     ExtensionName, NumberOut, AreaName, DestinationName, Carrier_Route, Duration,
@@ -760,6 +788,7 @@ INSERT INTO TelephoneCalls (
     AccountName, PinCode, PinName, Show_CallDateTime, Show_Duration,
     Show_RingTime, Show_CallCost, Show_CallCostVAT, Show_AccDummy, Show_PinDummy)
 TABLE demo_load_calls;
+\endif
 
 ALTER TABLE TelephoneCalls ENABLE TRIGGER USER;
 

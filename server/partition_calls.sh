@@ -137,6 +137,10 @@ SELECT format('DROP VIEW %I.telephonecalls', login) FROM calls_viewed \gexec
 DROP TABLE TelephoneCalls_Unpartitioned;
 DO $$
 BEGIN
+    -- The masks kept beside the codes, where the old table had none.
+    IF to_regproc('code_masks_keep') IS NOT NULL THEN
+        PERFORM Code_Masks_Keep();
+    END IF;
     PERFORM Masked_Views_Make(login) FROM calls_viewed;
 END
 $$;

@@ -106,8 +106,9 @@ $$;
 -- Password levels the server holds: the login logs in at a level (through
 -- SecurityRole_Level, above), falls back to level 0 and asks for its own
 -- level; it reads the rules of which write needs which level, and the
--- guards of the tables check them with the level it holds. It can neither
--- read nor write the levels of the sessions nor the master password's hash.
+-- guards of the tables check them with the level it holds. It cannot write
+-- the levels of the sessions, and reads of them only the pids, levels and
+-- the hashes of the sessions' codes keys; never the master password's hash.
 DO $$
 DECLARE
     login text := current_setting('kalvo.login');
@@ -115,6 +116,9 @@ BEGIN
     EXECUTE format('GRANT EXECUTE ON FUNCTION Session_Started(), Session_Login(text, timestamptz), '
                    'Session_Logout(), Session_Level(timestamptz) TO %I', login);
     EXECUTE format('GRANT SELECT ON Level_Rules TO %I', login);
+    -- The masked reads' test of a session's level: its pid, its level and
+    -- the hash of the key only that session holds (schema.sql).
+    EXECUTE format('GRANT SELECT (Backend_PID, Level, Codes_Key) ON Session_Levels TO %I', login);
 END
 $$;
 
@@ -162,10 +166,29 @@ $$;
 -- same names in a schema named after it, which the default search path
 -- ("$user", public) puts first (Masked_Views_Make); its right to read the
 -- real code columns of the tables is taken away. A login whose search path
--- was set by hand must keep its own schema first. Not yet the default (the
--- reads cost more through the views, and a dashboard PIN block added below
--- level 5 keeps the mask as its number; server/README.md);
--- -v masked_codes=on asks for it.
+-- was set by hand must keep its own schema first. -v masked_codes=off
+-- leaves the login the tables themselves, masked by the program alone
+-- (server/README.md).
 \if :{?masked_codes}
+\else
+\set masked_codes on
+\endif
+-- A database made before the masks kept in the rows (server/README.md says
+-- how to bring it up to date) keeps the program's masking, with a warning.
+SELECT lower(:'masked_codes') NOT IN ('off', 'false', 'no', '0') AS masked_codes_on,
+       (SELECT count(*) = 6 FROM pg_attribute AS a
+        WHERE a.attrelid IN (to_regclass('telephonecalls'), to_regclass('callsummary_code'),
+                             to_regclass('pinnumbers'), to_regclass('accountcode'))
+          AND a.attname IN ('pincode_mask', 'accountcode_mask', 'number_mask', 'code_mask')
+          AND NOT a.attisdropped)
+       AND to_regproc('masked_views_make') IS NOT NULL AS masks_kept \gset
+\if :masked_codes_on
+\if :masks_kept
 SELECT Masked_Views_Make(:'login');
+\else
+DO $$ BEGIN RAISE WARNING 'roles.sql: this database keeps no code masks yet, so the codes are '
+                          'masked by the program alone (server/README.md)'; END $$;
+\endif
+\elif :masks_kept
+SELECT Masked_Views_Drop(:'login');
 \endif

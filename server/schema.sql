@@ -59,8 +59,12 @@ CREATE TABLE TelephoneCalls (
     Department_Number text DEFAULT '',
     Department_Name   text DEFAULT '',
     AccountCode       text DEFAULT '',
+    -- The codes' masks, beside them so that a masked read decodes no more
+    -- of the row than a clear one (Codes masked below level 5, below).
+    AccountCode_Mask  text,
     AccountName       text DEFAULT '',
     PinCode           text DEFAULT '',
+    PinCode_Mask      text,
     PinName           text DEFAULT '',
     -- Display texts prepared by the rating program: the live grids show them
     -- as they stand ("R12,50", "1:05", "01/03/2024 09:15:02", "*****").
@@ -1177,6 +1181,8 @@ CREATE TABLE Session_Levels (
     Backend_Start timestamptz NOT NULL,
     Level         integer NOT NULL,
     Logged_In     timestamptz NOT NULL DEFAULT now(),
+    -- The hash of the session's codes key (below, masked codes).
+    Codes_Key     bytea,
     PRIMARY KEY (Backend_PID, Backend_Start)
 );
 
@@ -1200,6 +1206,7 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER AS $$
 DECLARE
     role_level integer;
     held integer := 0;
+    codes_key text;
 BEGIN
     DELETE FROM Session_Levels AS s
     WHERE s.Backend_PID = pg_backend_pid()
@@ -1216,8 +1223,14 @@ BEGIN
         END IF;
     END IF;
     IF held <> 0 AND started IS NOT NULL THEN
-        INSERT INTO Session_Levels (Backend_PID, Backend_Start, Level)
-        VALUES (pg_backend_pid(), started, held);
+        -- A random key that only this session holds (in its own setting
+        -- kalvo.codes_key), the server its hash: the masked reads ask for
+        -- the level by the key instead of the backend's start, which costs
+        -- far more to read (Codes masked below level 5).
+        codes_key := gen_random_uuid()::text;
+        INSERT INTO Session_Levels (Backend_PID, Backend_Start, Level, Codes_Key)
+        VALUES (pg_backend_pid(), started, held, sha256(convert_to(codes_key, 'UTF8')));
+        PERFORM set_config('kalvo.codes_key', codes_key, false);
     END IF;
     IF role_level IS NOT NULL THEN
         RETURN NEXT role_level;
@@ -1419,24 +1432,85 @@ $$;
 -- codes of its kind: distinct codes stay distinct and sort as the real ones
 -- do, so the reports group and order a masked run exactly as a clear one, and
 -- a check list's masked key picks the same calls. An empty code stays empty;
--- a code the server has not learnt (calls loaded with the summaries' trigger
--- off, until their summaries are made) reads "*****".
+-- a row loaded with the tables' triggers off reads no code below level 5
+-- until Code_Masks_Fill() writes its masks.
 ------------------------------------------------------------------------------
 
--- The mask of each code ever known: of PinNumbers and AccountCode and of the
--- calls (through their per-day code summary, which gets a row for every new
--- code the day it is first called). Place orders the masks as the codes: a
--- code that comes alone (a new PIN, a new code in a call) takes the middle of
--- the gap between its neighbours, so no mask already handed out changes;
--- many at once (a load), or a gap used up (some fifty codes between the same
--- two), place every code again, evenly.
+-- The mask of each code ever known: of PinNumbers, AccountCode, the calls
+-- and their per-day code summary. Place orders the masks as the codes, and
+-- no mask handed out ever changes: a new code takes the shortest place
+-- between its neighbours' (Code_Masks_Add), exact to any depth, so a mask
+-- grows only when many codes come into one gap in falling order (about a
+-- digit a code; rising, a digit for some forty codes).
 CREATE TABLE Pin_Masks (
     Code  text PRIMARY KEY,
-    Place bigint NOT NULL,
-    Mask  text GENERATED ALWAYS AS ('*****' || lpad(Place::text, 15, '0')) STORED
+    Place numeric NOT NULL CHECK (Place > 0 AND Place < 1000000000000000),
+    -- The whole part in fifteen digits, then the fraction's digits, if any:
+    -- the masks sort as their places do.
+    Mask  text GENERATED ALWAYS AS ('*****' || lpad(trunc(Place)::text, 15, '0') ||
+                                    CASE WHEN Place = trunc(Place) THEN ''
+                                         ELSE substr(trim_scale(Place - trunc(Place))::text, 2) END) STORED
 );
 CREATE TABLE Account_Masks (LIKE Pin_Masks INCLUDING ALL);
 REVOKE ALL ON Pin_Masks, Account_Masks FROM PUBLIC;
+
+-- Each row of the calls, their code summary, PinNumbers and AccountCode
+-- keeps the masks of its codes beside them (a code that is null or empty
+-- keeps itself), so that a masked read is a column read: the views show
+-- them in place of the codes below level 5. The masks are no secret; every
+-- level may read them, and a dashboard PIN block picks its calls by them.
+-- (Code_Masks_Keep, below, adds the columns, their triggers and the index by
+-- PIN mask.)
+
+-- The tables that keep masks of one kind: the table, its code column and
+-- its mask column.
+CREATE FUNCTION Code_Masks_Kept(masks regclass, OUT tab text, OUT code text, OUT mask text)
+RETURNS SETOF record LANGUAGE sql STABLE AS $$
+    SELECT k.tab, k.code, k.code || '_mask'
+    FROM (VALUES ('pin_masks', 'telephonecalls', 'pincode'),
+                 ('pin_masks', 'callsummary_code', 'pincode'),
+                 ('pin_masks', 'pinnumbers', 'number'),
+                 ('account_masks', 'telephonecalls', 'accountcode'),
+                 ('account_masks', 'callsummary_code', 'accountcode'),
+                 ('account_masks', 'accountcode', 'code')) AS k (kind, tab, code)
+    WHERE k.kind = (SELECT c.relname FROM pg_catalog.pg_class AS c WHERE c.oid = masks)
+$$;
+
+-- The masks kept in the rows of one kind written where they differ from
+-- the masks' table (rows loaded with the tables' triggers off).
+CREATE FUNCTION Code_Masks_Store(masks regclass) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER AS $$
+DECLARE
+    k record;
+BEGIN
+    FOR k IN SELECT * FROM Code_Masks_Kept(masks) LOOP
+        EXECUTE format('UPDATE %1$I AS t SET %3$I = m.Mask FROM %4$s AS m '
+                       'WHERE m.Code = t.%2$I AND t.%3$I IS DISTINCT FROM m.Mask',
+                       k.tab, k.code, k.mask, masks);
+        EXECUTE format('UPDATE %1$I AS t SET %3$I = t.%2$I '
+                       'WHERE coalesce(t.%2$I, '''') = '''' AND t.%3$I IS DISTINCT FROM t.%2$I',
+                       k.tab, k.code, k.mask);
+    END LOOP;
+END
+$$;
+
+-- The place with the fewest digits strictly between LO and HI (0 <= LO < HI):
+-- the first multiple of a power of ten above LO, from the largest power down.
+CREATE FUNCTION Code_Place_Between(lo numeric, hi numeric) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    unit numeric := 100000000000000;
+    c numeric;
+BEGIN
+    LOOP
+        c := (floor(lo / unit) + 1) * unit;
+        IF c < hi THEN
+            RETURN trim_scale(c);
+        END IF;
+        unit := unit / 10;
+    END LOOP;
+END
+$$;
 
 CREATE FUNCTION Code_Masks_Add(masks regclass, codes text[]) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER AS $$
@@ -1444,9 +1518,10 @@ DECLARE
     fresh text[];
     unknown constant text := 'SELECT ARRAY(SELECT DISTINCT c FROM unnest($1) AS c WHERE c <> '''' '
                              'AND NOT EXISTS (SELECT FROM %s AS m WHERE m.Code = c) ORDER BY 1)';
-    below bigint;
-    above bigint;
-    top constant bigint := 999999999999999;
+    top constant numeric := 1000000000000000;
+    step constant numeric := 1073741824;
+    below numeric;
+    above numeric;
 BEGIN
     EXECUTE format(unknown, masks) INTO fresh USING codes;
     IF cardinality(fresh) = 0 THEN
@@ -1459,53 +1534,108 @@ BEGIN
     IF cardinality(fresh) = 0 THEN
         RETURN;
     ELSIF cardinality(fresh) = 1 THEN
-        EXECUTE format('SELECT coalesce((SELECT max(Place) FROM %1$s WHERE Code < $1), 0), '
-                       'coalesce((SELECT min(Place) FROM %1$s WHERE Code > $1), %2$s + 1)',
-                       masks, top)
-            INTO below, above USING fresh[1];
-        IF above - below > 1 THEN
-            EXECUTE format('INSERT INTO %s (Code, Place) VALUES ($1, $2)', masks)
-                USING fresh[1], below + (above - below) / 2;
-            RETURN;
-        END IF;
+        -- One code (a new PIN, a new code in a call) between its two
+        -- neighbours: after the last, a step on; else in the gap's lower
+        -- part (between a sixty-fourth and an eighth), so that codes coming
+        -- in rising order, as new ones mostly do, use up little of it.
+        EXECUTE format('SELECT coalesce((SELECT max(m.Place) FROM %1$s AS m WHERE m.Code < $1), 0), '
+                       'coalesce((SELECT min(m.Place) FROM %1$s AS m WHERE m.Code > $1), $2)', masks)
+            INTO below, above USING fresh[1], top;
+        EXECUTE format('INSERT INTO %s (Code, Place) VALUES ($1, $2)', masks)
+            USING fresh[1],
+                  CASE WHEN above = top AND above - below > 2 * step
+                       THEN Code_Place_Between(below + step / 2, below + step)
+                       ELSE Code_Place_Between(below + (above - below) / 64, below + (above - below) / 8) END;
+        RETURN;
     END IF;
-    -- Many new codes at once (a load), or no gap left: every code placed
-    -- again, evenly.
-    EXECUTE format('INSERT INTO %s (Code, Place) SELECT c, 0 FROM unnest($1) AS c', masks)
-        USING fresh;
-    EXECUTE format('UPDATE %1$s AS m SET Place = n.r * (%2$s / (n.c + 1)) '
-                   'FROM (SELECT Code, row_number() OVER (ORDER BY Code) AS r, '
-                   'count(*) OVER () AS c FROM %1$s) AS n WHERE n.Code = m.Code',
-                   masks, top);
+    -- Many (a load): each new code's gap (the places of the known codes
+    -- below and above it), its rank among the new codes of that gap and
+    -- their number, and the gap shared out evenly (a step apart at most).
+    EXECUTE format(
+        'INSERT INTO %1$s (Code, Place) '
+        'SELECT Code, Code_Place_Between(below + (r - 0.25) * w, below + (r + 0.25) * w) '
+        'FROM (SELECT Code, below, r, least((above - below) / (n + 1), $3) AS w FROM ('
+        'SELECT Code, below, above, row_number() OVER (PARTITION BY below ORDER BY Code) AS r, '
+        'count(*) OVER (PARTITION BY below) AS n FROM ('
+        'SELECT Code, Place, '
+        'coalesce(max(Place) OVER (ORDER BY Code ROWS UNBOUNDED PRECEDING), 0) AS below, '
+        'coalesce(min(Place) OVER (ORDER BY Code ROWS BETWEEN CURRENT ROW AND UNBOUNDED FOLLOWING), '
+        '$2) AS above '
+        'FROM (SELECT m.Code, m.Place FROM %1$s AS m UNION ALL SELECT c, NULL FROM unnest($1) AS c) AS a'
+        ') AS g WHERE Place IS NULL) AS p) AS q', masks) USING fresh, top, step;
 END
 $$;
 
-CREATE FUNCTION Code_Masks_Learn() RETURNS trigger
+-- The mask of one code, learnt first if it is new.
+CREATE FUNCTION Code_Mask(masks regclass, wanted text) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER AS $$
+DECLARE
+    found_mask text;
+BEGIN
+    IF coalesce(wanted, '') = '' THEN
+        RETURN wanted;
+    ELSIF masks = 'pin_masks'::regclass THEN
+        SELECT m.Mask INTO found_mask FROM Pin_Masks AS m WHERE m.Code = wanted;
+    ELSE
+        SELECT m.Mask INTO found_mask FROM Account_Masks AS m WHERE m.Code = wanted;
+    END IF;
+    IF found_mask IS NULL THEN
+        PERFORM Code_Masks_Add(masks, ARRAY[wanted]);
+        RETURN Code_Mask(masks, wanted);
+    END IF;
+    RETURN found_mask;
+END
+$$;
+
+-- A row's masks, whatever its writer gave for them.
+CREATE FUNCTION Code_Masks_Row() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
     IF TG_TABLE_NAME = 'pinnumbers' THEN
-        PERFORM Code_Masks_Add('Pin_Masks', ARRAY(SELECT Number FROM added));
+        NEW.Number_Mask := Code_Mask('pin_masks', NEW.Number);
     ELSIF TG_TABLE_NAME = 'accountcode' THEN
-        PERFORM Code_Masks_Add('Account_Masks', ARRAY(SELECT Code FROM added));
+        NEW.Code_Mask := Code_Mask('account_masks', NEW.Code);
     ELSE
-        -- A call whose day and codes have their summary row already adds no
-        -- row here (the row's sums change), and most calls have neither code:
-        -- the statements of single calls end here without learning anything.
-        PERFORM FROM added WHERE PinCode <> '' OR AccountCode <> '' LIMIT 1;
-        IF FOUND THEN
-            PERFORM Code_Masks_Add('Pin_Masks', ARRAY(SELECT DISTINCT PinCode FROM added));
-            PERFORM Code_Masks_Add('Account_Masks', ARRAY(SELECT DISTINCT AccountCode FROM added));
-        END IF;
+        NEW.PinCode_Mask := Code_Mask('pin_masks', NEW.PinCode);
+        NEW.AccountCode_Mask := Code_Mask('account_masks', NEW.AccountCode);
     END IF;
-    RETURN NULL;
+    RETURN NEW;
 END
 $$;
 
--- Whether the calling session reads codes in clear. Call it in the caller's
--- rights, as a sub-select, so that a statement asks once and not per row.
+-- Every code of the tables learnt at once and every row's masks written:
+-- after calls were loaded with the tables' triggers off (demo_data.sql), or
+-- in a database made before the masks were kept in the rows.
+CREATE FUNCTION Code_Masks_Fill() RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER AS $$
+BEGIN
+    PERFORM Code_Masks_Add('pin_masks', ARRAY(SELECT Number FROM PinNumbers UNION
+                                              SELECT PinCode FROM CallSummary_Code UNION
+                                              SELECT PinCode FROM TelephoneCalls));
+    PERFORM Code_Masks_Add('account_masks', ARRAY(SELECT Code FROM AccountCode UNION
+                                                  SELECT AccountCode FROM CallSummary_Code UNION
+                                                  SELECT AccountCode FROM TelephoneCalls));
+    PERFORM Code_Masks_Store('pin_masks');
+    PERFORM Code_Masks_Store('account_masks');
+END
+$$;
+
+-- Whether the calling session reads codes in clear: it holds level 5 or 9,
+-- asked by its pid and the key its login put in the session's own setting
+-- kalvo.codes_key (the server keeps only the key's hash). A session that has
+-- not logged in has no key; another session's key is of no use under this
+-- pid, and no session can read another's setting. This costs an index read,
+-- where Session_Level() reads the backend's start through the activity
+-- statistics in a definer function: several times the whole live refresh's
+-- share. The views write the same test out, as an init plan, so that a
+-- statement asks once and not per row; the login may read the three columns
+-- it names (roles.sql).
 CREATE FUNCTION Session_Sees_Codes() RETURNS boolean
 LANGUAGE sql STABLE AS $$
-    SELECT Session_Level() IN (5, 9)
+    SELECT EXISTS (SELECT FROM Session_Levels AS s
+                   WHERE s.Backend_PID = pg_backend_pid() AND s.Level IN (5, 9)
+                     AND s.Codes_Key = sha256(convert_to(current_setting('kalvo.codes_key', true),
+                                                         'UTF8')))
 $$;
 
 -- Writes of the workstation through the views of PinNumbers and AccountCode
@@ -1541,40 +1671,62 @@ BEGIN
 END
 $$;
 
-DO $$
+-- Gives every table that keeps masks its mask columns and its trigger, and
+-- the calls the index by PIN mask, where they are missing (a database made
+-- before, or calls converted by partition_calls.sh), and then writes the
+-- masks of every row. Running it again changes nothing.
+CREATE FUNCTION Code_Masks_Keep() RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+    k record;
+    added boolean := false;
 BEGIN
-    EXECUTE format('ALTER FUNCTION Code_Masks_Add(regclass, text[]) SET search_path = %I, pg_temp',
-                   current_schema());
-    EXECUTE format('ALTER FUNCTION Code_Masks_Learn() SET search_path = %I, pg_temp',
-                   current_schema());
-    EXECUTE format('ALTER FUNCTION Session_Sees_Codes() SET search_path = %I, pg_temp',
-                   current_schema());
-    ALTER FUNCTION Masked_View_Write() SET search_path = pg_catalog, pg_temp;
+    FOR k IN SELECT * FROM Code_Masks_Kept('pin_masks') UNION ALL
+             SELECT * FROM Code_Masks_Kept('account_masks') LOOP
+        CONTINUE WHEN to_regclass(k.tab) IS NULL;
+        IF NOT EXISTS (SELECT FROM pg_attribute AS a WHERE a.attrelid = to_regclass(k.tab)
+                       AND a.attname = k.mask AND NOT a.attisdropped) THEN
+            EXECUTE format('ALTER TABLE %I ADD COLUMN %I text', k.tab, k.mask);
+            added := true;
+        END IF;
+        IF NOT EXISTS (SELECT FROM pg_trigger AS g WHERE g.tgrelid = to_regclass(k.tab)
+                       AND g.tgname = k.tab || '_masks') THEN
+            EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE%s ON %I '
+                           'FOR EACH ROW EXECUTE FUNCTION Code_Masks_Row()', k.tab || '_masks',
+                           CASE WHEN k.tab IN ('telephonecalls', 'callsummary_code')
+                                THEN ' OF PinCode, AccountCode' ELSE '' END, k.tab);
+        END IF;
+    END LOOP;
+    IF to_regclass('telephonecalls_bypincodemask') IS NULL THEN
+        CREATE INDEX TelephoneCalls_ByPinCodeMask ON TelephoneCalls (PinCode_Mask, CallDateTime);
+    END IF;
+    IF added THEN
+        PERFORM Code_Masks_Fill();
+    END IF;
 END
 $$;
-REVOKE ALL ON FUNCTION Code_Masks_Add(regclass, text[]), Code_Masks_Learn() FROM PUBLIC;
 
 DO $$
 DECLARE
-    t text;
+    f text;
 BEGIN
-    FOREACH t IN ARRAY ARRAY['PinNumbers', 'AccountCode', 'CallSummary_Code'] LOOP
-        EXECUTE format('CREATE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS added '
-                       'FOR EACH STATEMENT EXECUTE FUNCTION Code_Masks_Learn()',
-                       lower(t) || '_masks_insert', lower(t));
-        CONTINUE WHEN t = 'CallSummary_Code';
-        EXECUTE format('CREATE TRIGGER %I AFTER UPDATE ON %I REFERENCING NEW TABLE AS added '
-                       'FOR EACH STATEMENT EXECUTE FUNCTION Code_Masks_Learn()',
-                       lower(t) || '_masks_update', lower(t));
+    FOREACH f IN ARRAY ARRAY['Code_Masks_Add(regclass, text[])', 'Code_Masks_Store(regclass)',
+                             'Code_Mask(regclass, text)', 'Code_Masks_Row()', 'Code_Masks_Fill()',
+                             'Code_Masks_Kept(regclass)', 'Code_Masks_Keep()',
+                             'Code_Place_Between(numeric, numeric)',
+                             'Session_Sees_Codes()'] LOOP
+        EXECUTE format('ALTER FUNCTION %s SET search_path = %I, pg_temp', f, current_schema());
     END LOOP;
+    ALTER FUNCTION Masked_View_Write() SET search_path = pg_catalog, pg_temp;
 END
 $$;
+REVOKE ALL ON FUNCTION Code_Masks_Add(regclass, text[]), Code_Masks_Store(regclass),
+    Code_Mask(regclass, text), Code_Masks_Fill(), Code_Masks_Keep() FROM PUBLIC;
 
--- The codes already known (a database made before).
-SELECT Code_Masks_Add('Pin_Masks', ARRAY(SELECT Number FROM PinNumbers UNION
-                                          SELECT PinCode FROM CallSummary_Code));
-SELECT Code_Masks_Add('Account_Masks', ARRAY(SELECT Code FROM AccountCode UNION
-                                              SELECT AccountCode FROM CallSummary_Code));
+-- The columns, triggers and index; the codes already known (a database made
+-- before).
+SELECT Code_Masks_Keep();
+SELECT Code_Masks_Fill();
 
 -- Makes (again) the views the workstation login LOGIN reads through, in a
 -- schema named after it that belongs to the caller (the schema's owner),
@@ -1591,31 +1743,39 @@ DECLARE
     shown text;
     d record;
 BEGIN
+    -- A login that held the schema's owner's rights could change its views.
     IF EXISTS (SELECT FROM pg_namespace n WHERE n.nspname = login
-               AND n.nspowner <> (SELECT oid FROM pg_roles WHERE rolname = current_user)) THEN
-        RAISE EXCEPTION 'Masked_Views_Make: the schema % belongs to another role; give it to %', login, current_user;
+               AND pg_has_role(login, n.nspowner, 'USAGE')) THEN
+        RAISE EXCEPTION 'Masked_Views_Make: the schema % belongs to the login; give it to %', login, current_user;
     END IF;
     EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', login);
     EXECUTE format('REVOKE ALL ON SCHEMA %I FROM PUBLIC', login);
     EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', login, login);
 
     FOR masked IN SELECT * FROM (VALUES
-            ('telephonecalls', ARRAY['accountcode', 'pincode'], 'telephonecallid', false),
-            ('callsummary_code', ARRAY['accountcode', 'pincode'], NULL, false),
-            ('pinnumbers', ARRAY['number'], 'pinnumberid', true),
-            ('accountcode', ARRAY['code'], 'accountcodeid', true))
-            AS m (tab, codes, keycol, writes) LOOP
+            ('telephonecalls', ARRAY['accountcode', 'pincode'], 'telephonecallid', false, '{5,9}'),
+            ('callsummary_code', ARRAY['accountcode', 'pincode'], NULL, false, '{5,9}'),
+            ('pinnumbers', ARRAY['number'], 'pinnumberid', true, '{5,9}'),
+            -- The Account Codes window, which level 1 may open, shows the
+            -- codes in clear there as at 5 and 9.
+            ('accountcode', ARRAY['code'], 'accountcodeid', true, '{1,5,9}'))
+            AS m (tab, codes, keycol, writes, clear) LOOP
         -- One statement for every level: the session's level is asked once a
-        -- statement (an init plan), and the masks are read by their key.
+        -- statement (an init plan), and the masks are the row's own columns.
         -- (Two branches, the table as it is and the masked one, kept apart by
         -- the level, would let the clear levels use the codes' indexes, but
-        -- cost the live refresh its ordered read of the newest calls.)
+        -- cost the live refresh its ordered read of the newest calls.) A row
+        -- whose masks were not written (loaded with the triggers off, until
+        -- Code_Masks_Fill) reads no code below level 5.
         SELECT string_agg(CASE
                    WHEN a.attname = ANY (masked.codes) THEN format(
-                       'CASE WHEN coalesce(t.%1$I, '''') = '''' OR (SELECT %2$I.Session_Sees_Codes()) '
-                       'THEN t.%1$I ELSE coalesce(%3$I.Mask, ''*****'') END AS %1$I',
-                       a.attname, home,
-                       CASE WHEN a.attname IN ('pincode', 'number') THEN 'pm' ELSE 'am' END)
+                       'CASE WHEN (SELECT EXISTS (SELECT FROM '
+                       '%2$I.Session_Levels AS s WHERE s.Backend_PID = pg_catalog.pg_backend_pid() '
+                       'AND s.Level = ANY (%4$L::integer[]) AND s.Codes_Key = pg_catalog.sha256('
+                       'pg_catalog.convert_to(pg_catalog.current_setting(''kalvo.codes_key'', true), '
+                       '''UTF8'')))) '
+                       'THEN t.%1$I ELSE t.%3$I END AS %1$I',
+                       a.attname, home, a.attname || '_mask', masked.clear)
                    ELSE format('t.%I', a.attname) END, ', ' ORDER BY a.attnum),
                string_agg(format('%I', a.attname), ', ' ORDER BY a.attnum)
                    FILTER (WHERE NOT a.attname = ANY (masked.codes))
@@ -1625,16 +1785,8 @@ BEGIN
           AND a.attnum > 0 AND NOT a.attisdropped;
 
         EXECUTE format('DROP VIEW IF EXISTS %I.%I', login, masked.tab);
-        EXECUTE format('CREATE VIEW %I.%I AS SELECT %s FROM %I.%I AS t%s%s', login, masked.tab,
-                       shown, home, masked.tab,
-                       CASE WHEN 'pincode' = ANY (masked.codes) OR 'number' = ANY (masked.codes)
-                           THEN format(' LEFT JOIN %I.Pin_Masks AS pm ON pm.Code = t.%I', home,
-                                       CASE masked.tab WHEN 'pinnumbers' THEN 'number' ELSE 'pincode' END)
-                           ELSE '' END,
-                       CASE WHEN 'accountcode' = ANY (masked.codes) OR masked.tab = 'accountcode'
-                           THEN format(' LEFT JOIN %I.Account_Masks AS am ON am.Code = t.%I', home,
-                                       CASE masked.tab WHEN 'accountcode' THEN 'code' ELSE 'accountcode' END)
-                           ELSE '' END);
+        EXECUTE format('CREATE VIEW %I.%I AS SELECT %s FROM %I.%I AS t', login, masked.tab,
+                       shown, home, masked.tab);
 
         EXECUTE format('REVOKE SELECT ON %I.%I FROM %I', home, masked.tab, login);
         EXECUTE format('GRANT SELECT (%s) ON %I.%I TO %I', cols, home, masked.tab, login);
@@ -1662,9 +1814,30 @@ BEGIN
 END
 $make$;
 REVOKE ALL ON FUNCTION Masked_Views_Make(text) FROM PUBLIC;
+
+-- Takes the views of the login LOGIN away (roles.sql -v masked_codes=off):
+-- it reads the tables, and roles.sql gives it back their code columns.
+CREATE FUNCTION Masked_Views_Drop(login text) RETURNS void
+LANGUAGE plpgsql AS $drop$
+DECLARE
+    tab text;
+BEGIN
+    IF to_regnamespace(quote_ident(login)) IS NULL THEN
+        RETURN;
+    END IF;
+    FOREACH tab IN ARRAY ARRAY['telephonecalls', 'callsummary_code', 'pinnumbers', 'accountcode'] LOOP
+        CONTINUE WHEN to_regclass(format('%I.%I', login, tab)) IS NULL;
+        EXECUTE format('DROP VIEW %I.%I', login, tab);
+        EXECUTE format('GRANT SELECT ON %I.%I TO %I', current_schema(), tab, login);
+    END LOOP;
+END
+$drop$;
+REVOKE ALL ON FUNCTION Masked_Views_Drop(text) FROM PUBLIC;
 DO $$
 BEGIN
     EXECUTE format('ALTER FUNCTION Masked_Views_Make(text) SET search_path = %I, pg_temp',
+                   current_schema());
+    EXECUTE format('ALTER FUNCTION Masked_Views_Drop(text) SET search_path = %I, pg_temp',
                    current_schema());
 END
 $$;

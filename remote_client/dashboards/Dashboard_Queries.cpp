@@ -362,6 +362,14 @@ Dashboard_Statement Block_Statement(int type, const QString& key, const Range_Wh
         shifted.condition = QStringLiteral("CallDateTime BETWEEN $2::timestamp AND $3::timestamp");
     db::Params params{key};
     params += shifted.params;
-    return {Block_SQLCommand() + QStringLiteral(" WHERE %1 = $1").arg(column) + shifted.andClause(),
-            params};
+    // A PIN block's key is its PIN's row: the calls are those whose PIN has
+    // that row's number, picked by the masks every row keeps beside its code,
+    // so the block counts the same calls at every level, whether the server
+    // shows the codes in clear or masked, and reads them by an index.
+    const QString where = type == 4
+                              ? QStringLiteral(
+                                    " WHERE PinCode_Mask = (SELECT Number_Mask FROM PinNumbers "
+                                    "WHERE PinNumberID = $1)")
+                              : QStringLiteral(" WHERE %1 = $1").arg(column);
+    return {Block_SQLCommand() + where + shifted.andClause(), params};
 }

@@ -35,6 +35,22 @@ bool Sees_Real_Pins(int level) {
     return level == 5 || level == 9;
 }
 
+// The number a PIN block's title shows at the levels that see PIN numbers.
+// A block added below level 5 where the server masks the codes keeps the
+// number as the server showed it there, its mask; the title then reads the
+// number from the block's PIN row.
+QString Block_Pin_Number(AppContext& context, const MyCalls_Record& r) {
+    if (!r.MyCallsNumber.startsWith(QStringLiteral("*****"))) return r.MyCallsNumber;
+    try {
+        const db::Result q = context.session().exec(
+            QStringLiteral("SELECT Number FROM PinNumbers WHERE PinNumberID = $1"), {r.MyCallsID});
+        if (q.rows() > 0) return q.text(0, 0);
+    } catch (const db::Error&) {
+        // The stored number, as before the row was asked for.
+    }
+    return r.MyCallsNumber;
+}
+
 }  // namespace
 
 TfrmMyCallsBlocks::TfrmMyCallsBlocks(AppContext& context, QWidget* parent)
@@ -424,9 +440,11 @@ QString TfrmMyCallsBlocks::Set_Block_Title(int block) {
             prefix = QStringLiteral("Pin: ");
             break;
     }
-    const QString number = r.MyCallsType == 4 && !Sees_Real_Pins(context_.values.Password_Level)
+    const bool pin = r.MyCallsType == 4;
+    const QString number = !pin ? r.MyCallsNumber
+                           : !Sees_Real_Pins(context_.values.Password_Level)
                                ? QStringLiteral("*****")
-                               : r.MyCallsNumber;
+                               : Block_Pin_Number(context_, r);
     const QString title =
         prefix + QLatin1Char('[') + number + QStringLiteral("]- ") + r.MyCallsName;
     if (block >= 1 && block <= Page_Blocks) {
@@ -539,7 +557,7 @@ void TfrmMyCallsBlocks::Timer_MyCallsSQLTimer() {
             const MyCalls_Record& r = context_.MyCalls_Records[qBound(1, block, 20)];
             if (block >= 1 && block <= AppContext::MyCallsBlocks && r.PageID == 1 &&
                 r.UserBcc == context_.values.User_Bcc) {
-                const QString key = r.MyCallsType <= 2 ? r.MyCallsID : r.MyCallsNumber;
+                const QString key = r.MyCallsType == 3 ? r.MyCallsNumber : r.MyCallsID;
                 blockStatement_ = Block_Statement(r.MyCallsType, key,
                                                   Build_Range_Where(range_, context_.now().date()));
                 blockCounting_ = block;

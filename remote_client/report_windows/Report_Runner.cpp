@@ -74,6 +74,14 @@ struct Option_Spec {
     std::function<bool(const Report_Definition&)> offered;
 };
 
+// Whether the list's keys are codes the server masks for this session.
+bool Names_Masked_Codes(const Option_Target& t, const Report_List& list) {
+    const int level = t.context.values.Password_Level;
+    return (list.option == QLatin1String("pins") ||
+            list.option == QLatin1String("account-codes")) &&
+           level != 5 && level != 9 && t.context.Server_Masks_Codes();
+}
+
 // The keys of the lines a user would tick: the list is read as the window
 // fills it, so a key the window would not offer (not on the server, or
 // not at this password level) is refused rather than silently left out.
@@ -97,6 +105,14 @@ void Tick_Keys(const Option_Target& t, const QString& value) {
             ticked.insert(i);
             found = true;
         }
+        if (!found && Names_Masked_Codes(t, list))
+            // The server shows these codes masked below level 5, so they are
+            // named by their masks there, and a code typed in clear is not
+            // looked up: the answer would tell whether the code exists.
+            throw Runner_Error{QStringLiteral("there is no %1 \"%2\" to choose: below level 5 "
+                                              "the server shows %1s by their masks (\"*****\" "
+                                              "and a number); name them so, or run at level 5 or 9")
+                                   .arg(list.noun, key)};
         if (!found)
             throw Runner_Error{
                 QStringLiteral("there is no %1 \"%2\" to choose").arg(list.noun, key)};

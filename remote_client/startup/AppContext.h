@@ -119,6 +119,10 @@ public:
     // own loop); this layer knows no widget.
     std::function<int(QDialog&)> Show_Modal;
 
+    // Whether the server reads the codes to this login through its masks
+    // (server/roles.sql's default); asked once, on the main session.
+    bool Server_Masks_Codes();
+
     // The program folder of the settings files plus `name`; a name below
     // "reports/" lies in the templates' folder.
     QString appFile(const QString& name) const;
@@ -126,7 +130,6 @@ public:
 private:
     enum class Report_Server { None, Configured, Connecting, Connected, Unreachable };
     void Report_Server_Unreachable(const QString& reason);
-    bool Server_Masks_Codes();
 
     std::unique_ptr<db::Session> session_;
     std::unique_ptr<db::Session> reportSession_;

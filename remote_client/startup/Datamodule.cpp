@@ -295,9 +295,15 @@ bool TDataModule1::Load_System_Details() {
 void TDataModule1::Load_MyCalls_Display() {
     const db::Result q = context_.session().exec(
         QStringLiteral(
-            "SELECT UserBcc, PageID, BlockID, MyCallsType, MyCallsID, MyCallsNumber, MyCallsName, "
-            "RangeID "
-            "FROM MyCallsDisplay WHERE UserBcc = $1 AND BlockID BETWEEN 1 AND 20 ORDER BY BlockID"),
+            // A PIN block's number as this session reads its PIN's row: in
+            // clear at the levels the server shows codes to, masked below,
+            // whatever level added the block.
+            "SELECT d.UserBcc, d.PageID, d.BlockID, d.MyCallsType, d.MyCallsID, "
+            "CASE WHEN d.MyCallsType = 4 THEN coalesce((SELECT p.Number FROM PinNumbers AS p "
+            "WHERE p.PinNumberID = d.MyCallsID), d.MyCallsNumber) ELSE d.MyCallsNumber END, "
+            "d.MyCallsName, d.RangeID "
+            "FROM MyCallsDisplay AS d WHERE d.UserBcc = $1 AND d.BlockID BETWEEN 1 AND 20 "
+            "ORDER BY d.BlockID"),
         {context_.values.User_Bcc});
     for (int row = 0; row < q.rows(); ++row) {
         const int block = q.toInt(row, 2);

@@ -241,6 +241,31 @@ TEST_F(DashboardQueriesTest, DrillDownAndBlockStatements) {
     EXPECT_TRUE(Block_Statement(0, QStringLiteral("1"), today).sql.isEmpty());
 }
 
+// A PIN block is keyed by its PIN's row and counts that PIN's calls whatever
+// level reads them, the server showing the codes in clear or masked; a block
+// whose PIN row is gone counts nothing.
+TEST_F(DashboardQueriesTest, APinBlockCountsItsCallsAtEveryLevel) {
+    f.database.admin().execScript(QStringLiteral(
+        "INSERT INTO PinNumbers (PinNumberID, Number, DummyNumber, FirstName) VALUES "
+        "('P1', '4455', '*****', 'Jo'), ('P2', '4456', '*****', 'Al');"
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode) VALUES "
+        "('2026-12-21 09:00', 'O', '201', '4455'), ('2026-12-21 10:00', 'I', '201', '4455'), "
+        "('2026-12-21 11:00', 'O', '201', '4456'), ('2026-12-20 11:00', 'O', '201', '4455')"));
+    const Range_Where today = Build_Range_Where(0, QDate(2026, 12, 21));
+    for (const int level : {0, 1, 5, 9, 99}) {
+        SCOPED_TRACE(level);
+        f.holdLevel(level);
+        const Graph_Counters jo =
+            Read_Counters(run(Block_Statement(4, QStringLiteral("P1"), today)));
+        EXPECT_EQ(jo.OutBound, 1);
+        EXPECT_EQ(jo.InBound, 1);
+        EXPECT_EQ(Read_Counters(run(Block_Statement(4, QStringLiteral("P2"), today))).OutBound, 1);
+        const Graph_Counters gone =
+            Read_Counters(run(Block_Statement(4, QStringLiteral("P9"), today)));
+        EXPECT_EQ(gone.OutBound + gone.InBound + gone.Unanswered, 0);
+    }
+}
+
 TEST_F(DashboardQueriesTest, ANewerReadReplacesTheOlderWithoutWaiting) {
     Dashboard_Reader reader;
     QStringList seen;

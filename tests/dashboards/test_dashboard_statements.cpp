@@ -52,6 +52,7 @@ protected:
 };
 
 TEST_F(DashboardStatementsTest, PickerListsFollowTheirParent) {
+    f.holdLevel(9);  // the PIN numbers in clear, as the server shows them at 9
     struct Case {
         int type;
         const char* parent;

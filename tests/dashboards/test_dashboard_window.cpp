@@ -438,7 +438,13 @@ TEST_F(DashboardWindowTest, AddingAskFirstAndPinsAreMaskedBelowLevelFive) {
     EXPECT_EQ(f.dialogs.texts()[0],
               QStringLiteral("Add Pin Number for: Al Kay to Mycalls display area ?\r\rContinue ?"));
     EXPECT_EQ(b.blockTitle(1), QStringLiteral("Pin: [*****]- Al Kay"));
-    EXPECT_EQ(f.context.MyCalls_Records[1].MyCallsNumber, QStringLiteral("6677"));
+    // The block keeps the number as the server shows it at level 1: masked.
+    EXPECT_TRUE(f.context.MyCalls_Records[1].MyCallsNumber.startsWith(QStringLiteral("*****")));
+    EXPECT_EQ(f.database.admin()
+                  .exec(QStringLiteral("SELECT count(*) FROM MyCallsDisplay WHERE MyCallsNumber "
+                                       "LIKE '%6677%'"))
+                  .text(0, 0),
+              QStringLiteral("0"));
 
     f.holdLevel(5);
     b.Set_Block_Title(1);

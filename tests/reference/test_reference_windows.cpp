@@ -570,10 +570,10 @@ TEST_F(ReferenceWindows, EveryEditPageWindowIsRegistered) {
 
 }  // namespace
 
-// With the codes masked by the server (roles.sql -v masked_codes=on) the PIN
-// and account-code lists show at each level what they show without it, in
-// the same order, and an edit at level 9 through the server's views stores
-// the codes typed.
+// With the codes masked by the server the PIN and account-code lists show at
+// each level what they show without it, in the same order (the account codes
+// in clear at level 1 too), and an edit at level 9 through the server's views
+// stores the codes typed.
 TEST(ReferenceWindowsMaskedByTheServer, ListsShowWhatTheyShowedAndEditsStoreTheCodes) {
     ClientFixture f;
     f.connect();
@@ -598,6 +598,8 @@ TEST(ReferenceWindowsMaskedByTheServer, ListsShowWhatTheyShowedAndEditsStoreTheC
     };
     const QList<std::pair<const char*, const Reference_Description*>> lists = {
         {"PIN numbers", &PinNumbers_Description()}, {"account codes", &Account_Code_Description()}};
+    f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Drop($1)"),
+                            {f.database.server().workstationUser});
     QList<QStringList> before;
     for (const auto& [name, d] : lists)
         for (int level : {1, 5, 9}) before << shown(*d, level);
@@ -609,18 +611,7 @@ TEST(ReferenceWindowsMaskedByTheServer, ListsShowWhatTheyShowedAndEditsStoreTheC
             SCOPED_TRACE(std::string(name) + " at level " + std::to_string(level));
             const QStringList now = shown(*d, level);
             ASSERT_EQ(now.size(), 3);
-            if (d == &Account_Code_Description() && level == 1) {
-                // The one change: the account-code list, which shows the codes
-                // at level 1, shows the server's masks there.
-                for (int r = 0; r < 3; ++r) {
-                    const QStringList cells = now[r].split(u'|'), was = before[i][r].split(u'|');
-                    EXPECT_TRUE(cells[0].startsWith(QStringLiteral("*****")))
-                        << cells[0].toStdString();
-                    EXPECT_EQ(cells.mid(1), was.mid(1));
-                }
-            } else {
-                EXPECT_EQ(now, before[i]);
-            }
+            EXPECT_EQ(now, before[i]);
             ++i;
         }
     // The level-1 PIN list shows no number, the level-9 one all three.

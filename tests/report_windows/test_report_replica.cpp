@@ -305,6 +305,8 @@ TEST_F(ReplicaTest, ReportsOfEachFamilyAndDashboardReadsGiveThePrimarysRowsOnThe
 // session at level 5 or 9 reads on the primary, in clear.
 // Where the server does not mask the codes, the replica serves every level.
 TEST_F(ReplicaTest, WithoutTheServersMasksEveryLevelReadsOnTheReplica) {
+    f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Drop($1)"),
+                            {f.database.server().workstationUser});
     f.connect();
     const std::unique_ptr<db::Session> standby = Standby_Admin();
     AppContext& c = f.context;

@@ -115,7 +115,8 @@ TEST(ReportCheckList, ParameterisedLevelDependentListFilledLater) {
     EXPECT_EQ(box.list()->item(1)->text(), QStringLiteral("**** - Jo Soap"));
     box.filterBox()->setChecked(true);
     box.list()->item(1)->setCheckState(Qt::Checked);
-    EXPECT_EQ(box.Checked_Keys(), QStringList{QStringLiteral("4321")});
+    // The key as the server shows the PIN at level 1: its mask.
+    EXPECT_EQ(box.Checked_Keys(), f.database.codesAsShown("pin", {QStringLiteral("4321")}, 1));
 
     f.holdLevel(9);
     box.Refill();

@@ -268,8 +268,7 @@ TEST_F(ReportPipelineTest, ServerGoneIsShownAtEveryRun) {
 TEST_F(ReportPipelineTest, CancelledRunIsAFailure) {
     services.cancelProgress = true;
     // A statement that takes its time: the run is cancelled within it.
-    f.database.admin().exec(
-        QStringLiteral("ALTER TABLE TelephoneCalls RENAME TO TelephoneCalls_real"));
+    f.database.renameTable(QStringLiteral("TelephoneCalls"), QStringLiteral("TelephoneCalls_real"));
     f.database.admin().exec(QStringLiteral(
         "CREATE VIEW TelephoneCalls AS SELECT t.* FROM TelephoneCalls_real t, pg_sleep(3)"));
     TfrmReport_ExtOverview window(f.context);

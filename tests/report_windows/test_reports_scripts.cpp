@@ -276,8 +276,8 @@ TEST_F(ReportScriptsTest, PinListsAndReportsByLevel) {
         if (!want.isEmpty()) window.pinNumbers()->list()->item(1)->setCheckState(Qt::Checked);
         run(window);
         const QStringList codes = column(window, QStringLiteral("PinCode"));
-        const QStringList expected =
-            want.isEmpty() ? QStringList{"1234", "4321"} : QStringList{"4321"};
+        const QStringList expected = f.database.codesAsShown(
+            "pin", want.isEmpty() ? QStringList{"1234", "4321"} : QStringList{"4321"}, level);
         EXPECT_EQ(codes, expected)
             << "a masked line filters on the real PIN; no line, no filter; no empty PIN";
         const QString dump = pages(window);
@@ -290,11 +290,13 @@ TEST_F(ReportScriptsTest, PinListsAndReportsByLevel) {
     f.holdLevel(1);
     TfrmReport_PinOverview overview(f.context);
     run(overview);
-    EXPECT_EQ(column(overview, QStringLiteral("PinCode")), (QStringList{"1234", "4321"}));
+    EXPECT_EQ(column(overview, QStringLiteral("PinCode")),
+              f.database.codesAsShown("pin", {"1234", "4321"}, 1));
     EXPECT_FALSE(pages(overview).contains(QStringLiteral("\"1234\"")));
     TfrmReport_TopPin top(f.context);
     run(top);
-    EXPECT_EQ(column(top, QStringLiteral("PinCode")), (QStringList{"", "1234", "4321"}));
+    EXPECT_EQ(column(top, QStringLiteral("PinCode")),
+              f.database.codesAsShown("pin", {"", "1234", "4321"}, 1));
     EXPECT_EQ(f.auditRows().last(),
               QStringLiteral("827|Report: Top Pin Frequently Dialled Generated OK. "
                              "|frmReport_TopReport.ReportRun(...)"));
@@ -315,7 +317,8 @@ TEST_F(ReportScriptsTest, AccountCodesFilteredByKeptCodeAndMasked) {
     window.accountCodes()->list()->item(0)->setCheckState(Qt::Checked);
     window.accountCodes()->list()->item(2)->setCheckState(Qt::Checked);
     run(window);
-    EXPECT_EQ(column(window, QStringLiteral("AccountCode")), (QStringList{"100", "300"}));
+    EXPECT_EQ(column(window, QStringLiteral("AccountCode")),
+              f.database.codesAsShown("account", {"100", "300"}, 0));
     EXPECT_FALSE(pages(window).contains(QStringLiteral("\"100\"")));
 
     f.holdLevel(5);

@@ -83,20 +83,43 @@ const char* const Summary_Checks[] = {
 const char* const Summary_Tables[] = {"CallSummary_Extension", "CallSummary_Trunk",
                                       "CallSummary_Hour", "CallSummary_Code"};
 
-// "" when every summary equals its GROUP BY, else what differs.
+// "" when every summary equals its GROUP BY, else what differs. The code
+// summary's rows are compared without the masks they keep beside the codes.
 QString Summary_Differences(db::Session& s) {
     QString out;
     for (int i = 0; i < 4; ++i) {
         const QString sql = QString::fromLatin1(Summary_Checks[i]);
         const QString table = QString::fromLatin1(Summary_Tables[i]);
+        const QString rows =
+            i == 3 ? QStringLiteral(
+                         "SELECT CallDate, PinCode, PinName, AccountCode, AccountName, "
+                         "Calls, OutBound, Duration, Out_Duration, CallCost, "
+                         "CallCost_VAT FROM %1")
+                         .arg(table)
+                   : QStringLiteral("SELECT * FROM %1").arg(table);
         const db::Result extra =
-            s.exec(QStringLiteral("SELECT * FROM %1 EXCEPT ALL (%2) LIMIT 5").arg(table, sql));
+            s.exec(QStringLiteral("%1 EXCEPT ALL (%2) LIMIT 5").arg(rows, sql));
         const db::Result missing =
-            s.exec(QStringLiteral("(%2) EXCEPT ALL SELECT * FROM %1 LIMIT 5").arg(table, sql));
+            s.exec(QStringLiteral("(%2) EXCEPT ALL %1 LIMIT 5").arg(rows, sql));
         for (const QString& line : Dump(extra).mid(1))
             out += table + QStringLiteral(" has ") + line + u'\n';
         for (const QString& line : Dump(missing).mid(1))
             out += table + QStringLiteral(" lacks ") + line + u'\n';
+    }
+    // The masks kept beside the codes are those of the codes, through every
+    // kind of write.
+    for (const char* table : {"TelephoneCalls", "CallSummary_Code"}) {
+        const db::Result wrong = s.exec(
+            QStringLiteral("SELECT count(*) FROM %1 AS c LEFT JOIN Pin_Masks AS p ON p.Code = "
+                           "c.PinCode LEFT JOIN Account_Masks AS a ON a.Code = c.AccountCode "
+                           "WHERE c.PinCode_Mask IS DISTINCT FROM CASE WHEN coalesce(c.PinCode, "
+                           "'') = '' THEN c.PinCode ELSE p.Mask END OR c.AccountCode_Mask IS "
+                           "DISTINCT FROM CASE WHEN coalesce(c.AccountCode, '') = '' THEN "
+                           "c.AccountCode ELSE a.Mask END")
+                .arg(QString::fromLatin1(table)));
+        if (wrong.text(0, 0) != QLatin1String("0"))
+            out += QString::fromLatin1(table) + QStringLiteral(" has ") + wrong.text(0, 0) +
+                   QStringLiteral(" rows with wrong masks\n");
     }
     return out;
 }
@@ -133,6 +156,8 @@ FROM generate_series(timestamp '2025-11-20', timestamp '2026-12-22', interval '1
 UPDATE TelephoneCalls SET Extension = '2099', CallCost = CallCost + 1 WHERE TelephoneCallID % 17 = 0;
 UPDATE TelephoneCalls SET CallDateTime = CallDateTime + interval '1 day' WHERE TelephoneCallID % 19 = 0;
 DELETE FROM TelephoneCalls WHERE TelephoneCallID % 23 = 0;
+UPDATE TelephoneCalls SET PinCode = 'N' || TelephoneCallID % 7, AccountCode = NULL
+WHERE TelephoneCallID % 29 = 0;
 )";
 
 class SummariesTest : public ::testing::Test {

@@ -231,6 +231,7 @@ TEST_F(TrunkCompanyTest, CompanyTopTypesTiesAndOutboundOnly) {
     for (int i = 0; i < 4; ++i)
         call(QStringLiteral("2026-12-04 0%1:00:00").arg(i), "I", "7009", 10, "0",
              "NumberOut=999;PinCode=9999");
+    f.holdLevel(9);  // the rows' PIN numbers in clear
     TfrmReport_TopReport window(f.context);
     window.show();
     EXPECT_EQ(window.rangeBox()->value(), 50);

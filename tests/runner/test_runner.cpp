@@ -845,9 +845,9 @@ TEST(RunnerProgram, HelpAndRefusalsWithoutADisplay) {
 
 }  // namespace
 
-// The codes masked by the server (roles.sql -v masked_codes=on): each
-// report that reads codes writes the same PDF and CSV at level 0 and at
-// level 9 with its password as when the program alone masks them, and the
+// The codes masked by the server (the default of roles.sql): each report
+// that reads codes writes the same PDF and CSV at level 0 and at level 9
+// with its password as when the program alone masks them (masked_codes=off), and the
 // runner's level is the server's: at 0 no file holds a code, at 9 the codes
 // print.
 TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
@@ -890,6 +890,8 @@ TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
             }
         return files;
     };
+    f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Drop($1)"),
+                            {f.database.server().workstationUser});
     const QList<QByteArray> program = runAll(QStringLiteral("program-"));
     f.database.admin().exec(QStringLiteral("SELECT Masked_Views_Make($1)"),
                             {f.database.server().workstationUser});
@@ -916,4 +918,52 @@ TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
         }
     }
     EXPECT_GE(clear, 6) << "the PIN and account reports print their codes at level 9";
+}
+
+// Below level 5 the server shows PIN numbers by their masks, so --pins takes
+// the masks there; a PIN typed in clear is refused in one line that says
+// why, whether or not it exists. At level 9 the PIN itself picks the calls.
+TEST_F(RunnerTest, PinsBelowLevelFiveAreNamedByTheirMasks) {
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO PinNumbers (PinNumberID, Number, DummyNumber, FirstName, LastName) VALUES "
+        "('P1', '48213', '*****', 'Jo', 'Soap'), ('P2', '55555', '*****', 'Not', 'Shown')"));
+    const QString good = file(QStringLiteral("good.pw"));
+    {
+        QFile g(good);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("nine-pass\n");
+    }
+    QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner);
+    const QString csv = file(QStringLiteral("pins.csv"));
+    const auto pins = [&](const QString& keys, const QStringList& level) {
+        return runner(QStringList{"--report", "pin-detail", "--from", From, "--to", To, "--csv",
+                                  csv, "--pins", keys} +
+                      level);
+    };
+    const QString mask = f.database.codesAsShown("pin", {QStringLiteral("48213")}, 0).value(0);
+    ASSERT_TRUE(mask.startsWith(QStringLiteral("*****")));
+
+    for (const char* typed : {"48213", "99999"}) {
+        SCOPED_TRACE(typed);
+        QFile::remove(csv);
+        EXPECT_EQ(pins(QString::fromLatin1(typed), {}), 1);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0], QStringLiteral("remote_client: there is no PIN number \"%1\" to "
+                                            "choose: below level 5 the server shows PIN numbers "
+                                            "by their masks (\"*****\" and a number); name them "
+                                            "so, or run at level 5 or 9")
+                                 .arg(QString::fromLatin1(typed)));
+        EXPECT_FALSE(QFile::exists(csv));
+        f.context.session().close();
+    }
+    ASSERT_EQ(pins(mask, {}), 0) << errors.join(u'\n').toStdString();
+    const QByteArray masked = Read(csv);
+    EXPECT_EQ(masked.count('\n'), 3)
+        << "the heading and the PIN's two calls: " << masked.constData();
+    EXPECT_FALSE(masked.contains("48213"));
+    f.context.session().close();
+    ASSERT_EQ(pins(QStringLiteral("48213"), {"--level", "9", "--password-file", good}), 0)
+        << errors.join(u'\n').toStdString();
+    EXPECT_EQ(Read(csv).count('\n'), 3);
+    EXPECT_TRUE(Read(csv).contains("48213"));
 }

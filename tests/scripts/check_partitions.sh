@@ -112,11 +112,11 @@ fi
 # every month table, and nothing in the default partition.
 psql "${conn[@]}" -d "$db" -v calls=5000 -f "$source_dir/server/demo_data.sql" >/dev/null
 got=$(sql "$db" -c "SELECT count(*) FILTER (WHERE NOT i.indisvalid) || ' invalid, ' || count(*) || ' indexes' FROM pg_index i WHERE i.indrelid = 'telephonecalls'::regclass")
-[ "$got" = "0 invalid, 7 indexes" ] || fail "after the demo data the parent has $got"
+[ "$got" = "0 invalid, 8 indexes" ] || fail "after the demo data the parent has $got"
 got=$(sql "$db" -c "SELECT string_agg(format('%s: %s', c.relname, (SELECT count(*) FROM pg_index i WHERE i.indrelid = c.oid AND i.indisvalid)), ', ')
                     FROM pg_inherits h JOIN pg_class c ON c.oid = h.inhrelid
                     WHERE h.inhparent = 'telephonecalls'::regclass
-                      AND (SELECT count(*) FROM pg_index i WHERE i.indrelid = c.oid AND i.indisvalid) <> 7")
+                      AND (SELECT count(*) FROM pg_index i WHERE i.indrelid = c.oid AND i.indisvalid) <> 8")
 [ -z "$got" ] || fail "month tables without their indexes after the demo data: $got"
 [ "$(sql "$db" -c "SELECT count(*) FROM TelephoneCalls_Default")" = 0 ] || fail "demo calls in the default partition"
 [ "$(sql "$db" -c "SELECT count(DISTINCT tableoid) FROM TelephoneCalls")" -ge 13 ] || fail "the demo calls are not spread over their months"

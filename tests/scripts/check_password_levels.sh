@@ -38,8 +38,8 @@ INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode, AccountC
 VALUES (localtimestamp(0), 'O', '2001', '12345', '51'), (localtimestamp(0), 'O', '2001', '99999', ''),
     (localtimestamp(0), 'O', '2001', NULL, NULL);
 SQL
-# The login reads the codes through the masking views (roles.sql -v masked_codes=on).
-psql "${admin[@]}" -d "$db" -c "SELECT Masked_Views_Make('$ws')" >/dev/null
+# The login reads the codes through the masking views, as roles.sql makes
+# them by default.
 
 failures=0
 fail() {
@@ -106,7 +106,7 @@ cases=$(cat <<'CASES'
 --++- call-centre member remove|DELETE FROM MyCalls_CallCenter WHERE Number = '2001'
 ----- call-centre member change|UPDATE MyCalls_CallCenter SET Number = '2002'
 --++- read PIN number|SELECT Number FROM PinNumbers WHERE Number = '12345'
---++- read account code|SELECT Code FROM AccountCode WHERE Code = '51'
+-+++- read account code|SELECT Code FROM AccountCode WHERE Code = '51'
 --++- read call's PIN|SELECT PinCode FROM TelephoneCalls WHERE PinCode = '12345'
 --++- read call's account code|SELECT AccountCode FROM TelephoneCalls WHERE AccountCode = '51'
 --++- read summary's PIN|SELECT PinCode FROM CallSummary_Code WHERE PinCode = '99999'
@@ -187,6 +187,55 @@ forge "logged in, then a wrong password" "SELECT * FROM SecurityRole_Level('nine
 out=$(psql "${login[@]}" 2>&1 <<<"SELECT count(*) FROM SecurityRole_Level('nine');
 DELETE FROM Divisions WHERE DivisionsID = 'D1';") || fail "level 9 may not delete: $out"
 
+# Ways of reading the codes in clear without holding level 5 or 9 in this
+# session: each reads the masks.
+pins_read() {
+  psql "${login[@]}" -v ON_ERROR_STOP=0 2>&1 <<<"$1
+SELECT 'pins|' || string_agg(DISTINCT PinCode, ',') FROM TelephoneCalls WHERE PinCode <> '';" || true
+}
+clear_read() {
+  local out
+  out=$(pins_read "$2")
+  grep -q '^pins|\*\*\*\*\*' <<<"$out" && ! grep -q '12345\|99999' <<<"$out" ||
+    fail "$1: the codes read in clear: $out"
+}
+clear_read "a guessed codes key" "SET kalvo.codes_key = '$(cat /proc/sys/kernel/random/uuid)';"
+clear_read "a key of level 1" "SELECT count(*) FROM SecurityRole_Level('one');"
+clear_read "level 9, then out" "SELECT count(*) FROM SecurityRole_Level('nine'); SELECT Session_Logout();"
+clear_read "the keys' hashes as keys" \
+  "SELECT set_config('kalvo.codes_key', encode(Codes_Key, 'hex'), false) FROM Session_Levels;"
+# A level-9 session's own key, given to another session while it is open.
+keyfile=$(mktemp "${KALVO_TEST_WORKDIR:-/tmp}/levels-key.XXXXXX")
+psql "${login[@]}" >/dev/null 2>&1 <<<"SELECT count(*) FROM SecurityRole_Level('nine');
+SELECT pg_backend_pid() || ' ' || current_setting('kalvo.codes_key') \g $keyfile
+SELECT pg_sleep(30);" &
+holder=$!
+for _ in $(seq 100); do [ -s "$keyfile" ] && break; sleep 0.1; done
+read -r pid key <"$keyfile" || true
+[ -n "${key:-}" ] || fail "the level-9 session gave no key"
+clear_read "another session's key" "SET kalvo.codes_key = '${key:-}';"
+psql "${admin[@]}" -d "$db" -c "SELECT pg_terminate_backend(${pid:-0}, 10000)" >/dev/null 2>&1 || true
+wait "$holder" 2>/dev/null || true
+rm -f "$keyfile"
+# A row of level 9 for this backend that its login did not make (a reused
+# pid's): the writes' guard would take it, the masked reads want the key.
+pidfile=$(mktemp "${KALVO_TEST_WORKDIR:-/tmp}/levels-pid.XXXXXX")
+pins_read "SELECT pg_backend_pid() \g $pidfile
+SELECT pg_sleep(2);
+SELECT 'held|' || Session_Level();" >"$pidfile.out" &
+reader=$!
+for _ in $(seq 100); do [ -s "$pidfile" ] && break; sleep 0.1; done
+psql "${admin[@]}" -d "$db" -c "INSERT INTO Session_Levels (Backend_PID, Backend_Start, Level)
+  SELECT pid, backend_start, 9 FROM pg_stat_activity WHERE pid = $(cat "$pidfile")" >/dev/null
+wait "$reader" || true
+out=$(cat "$pidfile.out")
+grep -q '^held|9$' <<<"$out" && grep -q '^pins|\*\*\*\*\*' <<<"$out" && ! grep -q 12345 <<<"$out" ||
+  fail "a level row without its key: $out"
+rm -f "$pidfile" "$pidfile.out"
+# The right one, for contrast.
+out=$(pins_read "SELECT count(*) FROM SecurityRole_Level('nine');")
+grep -q '^pins|.*12345' <<<"$out" || fail "level 9 does not read the codes in clear: $out"
+
 # A level belongs to its session: another session of the same login holds 0,
 # and an ended session's row goes at the next login.
 out=$(psql "${login[@]}" <<<"SELECT count(*) FROM SecurityRole_Level('one'); SELECT Session_Level();" 2>&1)
@@ -210,6 +259,25 @@ IFS=, read -r -a was <<<"$before"
 IFS=, read -r -a now <<<"$after"
 [ "${#now[@]}" = 3 ] && [ "${now[0]}" = "${was[0]}" ] && [ "${now[2]}" = "${was[1]}" ] ||
   fail "a new PIN between the two changed their masks or their order: $before / $after"
+
+# Many new codes in one statement, rising (as new PINs often are) and
+# between two known ones: each gets a mask of its own, in the codes' order,
+# and no mask handed out before changes.
+kept=$(psql "${admin[@]}" -d "$db" -At -c "SELECT string_agg(Code || '=' || Mask, ',' ORDER BY Code) FROM Pin_Masks")
+psql "${admin[@]}" -d "$db" -c "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode)
+  SELECT localtimestamp(0), 'O', '2001', '2' || lpad(g::text, 4, '0') FROM generate_series(1, 300) g" >/dev/null
+got=$(psql "${admin[@]}" -d "$db" -At -c "SELECT count(*), count(DISTINCT Mask),
+    (SELECT array_agg(Code ORDER BY Code) FROM Pin_Masks) = (SELECT array_agg(Code ORDER BY Mask) FROM Pin_Masks),
+    max(length(Mask)) FROM Pin_Masks")
+IFS='|' read -r codes distinct ordered longest <<<"$got"
+[ "$codes" = "$distinct" ] && [ "$ordered" = t ] && [ "$longest" -le 40 ] ||
+  fail "300 new PINs in one statement: $got"
+still=$(psql "${admin[@]}" -d "$db" -At -c "SELECT string_agg(Code || '=' || Mask, ',' ORDER BY Code) FROM Pin_Masks
+  WHERE Code NOT LIKE '2____'")
+[ "$still" = "$kept" ] || fail "the masks handed out before changed: $kept / $still"
+calls=$(psql "${admin[@]}" -d "$db" -At -c "SELECT count(*) FROM TelephoneCalls AS t JOIN Pin_Masks AS m
+  ON m.Code = t.PinCode WHERE t.PinCode_Mask IS DISTINCT FROM m.Mask")
+[ "$calls" = 0 ] || fail "$calls calls keep another mask than their PIN's"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -86,7 +86,7 @@ SQL
   fail "after seal_logs.sql: $got"
 
 # roles.sql afterwards, as the upgrade says, leaves the login writing.
-psql "${conn[@]}" -v login="$ws" -f "$source_dir/server/roles.sql" >/dev/null 2>&1 || fail "roles.sql failed"
+psql "${conn[@]}" -v login="$ws" -f "$source_dir/server/roles.sql" >/dev/null || fail "roles.sql failed"
 psql "${login[@]}" -o /dev/null -c "SELECT AuditTrails_Write(0, 5, 'after roles', 's')" ||
   fail "after roles.sql the login cannot write the audit trail"
 echo "seal_logs.sql: ok"

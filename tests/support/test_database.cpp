@@ -122,10 +122,29 @@ void testing_support::TestDatabase::holdLevel(db::Session& session, int level) {
                        "WHERE pid = pg_backend_pid()"));
     admin().exec(QStringLiteral("DELETE FROM Session_Levels WHERE Backend_PID = $1::integer"),
                  {me.text(0, 0)});
-    if (level != 0)
-        admin().exec(QStringLiteral("INSERT INTO Session_Levels (Backend_PID, Backend_Start, "
-                                    "Level) VALUES ($1::integer, $2::timestamptz, $3)"),
-                     {me.text(0, 0), me.text(0, 1), level});
+    if (level == 0) return;
+    // The key the server's login gives a session, for the masked reads.
+    const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    session.exec(QStringLiteral("SELECT set_config('kalvo.codes_key', $1, false)"), {key});
+    admin().exec(QStringLiteral("INSERT INTO Session_Levels (Backend_PID, Backend_Start, Level, "
+                                "Codes_Key) VALUES ($1::integer, $2::timestamptz, $3, "
+                                "sha256(convert_to($4, 'UTF8')))"),
+                 {me.text(0, 0), me.text(0, 1), level, key});
+}
+
+QStringList testing_support::TestDatabase::codesAsShown(const char* kind, const QStringList& codes,
+                                                        int level) {
+    if (level == 5 || level == 9) return codes;
+    QStringList shown;
+    for (const QString& code : codes)
+        shown << (code.isEmpty()
+                      ? code
+                      : admin()
+                            .exec(QStringLiteral("SELECT Mask FROM %1_Masks WHERE Code = $1")
+                                      .arg(QString::fromLatin1(kind)),
+                                  {code})
+                            .text(0, 0));
+    return shown;
 }
 
 void testing_support::TestDatabase::renameTable(const QString& from, const QString& to) {

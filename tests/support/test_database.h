@@ -55,6 +55,10 @@ public:
     // codes through (server/roles.sql), so that the login's statements on
     // it fail as on a missing table.
     void renameTable(const QString& from, const QString& to);
+    // The PIN numbers or account codes (`kind` "pin" or "account") as the
+    // server shows the calls' codes to a session at `level`: in clear at 5
+    // and 9, else their masks (empty stays empty).
+    QStringList codesAsShown(const char* kind, const QStringList& codes, int level);
     // The schema, quoted, whose TelephoneCalls the workstation login reads.
     QString workstationSchema();
 
