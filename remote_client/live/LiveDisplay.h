@@ -32,6 +32,7 @@ public:
 
     // Reads the `count` newest calls (a count below 0 reads none).
     void Populate_Live_Data_SQL(int count) override;
+    void New_Calls(int count) override;
     void Apply_LiveDisplay_Columns() override;
     void Apply_Code_Masking() override;
 
