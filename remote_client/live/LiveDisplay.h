@@ -15,7 +15,9 @@ class AsyncQuery;
 }
 
 // The live display panel: the newest calls, as many as fit, embedded in the
-// main window's dashboard area and refreshed by its 5-second timer.
+// main window's dashboard area and refreshed by its timer: every 5 seconds,
+// or, where the server tells of new calls, on each notice (New_Calls) with
+// a slow timer as a safety net.
 //
 // Each refresh reads in the background and replaces the rows in place; a
 // refresh asked for while one is still running is not started (a different
