@@ -93,6 +93,11 @@ bool Measuring(Clock::time_point t) {
 constexpr int Refresh_Ms = 5000;
 constexpr int Safety_Ms = 60000;
 constexpr int Rows = 33;  // the rows of a panel on a 1400 x 900 screen
+// Each workstation is a machine of its own; here they share a few threads,
+// enough that one's rows do not wait long behind another's.
+const int Threads = qEnvironmentVariableIntValue("BENCH_FLEET_THREADS") > 0
+                        ? qEnvironmentVariableIntValue("BENCH_FLEET_THREADS")
+                        : 16;
 
 class Desk : public QObject {
 public:
@@ -255,7 +260,7 @@ int main(int argc, char** argv) {
     options.user = QStringLiteral("kalvo_ws");
 
     // The workstations, spread over threads with an event loop each.
-    const int threadCount = std::max(1, std::min(n, 8));
+    const int threadCount = std::max(1, std::min(n, Threads));
     std::vector<std::unique_ptr<QThread>> threads;
     std::vector<std::unique_ptr<QObject>> homes;  // an object of each thread, to run there
     std::vector<Figures> figures(threadCount);

@@ -18,7 +18,8 @@
 #   BENCH_FLEET_SIZES="1 50 200 500" BENCH_FLEET_SECONDS=40 BENCH_FLEET_CALLS=100000
 #   BENCH_FLEET_FEED=1 (calls a second) BENCH_FLEET_REPORTS=0.1 (the share of
 #   workstations that run a report an hour) BENCH_FLEET_OBSERVE=30 (0: none)
-#   BENCH_FLEET_ROUTES="direct pgbouncer" BENCH_FLEET_MODES="timer listen"
+#   BENCH_FLEET_ROUTES="direct pgbouncer" BENCH_FLEET_MODES="timer listen" BENCH_FLEET_RUNS=3
+#   BENCH_FLEET_THREADS=16 (the threads the workstations share) BENCH_FLEET_INSERTS=1
 #
 # pgbouncer comes from Debian: apt-get install pgbouncer. Without it the
 # pooled rows are left out.
@@ -34,6 +35,7 @@ calls=${BENCH_FLEET_CALLS:-100000}
 feed=${BENCH_FLEET_FEED:-1}
 reports=${BENCH_FLEET_REPORTS:-0.1}
 observe=${BENCH_FLEET_OBSERVE:-30}
+runs=${BENCH_FLEET_RUNS:-3}
 routes=${BENCH_FLEET_ROUTES:-"direct pgbouncer"}
 modes=${BENCH_FLEET_MODES:-"timer listen"}
 [ -x "$build/bin/bench_fleet" ] || { echo "build bench_fleet first: cmake --build build --target bench_fleet" >&2; exit 1; }
@@ -157,34 +159,82 @@ if [ "$observe" != 0 ]; then
   sql -d Kalvo -f "$root/server/live_notify.sql" >/dev/null
 fi
 
-echo "N workstations, each run $seconds s, a feed of $feed calls/s, a report an hour for $reports of them."
-echo "CPU: % of one core (server: the postmaster and its backends). read: the live refresh, sent to rows"
-echo "in the grid, ms. shown: a call's commit to a workstation's grid holding it, ms. p99/1: the read's"
-echo "99th percentile over that of one workstation alone (N = 1, told of new calls: a read a call, so"
-echo "enough reads for a 99th percentile) on the same route in the same run; goal <= 3."
-printf '%-9s %-7s %5s %8s %7s %8s %8s %8s %8s %8s %8s %6s %5s %7s\n' route mode N "srv CPU" "pgb CPU" \
-  reads/s "read p50" "read p99" "p99/1" "shown50" "shown99" conns reps failed
-for route in $routes; do
-  at=$port pooler=""
-  if [ "$route" = pgbouncer ]; then
-    [ -n "$pgb_port" ] || { echo "pgbouncer: not installed (apt-get install pgbouncer); left out"; continue; }
-    at=$pgb_port
-    pooler=$(cat "$work/pgb/pgbouncer.pid")
-  fi
-  program_folder "$work/prog-$route" "127.0.0.1:$at"
-  run() {
-    QT_QPA_PLATFORM=offscreen "$build/bin/bench_fleet" "$at" "$2" "$seconds" "$1" "$feed" "$reports" \
-      "$port" "$postmaster" "$work/prog-$route" $pooler
-    sleep 2
-  }
-  alone=$(run listen 1)
-  read -r _ _ _ _ _ one _ <<<"$alone"
-  for mode in $modes; do
-    for n in $sizes; do
-      if [ "$mode" = listen ] && [ "$n" = 1 ]; then line=$alone; else line=$(run "$mode" "$n"); fi
-      read -r _ cpu pcpu rps p50 p99 s50 s99 conns reps failed <<<"$line"
-      printf '%-9s %-7s %5s %8s %7s %8s %8s %8s %8s %8s %8s %6s %5s %7s\n' "$route" "$mode" "$n" "$cpu" \
-        "$pcpu" "$rps" "$p50" "$p99" "$(ratio "$p99" "$one")" "$s50" "$s99" "$conns" "$reps" "$failed"
+# What the notice of new calls costs the writers: single-row inserts over TCP
+# (pgbench, each its own transaction) and a batch INSERT ... SELECT, with the
+# trigger and without it, taking turns, medians of 5.
+if [ "${BENCH_FLEET_INSERTS:-1}" != 0 ]; then
+  notice() { sql -d Kalvo -c "ALTER TABLE TelephoneCalls $1 TRIGGER TelephoneCalls_Notify_Live" >/dev/null; }
+  echo "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, NumberOut, TrunkNumber, Duration, CallCost) VALUES (localtimestamp(0) - random() * interval '30 days', 'O', '2001', '0115550100', '1', 60, 1.00);" >"$work/insert.sql"
+  sql -d Kalvo -c "CREATE UNLOGGED TABLE bench_new AS SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC LIMIT $((calls / 10))" >/dev/null
+  bulk="BEGIN; INSERT INTO TelephoneCalls SELECT * FROM bench_new; ROLLBACK;"
+  single_on="" single_off="" bulk_on="" bulk_off=""
+  for _ in 1 2 3 4 5; do
+    for how in ENABLE DISABLE; do
+      notice "$how"
+      us=$(PGPASSFILE="$PGPASSFILE" "$PG_BIN/pgbench" -n -h 127.0.0.1 -p "$port" -U kalvo_bench -f "$work/insert.sql" \
+        -t 2000 Kalvo 2>&1 | awk '/latency average/ {printf "%d", $4 * 1000}')
+      ms=$(printf '\\timing on\n%s\n' "$bulk" | sql -d Kalvo -At | awk '/^Time:/ {n++; if (n == 2) print $2}')
+      if [ "$how" = ENABLE ]; then single_on+="$us " bulk_on+="$ms "; else single_off+="$us " bulk_off+="$ms "; fi
+    done
+  done
+  notice ENABLE
+  sql -d Kalvo -c "DROP TABLE bench_new" >/dev/null
+  med() { tr ' ' '\n' <<<"$1" | grep . | median; }
+  echo "The notice of new calls on the insert path (with / without the trigger, medians of 5):"
+  printf '  %-34s %10s %10s %6s\n' write "notice" "none" ratio
+  printf '  %-34s %10s %10s %6s\n' "single INSERT us/call (pgbench)" "$(med "$single_on")" "$(med "$single_off")" \
+    "$(ratio "$(med "$single_on")" "$(med "$single_off")" 3)"
+  printf '  %-34s %10s %10s %6s\n' "batch INSERT of $((calls / 10)) ms" "$(med "$bulk_on")" "$(med "$bulk_off")" \
+    "$(ratio "$(med "$bulk_on")" "$(med "$bulk_off")" 3)"
+  echo
+fi
+
+echo "N workstations, each run $seconds s, a feed of $feed calls/s, a report an hour for $reports of them;"
+echo "medians of $runs runs taking turns. CPU: % of one core (server: the postmaster and its backends)."
+echo "read: the live refresh, sent to rows in the grid, ms. shown: a call's commit to a workstation's grid"
+echo "holding it, ms. p99/1: the read's 99th percentile over that of one workstation alone (N = 1, told"
+echo "of new calls: a read a call, so enough reads for a 99th percentile) on the same route; goal <= 3."
+: >"$work/rows"
+for round in $(seq "$runs"); do
+  for route in $routes; do
+    at=$port pooler=""
+    if [ "$route" = pgbouncer ]; then
+      [ -n "$pgb_port" ] || continue
+      at=$pgb_port
+      pooler=$(cat "$work/pgb/pgbouncer.pid")
+    fi
+    [ -d "$work/prog-$route" ] || program_folder "$work/prog-$route" "127.0.0.1:$at"
+    for mode in $modes; do
+      for n in $sizes; do
+        line=$(QT_QPA_PLATFORM=offscreen "$build/bin/bench_fleet" "$at" "$n" "$seconds" "$mode" "$feed" \
+          "$reports" "$port" "$postmaster" "$work/prog-$route" $pooler)
+        echo "$route $mode $line" >>"$work/rows"
+        sleep 2
+      done
     done
   done
 done
+[ -n "$pgb_port" ] || [[ " $routes " != *" pgbouncer "* ]] ||
+  echo "pgbouncer: not installed (apt-get install pgbouncer); its rows are left out"
+python3 - "$work/rows" <<'PY'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    f = line.split()
+    rows.setdefault((f[0], f[1], int(f[2])), []).append([float(x) for x in f[3:]])
+def med(key, i):
+    return statistics.median(r[i] for r in rows[key])
+head = ("route", "mode", "N", "srv CPU", "pgb CPU", "reads/s", "read p50", "read p99", "p99/1",
+        "shown50", "shown99", "conns", "reps", "failed")
+fmt = "%-9s %-7s %5s %8s %7s %8s %8s %8s %6s %8s %8s %6s %5s %6s"
+print(fmt % head)
+for (route, mode, n) in sorted(rows, key=lambda k: (k[0], k[1] != "timer", k[2])):
+    alone = (route, "listen", 1)
+    one = med(alone, 4) if alone in rows else med((route, mode, 1), 4)
+    m = [med((route, mode, n), i) for i in range(11)]
+    reps = sum(r[9] for r in rows[(route, mode, n)])
+    failed = sum(r[10] for r in rows[(route, mode, n)])
+    print(fmt % (route, mode, n, "%.1f" % m[0], "%.1f" % m[1], "%.1f" % m[2], "%.2f" % m[3],
+                 "%.2f" % m[4], "%.2f" % (m[4] / one if one else 0), "%.0f" % m[5], "%.0f" % m[6],
+                 "%.0f" % m[7], "%d" % reps, "%d" % failed))
+PY

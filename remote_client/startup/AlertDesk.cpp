@@ -1,5 +1,7 @@
 #include "remote_client/startup/AlertDesk.h"
 
+#include <QRandomGenerator>
+
 #include "platform/db/async_query.h"
 
 namespace {
@@ -109,6 +111,9 @@ QList<Alert_Row> Read_Alert_Rows(const db::Result& r) {
 }
 
 Alert_Desk::Alert_Desk(db::Session& session, QObject* parent) : QObject(parent), session_(session) {
+    for (QTimer* t : {&catchUpSoon_, &countSoon_}) t->setSingleShot(true);
+    connect(&catchUpSoon_, &QTimer::timeout, this, &Alert_Desk::catchUp);
+    connect(&countSoon_, &QTimer::timeout, this, &Alert_Desk::refreshCount);
     watch_.setInterval(2000);
     connect(&watch_, &QTimer::timeout, this, [this] {
         if (session_.connectionLost() && !session_.busy()) refreshCount();
@@ -134,8 +139,11 @@ void Alert_Desk::start() {
 
 void Alert_Desk::notified(const QString& channel, const QString& payload) {
     if (channel != QLatin1String(Alerts_Channel)) return;
+    const auto soon = [](QTimer& t) {
+        if (!t.isActive()) t.start(QRandomGenerator::global()->bounded(Alert_Read_Spread_Ms));
+    };
     if (payload.startsWith(QLatin1String(Alerts_Acknowledged_Prefix))) {
-        refreshCount();
+        soon(countSoon_);
         return;
     }
     // The payload names one new alert, unacknowledged as every new one: the
@@ -147,7 +155,7 @@ void Alert_Desk::notified(const QString& channel, const QString& payload) {
         toldOf_.insert(id);
         setOpen(open_ + 1);
     }
-    catchUp();
+    soon(catchUpSoon_);
 }
 
 void Alert_Desk::relisten() {

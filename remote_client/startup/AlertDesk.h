@@ -56,6 +56,7 @@ QList<Alert_Row> Read_Alert_Rows(const db::Result& result);
 // or Alerts_Acknowledged_Prefix and the AlertID of one just acknowledged.
 inline constexpr const char* Alerts_Channel = "kalvo_alerts";
 inline constexpr const char* Alerts_Acknowledged_Prefix = "ack:";
+inline constexpr int Alert_Read_Spread_Ms = 500;
 
 // Listens on the session from start(): reads the count and the highest
 // alert id, and from then on every notification reads the alerts above the
@@ -66,6 +67,11 @@ inline constexpr const char* Alerts_Acknowledged_Prefix = "ack:";
 // reads what came meanwhile, so each alert arrives once however it was
 // missed. A lost connection is noticed while idle too, and made again within
 // seconds.
+//
+// Every open program hears of an alert or an acknowledgement at the same
+// moment: the reads it starts wait a random moment of up to
+// Alert_Read_Spread_Ms first, so that they do not reach the server all at
+// once (the count itself moves on the notification).
 class Alert_Desk : public QObject {
     Q_OBJECT
 public:
@@ -112,6 +118,7 @@ private:
     QSet<qint64> toldOf_;
     QPointer<db::AsyncQuery> counting_;
     bool countAgain_ = false;
+    QTimer catchUpSoon_, countSoon_;
     // A connection lost while idle is made again only by a statement: the
     // watch sends one, so the alerts go on arriving without other traffic.
     QTimer watch_;

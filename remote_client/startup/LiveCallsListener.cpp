@@ -1,9 +1,14 @@
 #include "remote_client/startup/LiveCallsListener.h"
 
+#include <QRandomGenerator>
+
 #include "platform/db/async_query.h"
 
 Live_Calls_Listener::Live_Calls_Listener(db::Session& session, QObject* parent)
-    : QObject(parent), session_(session) {}
+    : QObject(parent), session_(session) {
+    spread_.setSingleShot(true);
+    connect(&spread_, &QTimer::timeout, this, &Live_Calls_Listener::callsArrived);
+}
 
 bool Live_Calls_Listener::start() {
     if (listening_) return true;
@@ -22,7 +27,12 @@ bool Live_Calls_Listener::start() {
 }
 
 void Live_Calls_Listener::notified(const QString& channel, const QString&) {
-    if (channel == QLatin1String(Live_Calls_Channel)) emit callsArrived();
+    if (channel == QLatin1String(Live_Calls_Channel)) tellSoon();
+}
+
+void Live_Calls_Listener::tellSoon() {
+    if (!spread_.isActive())
+        spread_.start(QRandomGenerator::global()->bounded(Live_Calls_Spread_Ms));
 }
 
 void Live_Calls_Listener::relisten() {
@@ -31,5 +41,6 @@ void Live_Calls_Listener::relisten() {
     db::AsyncQuery* q =
         session_.execAsync(QStringLiteral("LISTEN ") + QString::fromLatin1(Live_Calls_Channel));
     connect(q, &db::AsyncQuery::done, q, &QObject::deleteLater);
-    emit callsArrived();
+    // A server back after a restart reconnects every program at once.
+    tellSoon();
 }
