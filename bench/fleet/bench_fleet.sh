@@ -49,6 +49,7 @@ cleanup() {
   [ -n "${BENCH_FLEET_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 port=$(pg_free_port)
 pg_cluster_init "$work/pg" "$port"
 # Room for every workstation, and the statements' times in the log.
@@ -88,6 +89,8 @@ auth_file = $work/pgb/userlist.txt
 pool_mode = session
 max_client_conn = 1000
 default_pool_size = 600
+; the server sessions of one run's workstations end before the next run
+server_idle_timeout = 2
 max_db_connections = 600
 server_reset_query = SELECT Session_Logout(); CLOSE ALL; SET SESSION AUTHORIZATION DEFAULT; RESET ALL; DEALLOCATE ALL; UNLISTEN *; SELECT pg_advisory_unlock_all(); DISCARD PLANS; DISCARD TEMP; DISCARD SEQUENCES
 ignore_startup_parameters = extra_float_digits
@@ -178,7 +181,9 @@ if [ "${BENCH_FLEET_INSERTS:-1}" != 0 ]; then
     done
   done
   notice ENABLE
-  sql -d Kalvo -c "DROP TABLE bench_new" >/dev/null
+  # The rolled-back batches leave dead rows in the newest month, which the
+  # live read would step over: gone before the workstations come.
+  sql -d Kalvo -c "DROP TABLE bench_new" -c "VACUUM ANALYZE TelephoneCalls" >/dev/null
   med() { tr ' ' '\n' <<<"$1" | grep . | median; }
   echo "The notice of new calls on the insert path (with / without the trigger, medians of 5):"
   printf '  %-34s %10s %10s %6s\n' write "notice" "none" ratio
@@ -214,6 +219,7 @@ for round in $(seq "$runs"); do
     done
   done
 done
+[ -z "${BENCH_FLEET_ROWS:-}" ] || cp "$work/rows" "$BENCH_FLEET_ROWS"
 [ -n "$pgb_port" ] || [[ " $routes " != *" pgbouncer "* ]] ||
   echo "pgbouncer: not installed (apt-get install pgbouncer); its rows are left out"
 python3 - "$work/rows" <<'PY'
@@ -231,9 +237,9 @@ print(fmt % head)
 for (route, mode, n) in sorted(rows, key=lambda k: (k[0], k[1] != "timer", k[2])):
     alone = (route, "listen", 1)
     one = med(alone, 4) if alone in rows else med((route, mode, 1), 4)
-    m = [med((route, mode, n), i) for i in range(11)]
-    reps = sum(r[9] for r in rows[(route, mode, n)])
-    failed = sum(r[10] for r in rows[(route, mode, n)])
+    m = [med((route, mode, n), i) for i in range(8)]
+    reps = sum(r[8] for r in rows[(route, mode, n)])
+    failed = sum(r[9] for r in rows[(route, mode, n)])
     print(fmt % (route, mode, n, "%.1f" % m[0], "%.1f" % m[1], "%.1f" % m[2], "%.2f" % m[3],
                  "%.2f" % m[4], "%.2f" % (m[4] / one if one else 0), "%.0f" % m[5], "%.0f" % m[6],
                  "%.0f" % m[7], "%d" % reps, "%d" % failed))
