@@ -9,7 +9,8 @@
 -- the parameters of that kind in typed columns (the CHECK constraints say
 -- which a kind needs and allow no others). Every hit is one row of Alerts
 -- and one NOTIFY on the channel kalvo_alerts whose payload is the alert's
--- AlertID; a listener reads the row itself. The workstation login reads both
+-- AlertID; a listener reads the row itself. An acknowledgement is notified on
+-- the same channel as "ack:" and the AlertID. The workstation login reads both
 -- tables, keeps the rules through its table rights and acknowledges an alert
 -- through Alerts_Acknowledge only: it can neither add, change nor delete one.
 --
@@ -675,6 +676,8 @@ BEGIN
         END IF;
         RAISE EXCEPTION 'no alert %', alert_id USING ERRCODE = 'P0002';
     END IF;
+    -- Every desk's count follows, at commit.
+    PERFORM pg_notify('kalvo_alerts', 'ack:' || alert_id);
     RETURN at;
 END
 $$;

@@ -151,6 +151,16 @@ void TfrmLiveDisplay::Populate_Live_Data_SQL(int count) {
     startRead(n);
 }
 
+void TfrmLiveDisplay::New_Calls(int count) {
+    const int n = qMax(count, 0);
+    if (busy()) {
+        // The running read may have begun before the notified commit.
+        pendingCount_ = n;
+        return;
+    }
+    startRead(n);
+}
+
 void TfrmLiveDisplay::startRead(int count) {
     if (context_.session().busy()) {
         // Another window's statement (a page of the live records window) is

@@ -15,7 +15,9 @@ class AsyncQuery;
 }
 
 // The live display panel: the newest calls, as many as fit, embedded in the
-// main window's dashboard area and refreshed by its 5-second timer.
+// main window's dashboard area and refreshed by its timer: every 5 seconds,
+// or, where the server tells of new calls, on each notice (New_Calls) with
+// a slow timer as a safety net.
 //
 // Each refresh reads in the background and replaces the rows in place; a
 // refresh asked for while one is still running is not started (a different
@@ -32,6 +34,7 @@ public:
 
     // Reads the `count` newest calls (a count below 0 reads none).
     void Populate_Live_Data_SQL(int count) override;
+    void New_Calls(int count) override;
     void Apply_LiveDisplay_Columns() override;
     void Apply_Code_Masking() override;
 

@@ -14,6 +14,9 @@ public:
 
     // Reloads the `count` newest calls (the refresh timer's work).
     virtual void Populate_Live_Data_SQL(int count) = 0;
+    // The server told of new calls: reads the `count` newest calls, and
+    // again after a read already running, which may have begun before them.
+    virtual void New_Calls(int count) { Populate_Live_Data_SQL(count); }
     // Column visibility from the live-display switches and the level.
     virtual void Apply_LiveDisplay_Columns() = 0;
     // The real/masked code columns after a password change.

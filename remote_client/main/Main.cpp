@@ -25,6 +25,7 @@
 #include "remote_client/startup/Alert_Desk.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
+#include "remote_client/startup/Live_Calls_Listener.h"
 #include "remote_client/startup/Settings_Files.h"
 #include "remote_client/startup/Startup.h"
 #include "remote_client/startup/Work_Tables.h"
@@ -32,6 +33,11 @@
 namespace {
 
 const int Panel_Widths[TfrmMain::Panel_Count] = {5, 20, 5, 200, 5, 110, 5, 200, 5, 0};
+
+// The live panel's refresh: every 5 seconds, or, where the server tells of
+// new calls, on each notice with this slower refresh as a safety net.
+constexpr int Refresh_Interval_Ms = 5000;
+constexpr int Refresh_Safety_Ms = 60000;
 
 // Who may press a ribbon button. HiddenAtShow buttons follow the edit levels
 // but are hidden once the window is shown.
@@ -160,7 +166,7 @@ TfrmMain::TfrmMain(AppContext& context, const QString& appFolder, QWidget* paren
 
     System_Clock.setInterval(1000);
     connect(&System_Clock, &QTimer::timeout, this, &TfrmMain::System_ClockTimer);
-    Timer_Refresh.setInterval(5000);
+    Timer_Refresh.setInterval(Refresh_Interval_Ms);
     connect(&Timer_Refresh, &QTimer::timeout, this, &TfrmMain::Timer_RefreshTimer);
 
     FormCreate(appFolder);
@@ -277,6 +283,30 @@ void TfrmMain::Build_Status_Bar() {
     bar->addPermanentWidget(alertCount_);
 }
 
+void TfrmMain::Start_Live_Calls() {
+    auto* listener = new Live_Calls_Listener(context_.session(), this);
+    try {
+        if (!listener->start()) {
+            delete listener;
+            return;
+        }
+    } catch (const db::Error& e) {
+        context_.logbook().Log_Exception(QStringLiteral("frmMain"), QString::fromUtf8(e.what()),
+                                         QStringLiteral("Live calls: LISTEN failed"));
+        delete listener;
+        return;
+    }
+    liveCalls_ = listener;
+    // Told of every new call, the panel needs the timer only as a safety net
+    // (calls changed or deleted, a notice lost with its connection).
+    Timer_Refresh.setInterval(Refresh_Safety_Ms);
+    connect(listener, &Live_Calls_Listener::callsArrived, this, [this] {
+        if (!livePanel_ || !Timer_Refresh.isActive()) return;
+        livePanel_->New_Calls(context_.values.LiveDisplay_Rows);
+        Timer_Refresh.start();  // the safety net counts from the last read
+    });
+}
+
 void TfrmMain::Start_Alert_Desk() {
     auto* desk = new Alert_Desk(context_.session(), this);
     try {
@@ -385,6 +415,7 @@ void TfrmMain::FormShow() {
     running_ = true;
     Set_Main_Title();
     QCoreApplication::processEvents();
+    Start_Live_Calls();
     if (v.Dash_Config.Live) Show_Dashboard_Panel(1, 0);
     if (v.Dash_Config.Graph) Show_Dashboard_Panel(0, 1);
     Start_Alert_Desk();
@@ -407,6 +438,8 @@ void TfrmMain::FormClose() {
     delete recordCount_.data();  // stops a count still running
     delete alertDesk_;
     alertDesk_ = nullptr;
+    delete liveCalls_;
+    liveCalls_ = nullptr;
     System_Clock.stop();
     Timer_Refresh.stop();
     Free_Live_Panel();

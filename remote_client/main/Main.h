@@ -19,6 +19,7 @@ class RibbonApplicationMenu;
 class RibbonBar;
 class TfrmProgressDelay;
 class Alert_Desk;
+class Live_Calls_Listener;
 struct Alert_Row;
 
 // Whether the password level enables a button of the Edit page, "Extension
@@ -50,6 +51,10 @@ public:
     Live_Display_Panel* livePanel() const { return livePanel_; }
     Graph_Dashboard_Panel* graphPanel() const { return graphPanel_; }
     bool refreshTimerActive() const { return Timer_Refresh.isActive(); }
+    int refreshInterval() const { return Timer_Refresh.interval(); }
+    // The listener for new calls; null where the server does not tell of them
+    // (the live panel then refreshes on the short timer).
+    Live_Calls_Listener* liveCalls() const { return liveCalls_; }
     // The alerts heard on the session; null before the first show and where
     // the server keeps no alerts.
     Alert_Desk* alertDesk() const { return alertDesk_; }
@@ -108,6 +113,7 @@ private:
     void Free_Graph_Panel();
     void Embed_Panel(QWidget* panel);
     void Start_Alert_Desk();
+    void Start_Live_Calls();
     void Show_Alert_Count(int open);
     void Alerts_Arrived(const QList<Alert_Row>& alerts);
 
@@ -123,6 +129,7 @@ private:
     QList<QLabel*> panels_;
     QLabel* alertCount_ = nullptr;
     Alert_Desk* alertDesk_ = nullptr;
+    Live_Calls_Listener* liveCalls_ = nullptr;
     QLabel* Image_TavikLogo = nullptr;
     QWidget* dashboardArea_ = nullptr;
     QPointer<Live_Display_Panel> livePanel_;

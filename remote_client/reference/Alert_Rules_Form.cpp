@@ -179,6 +179,9 @@ Reference_Description make() {
                     "SQL \"UPDATE AlertRules SET\" Failed: Edit_AlertRule_SQL_Update",
                     {164, "UPDATE AlertRules SET {RuleName} {RuleKind}", updateSource},
                     {165, "UPDATE AlertRules SET Failed: {RuleName} {RuleKind}", updateSource}});
+    // A rule another workstation changed while the dialog was open is not
+    // overwritten: the save goes through only while every column is as read.
+    Describe_Written(g, "AlertRules", Columns, "alert rule");
     d.dialog = g;
     return d;
 }

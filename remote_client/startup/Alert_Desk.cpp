@@ -1,5 +1,7 @@
 #include "remote_client/startup/Alert_Desk.h"
 
+#include <QRandomGenerator>
+
 #include "platform/db/async_query.h"
 
 namespace {
@@ -109,6 +111,9 @@ QList<Alert_Row> Read_Alert_Rows(const db::Result& r) {
 }
 
 Alert_Desk::Alert_Desk(db::Session& session, QObject* parent) : QObject(parent), session_(session) {
+    for (QTimer* t : {&catchUpSoon_, &countSoon_}) t->setSingleShot(true);
+    connect(&catchUpSoon_, &QTimer::timeout, this, &Alert_Desk::catchUp);
+    connect(&countSoon_, &QTimer::timeout, this, &Alert_Desk::refreshCount);
     watch_.setInterval(2000);
     connect(&watch_, &QTimer::timeout, this, [this] {
         if (session_.connectionLost() && !session_.busy()) refreshCount();
@@ -117,6 +122,7 @@ Alert_Desk::Alert_Desk(db::Session& session, QObject* parent) : QObject(parent),
 
 Alert_Desk::~Alert_Desk() {
     delete reading_.data();
+    delete counting_.data();
 }
 
 void Alert_Desk::start() {
@@ -131,10 +137,25 @@ void Alert_Desk::start() {
     setOpen(r.toInt(0, 0));
 }
 
-void Alert_Desk::notified(const QString& channel, const QString&) {
-    // The payload names one alert; reading all above the last seen takes
-    // those of the same commit in one go.
-    if (channel == QLatin1String(Alerts_Channel)) catchUp();
+void Alert_Desk::notified(const QString& channel, const QString& payload) {
+    if (channel != QLatin1String(Alerts_Channel)) return;
+    const auto soon = [](QTimer& t) {
+        if (!t.isActive()) t.start(QRandomGenerator::global()->bounded(Alert_Read_Spread_Ms));
+    };
+    if (payload.startsWith(QLatin1String(Alerts_Acknowledged_Prefix))) {
+        soon(countSoon_);
+        return;
+    }
+    // The payload names one new alert, unacknowledged as every new one: the
+    // count shows it now, without waiting for the read of its row. Reading
+    // all above the last seen takes those of the same commit in one go.
+    bool ok = false;
+    const qint64 id = payload.toLongLong(&ok);
+    if (ok && id > lastSeen_ && !toldOf_.contains(id)) {
+        toldOf_.insert(id);
+        setOpen(open_ + 1);
+    }
+    soon(catchUpSoon_);
 }
 
 void Alert_Desk::relisten() {
@@ -161,7 +182,7 @@ void Alert_Desk::catchUp() {
         }
         // The count came with the rows: one round trip from the commit.
         lastSeen_ = rows.back().alertId;
-        setOpen(r.toInt(0, r.column(QStringLiteral("Open_Count"))));
+        setOpenAsRead(r.toInt(0, r.column(QStringLiteral("Open_Count"))), lastSeen_);
         emit alertsArrived(rows);
     });
     connect(q, &db::AsyncQuery::done, this, [this, q] {
@@ -172,10 +193,32 @@ void Alert_Desk::catchUp() {
 }
 
 void Alert_Desk::refreshCount() {
+    // One read at a time; asked again meanwhile (acknowledgements one after
+    // the other), one more after it.
+    if (counting_) {
+        countAgain_ = true;
+        return;
+    }
+    countAgain_ = false;
     db::AsyncQuery* q = session_.execAsync(Alerts_State_Statement());
+    counting_ = q;
     connect(q, &db::AsyncQuery::succeeded, this,
-            [this](const db::Result& r) { setOpen(r.toInt(0, 0)); });
-    connect(q, &db::AsyncQuery::done, q, &QObject::deleteLater);
+            [this](const db::Result& r) { setOpenAsRead(r.toInt(0, 0), r.toInt64(0, 1)); });
+    connect(q, &db::AsyncQuery::done, this, [this, q] {
+        q->deleteLater();
+        if (counting_ == q) counting_ = nullptr;
+        if (countAgain_) refreshCount();
+    });
+}
+
+void Alert_Desk::setOpenAsRead(int open, qint64 seenUpTo) {
+    for (auto i = toldOf_.begin(); i != toldOf_.end();) {
+        if (*i <= seenUpTo || *i <= lastSeen_)
+            i = toldOf_.erase(i);
+        else
+            ++i;
+    }
+    setOpen(open + int(toldOf_.size()));
 }
 
 QDateTime Alert_Desk::acknowledge(qint64 alertId) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -51,14 +52,26 @@ QString Alert_Acknowledge_Statement();
 
 QList<Alert_Row> Read_Alert_Rows(const db::Result& result);
 
-// The channel the server's alerts are notified on.
+// The channel the server's alerts are notified on: a new alert's AlertID,
+// or Alerts_Acknowledged_Prefix and the AlertID of one just acknowledged.
 inline constexpr const char* Alerts_Channel = "kalvo_alerts";
+inline constexpr const char* Alerts_Acknowledged_Prefix = "ack:";
+inline constexpr int Alert_Read_Spread_Ms = 500;
 
 // Listens on the session from start(): reads the count and the highest
 // alert id, and from then on every notification reads the alerts above the
-// last one seen. After a reconnect it listens again and reads what came
-// meanwhile, so each alert arrives once however it was missed. A lost
-// connection is noticed while idle too, and made again within seconds.
+// last one seen. The count follows a new alert's notification at once (each
+// new alert is unacknowledged), before the read that brings its row; a read
+// counts the alerts it has not seen yet but was told of. An acknowledgement
+// anywhere reads the count again. After a reconnect it listens again and
+// reads what came meanwhile, so each alert arrives once however it was
+// missed. A lost connection is noticed while idle too, and made again within
+// seconds.
+//
+// Every open program hears of an alert or an acknowledgement at the same
+// moment: the reads it starts wait a random moment of up to
+// Alert_Read_Spread_Ms first, so that they do not reach the server all at
+// once (the count itself moves on the notification).
 class Alert_Desk : public QObject {
     Q_OBJECT
 public:
@@ -90,6 +103,9 @@ private:
     void relisten();
     void catchUp();
     void setOpen(int open);
+    // The server's count as of a read that saw the alerts up to `seenUpTo`,
+    // with the alerts told of beyond them.
+    void setOpenAsRead(int open, qint64 seenUpTo);
 
     db::Session& session_;
     bool started_ = false;
@@ -98,6 +114,11 @@ private:
     QPointer<db::AsyncQuery> reading_;
     bool readAgain_ = false;
     bool told_ = false;
+    // Alerts told of by their notification and not read yet.
+    QSet<qint64> toldOf_;
+    QPointer<db::AsyncQuery> counting_;
+    bool countAgain_ = false;
+    QTimer catchUpSoon_, countSoon_;
     // A connection lost while idle is made again only by a statement: the
     // watch sends one, so the alerts go on arriving without other traffic.
     QTimer watch_;

@@ -202,6 +202,7 @@ CREATE ROLE failover_repl LOGIN REPLICATION PASSWORD '$rpw';"
   pg_psql "$dir/primary" "$primary" -d kalvo -f "$source/server/schema.sql" >/dev/null
   pg_psql "$dir/primary" "$primary" -d kalvo -f "$source/server/alerts.sql" >/dev/null
   pg_psql "$dir/primary" "$primary" -d kalvo -f "$source/server/bills.sql" >/dev/null
+  pg_psql "$dir/primary" "$primary" -d kalvo -f "$source/server/live_notify.sql" >/dev/null
   pg_psql "$dir/primary" "$primary" -d kalvo -v login=failover_ws -f "$source/server/roles.sql" >/dev/null
   PGPASSFILE="$dir/pgpass" pg_standby_init "$dir/standby" "$primary" "$standby" failover_repl
   pg_cluster_start "$dir/standby"

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "platform/db/async_query.h"
 #include "platform/db/session.h"
 #include "remote_client/main/Alerts.h"
 #include "remote_client/main/Main.h"
@@ -74,7 +75,8 @@ TEST_F(AlertDeskTest, AnotherSessionsCallTurnsTheCountRedWithinASecond) {
                      [&](const QList<Alert_Row>& rows) { heard += rows; });
     call("10.00");  // breaks nothing
     call("75.50", "2002");
-    const qint64 ms = waitFor([&] { return count->text() == QStringLiteral("Alerts: 2"); }, 1000);
+    const qint64 ms = waitFor(
+        [&] { return count->text() == QStringLiteral("Alerts: 2") && heard.size() == 1; }, 1000);
     EXPECT_GE(ms, 0) << "count still " << count->text().toStdString();
     ASSERT_EQ(heard.size(), 1);
     EXPECT_EQ(heard[0].ruleName, QStringLiteral("dear"));
@@ -142,6 +144,51 @@ TEST_F(AlertDeskTest, AcknowledgingTakesLevelFiveOnTheServer) {
             .exec(QStringLiteral("SELECT AcknowledgedBy FROM Alerts WHERE AlertID = $1"), {id})
             .text(0, 0),
         f.database.server().workstationUser);
+}
+
+// Another desk acknowledges: this desk's count follows within a second,
+// without a read of its own; and the count shows a new alert as soon as it
+// is told of it, ahead of the read of its row.
+TEST_F(AlertDeskTest, AnotherDesksAcknowledgementAndNewAlertsMoveTheCountAtOnce) {
+    call("60.00");
+    call("61.00");
+    window->FormShow();
+    QLabel* count = window->alertCount();
+    ASSERT_EQ(count->text(), QStringLiteral("Alerts: 2"));
+
+    // The other desk: the workstation login on a session of its own, at 5.
+    db::Session other;
+    other.open(f.database.workstationOptions());
+    f.database.holdLevel(other, 5);
+    Alert_Desk otherDesk(other);
+    otherDesk.start();
+    const db::Result ids = admin().exec(QStringLiteral("SELECT AlertID FROM Alerts ORDER BY 1"));
+    otherDesk.acknowledge(ids.toInt64(0, 0));
+    EXPECT_GE(waitFor([&] { return count->text() == QStringLiteral("Alerts: 1"); }, 1000), 0)
+        << count->text().toStdString();
+    EXPECT_TRUE(count->property("unacknowledged").toBool());
+    otherDesk.acknowledge(ids.toInt64(1, 0));
+    EXPECT_GE(waitFor([&] { return count->text() == QStringLiteral("Alerts: 0"); }, 1000), 0);
+    EXPECT_FALSE(count->property("unacknowledged").toBool());
+
+    // A new alert: the count moves on its notification, before the read
+    // that brings its row, and stays right after it.
+    QList<Alert_Row> heard;
+    QObject::connect(window->alertDesk(), &Alert_Desk::alertsArrived,
+                     [&](const QList<Alert_Row>& rows) { heard += rows; });
+    Alert_Desk* desk = window->alertDesk();
+    qint64 readUpToWhenCounted = -1;
+    QObject::connect(desk, &Alert_Desk::openCountChanged, [&](int open) {
+        if (open == 1 && readUpToWhenCounted < 0) readUpToWhenCounted = desk->lastSeen();
+    });
+    call("70.00");
+    EXPECT_GE(waitFor([&] { return heard.size() == 1 && !f.context.session().busy(); }, 1000), 0);
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_GE(readUpToWhenCounted, 0);
+    EXPECT_LT(readUpToWhenCounted, heard[0].alertId) << "counted before its row was read";
+    QTest::qWait(100);
+    EXPECT_EQ(count->text(), QStringLiteral("Alerts: 1"));
+    EXPECT_EQ(window->alertDesk()->openCount(), 1);
 }
 
 TEST_F(AlertDeskTest, TheAlertsWindowListsNewestFirstMasksBelowFiveAndAcknowledgesAtFive) {

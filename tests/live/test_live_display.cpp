@@ -486,6 +486,27 @@ TEST_F(LiveDisplayTest, OneReadAtATime) {
     EXPECT_EQ(panel.model().rowCount(), 7);
 }
 
+// A notice of new calls that comes while a read runs is read after it: the
+// running read may have begun before the calls' commit.
+TEST_F(LiveDisplayTest, NewCallsWhileAReadRunsAreReadAfterIt) {
+    addCalls(20);
+    TfrmLiveDisplay panel(f.context);
+    QSignalSpy refreshed(&panel, &TfrmLiveDisplay::Live_Data_Refreshed);
+    panel.Populate_Live_Data_SQL(3);
+    ASSERT_TRUE(panel.busy());
+    panel.New_Calls(3);
+    panel.New_Calls(3);  // two notices during one read: one more read
+    for (int i = 0; i < 1000 && (refreshed.count() < 2 || panel.busy()); ++i) QTest::qWait(10);
+    QTest::qWait(50);
+    EXPECT_EQ(refreshed.count(), 2);
+    // Idle, a notice reads at once.
+    panel.New_Calls(3);
+    EXPECT_TRUE(panel.busy());
+    for (int i = 0; i < 1000 && panel.busy(); ++i) QTest::qWait(10);
+    EXPECT_EQ(refreshed.count(), 3);
+    EXPECT_EQ(panel.model().rowCount(), 3);
+}
+
 TEST_F(LiveDisplayTest, ARefreshWaitsForAnotherWindowsStatementWithoutBlocking) {
     addCalls(5);
     TfrmLiveDisplay panel(f.context);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,6 +191,77 @@ TEST_F(MainWindowTest, ShowTwiceKeepsOnePanelAndRefreshDrivesIt) {
     QTest::mouseClick(button("AdvGlow_HideLive"), Qt::LeftButton);
     EXPECT_FALSE(window->refreshTimerActive()) << "no refresh without the panel";
     EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("Image_TavikLogo"))->isHidden());
+}
+
+// Waits on the event loop until `done`, at most `ms`; the time taken or -1.
+qint64 waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return -1;
+        QTest::qWait(5);
+    }
+    return t.elapsed();
+}
+
+// The live panel is read when another session writes calls, not on the
+// timer, which is left as a slow safety net; after a reconnect the window
+// listens again.
+TEST_F(MainWindowTest, NewCallsFromAnotherSessionRefreshTheLivePanelAtOnce) {
+    ASSERT_NE(window->liveCalls(), nullptr);
+    setLevel(5);
+    QTest::mouseClick(button("AdvGlow_ShowLive"), Qt::LeftButton);
+    ASSERT_NE(window->livePanel(), nullptr);
+    window->Set_Refresh_Timer(true);  // as the shown panel does
+    EXPECT_GE(window->refreshInterval(), 60000) << "no 5-second poll while told of new calls";
+    db::Session& admin = f.database.admin();
+    const auto insertCall = [&] {
+        admin.exec(
+            QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension) "
+                           "VALUES (localtimestamp(0), 'O', '2001')"));
+    };
+    QTest::qWait(100);
+    FakeLive::refreshed = 0;
+    insertCall();
+    EXPECT_GE(waitFor([] { return FakeLive::refreshed > 0; }, 1000), 0);
+    // A statement that wrote nothing, or a transaction rolled back, tells nobody.
+    QTest::qWait(100);
+    FakeLive::refreshed = 0;
+    admin.exec(
+        QStringLiteral("INSERT INTO TelephoneCalls (CallDateTime, CallType) "
+                       "SELECT localtimestamp(0), 'O' WHERE false"));
+    admin.begin();
+    insertCall();
+    admin.rollback();
+    QTest::qWait(300);
+    EXPECT_EQ(FakeLive::refreshed, 0);
+
+    // The connection is cut while idle; the window notices, connects again
+    // and listens again.
+    int reconnects = 0;
+    QObject::connect(&f.context.session(), &db::Session::reconnected, [&] { ++reconnects; });
+    const int pid = f.context.session().exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0);
+    admin.exec(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"), {pid});
+    ASSERT_GE(waitFor([&] { return reconnects == 1 && !f.context.session().busy(); }, 15000), 0);
+    EXPECT_GE(waitFor([] { return FakeLive::refreshed > 0; }, 1000), 0)
+        << "calls of the time away are read soon";
+    QTest::qWait(100);
+    FakeLive::refreshed = 0;
+    insertCall();
+    EXPECT_GE(waitFor([] { return FakeLive::refreshed > 0; }, 1000), 0);
+}
+
+// Where the server does not tell of new calls the panel keeps its 5-second
+// refresh.
+TEST_F(MainWindowTest, WithoutTheServersNoticeTheRefreshStaysAtFiveSeconds) {
+    f.database.admin().exec(
+        QStringLiteral("DROP TRIGGER TelephoneCalls_Notify_Live ON TelephoneCalls"));
+    TfrmMain second(f.context, f.appFolder());
+    second.setDashboardFactories({[](AppContext&, QWidget* p) { return new FakeLive(p); },
+                                  [](AppContext&, QWidget* p) { return new FakeGraph(p); }});
+    second.FormShow();
+    EXPECT_EQ(second.liveCalls(), nullptr);
+    EXPECT_EQ(second.refreshInterval(), 5000);
 }
 
 TEST_F(MainWindowTest, StoredChoiceRestoredAtStartGraphWinsOverLive) {

@@ -29,6 +29,7 @@ expected=(
   ./usr/share/doc/kalvo-remote/copyright ./usr/share/doc/kalvo-remote/README.md
   ./usr/share/doc/kalvo-remote/server/schema.sql ./usr/share/doc/kalvo-remote/server/roles.sql
   ./usr/share/doc/kalvo-remote/server/alerts.sql ./usr/share/doc/kalvo-remote/server/bills.sql
+  ./usr/share/doc/kalvo-remote/server/live_notify.sql
   ./usr/share/doc/kalvo-remote/server/demo_data.sql ./usr/share/doc/kalvo-remote/server/demo_feed.sql
   ./usr/share/doc/kalvo-remote/server/build_summaries.sql ./usr/share/doc/kalvo-remote/server/partition_calls.sh
   ./usr/share/doc/kalvo-remote/server/seal_logs.sql

@@ -151,3 +151,71 @@ TEST_F(AlertRulesWindow, EditsChangeTheKindAndDeleteIsAudited) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two desks edit the same rule: the second save meets the first's change,
+// is refused with the rule's current values shown, and saves on a second OK.
+// Every column counts, the lists and times among them.
+TEST_F(AlertRulesWindow, TwoDesksEditingOneRuleGetTheConflictMessage) {
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO AlertRules (AlertRuleID, RuleName, RuleKind, Prefixes, AllowedNumbers) "
+        "VALUES (7, 'premium', 'Number', '{0900,0860}', '{09001}')"));
+    db::Session other;
+    other.open(f.database.workstationOptions());
+    f.database.holdLevel(other, 9);
+    auto list = h.open(Alert_Rules_Description(), 9);
+    const auto edit = [&](const char* elsewhere, const char* box, const char* mine, bool twice) {
+        f.dialogs.clear();
+        h.selectRow(*list, 0);
+        h.script = [&](TReference_AddEdit& d) {
+            type(d, QString::fromLatin1(box), QString::fromLatin1(mine));
+            if (elsewhere) other.exec(QString::fromLatin1(elsewhere));
+            pressOk(d);
+            if (twice && d.isVisible()) {
+                type(d, QString::fromLatin1(box), QString::fromLatin1(mine));
+                pressOk(d);
+            }
+        };
+        h.click(*list, "cmdEdit");
+    };
+    const QString conflict = QStringLiteral(
+        "This alert rule was changed on another workstation while you were editing it.");
+
+    // Unchanged meanwhile (the lists read back exactly): saved at once.
+    edit(nullptr, "edtPrefixes", "0900, 0861", false);
+    EXPECT_FALSE(h.stillOpen);
+    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << f.dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(rules().text(0, 6), QStringLiteral("{0900,0861}"));
+
+    const struct {
+        const char* elsewhere;
+        const char* box;
+        const char* mine;
+        int column;
+        const char* after;  // the column after the second OK
+        const char* kept;   // the other desk's change, kept
+        int keptColumn;
+    } cases[] = {
+        {"UPDATE AlertRules SET AllowedNumbers = '{09002}'", "edtPrefixes", "0800", 6, "{0800}",
+         "{09002}", 7},
+        {"UPDATE AlertRules SET Enabled = false", "edtRuleName", "premium 2", 0, "premium 2", "f",
+         1},
+        {"UPDATE AlertRules SET RuleName = 'theirs'", "edtAllowedNumbers", "09003", 7, "{09003}",
+         "theirs", 0},
+    };
+    for (const auto& c : cases) {
+        edit(c.elsewhere, c.box, c.mine, true);
+        EXPECT_FALSE(h.stillOpen) << c.elsewhere;
+        ASSERT_EQ(f.dialogs.shown().size(), 1) << c.elsewhere;
+        EXPECT_TRUE(f.dialogs.shown()[0].text.startsWith(conflict))
+            << f.dialogs.shown()[0].text.toStdString();
+        EXPECT_TRUE(lastAudit().startsWith(QStringLiteral("164|"))) << lastAudit().toStdString();
+        const db::Result r = rules();
+        EXPECT_EQ(r.text(0, c.column), QString::fromLatin1(c.after)) << c.elsewhere;
+        EXPECT_EQ(r.text(0, c.keptColumn), QString::fromLatin1(c.kept)) << c.elsewhere;
+    }
+    EXPECT_EQ(f.auditRows().filter(QStringLiteral("165|")).size(), 3);
+}
+
+}  // namespace

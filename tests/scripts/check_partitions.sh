@@ -127,8 +127,9 @@ got=$(sql "$db" -c "SELECT string_agg(format('%s: %s', c.relname, (SELECT count(
 psql "${conn[@]}" -d "$old" -f "$source_dir/tests/scripts/fixtures/unpartitioned_calls.sql" >/dev/null
 # A site takes the per-day summaries first, on its plain table.
 psql "${conn[@]}" -d "$old" -v ON_ERROR_STOP=1 -f "$source_dir/server/build_summaries.sql" >/dev/null
-# And the alerts.
+# And the alerts, and the notice of new calls.
 psql "${conn[@]}" -d "$old" -v ON_ERROR_STOP=1 -f "$source_dir/server/alerts.sql" >/dev/null
+psql "${conn[@]}" -d "$old" -v ON_ERROR_STOP=1 -f "$source_dir/server/live_notify.sql" >/dev/null
 psql "${conn[@]}" -d "$old" -v login="$ws" -f "$source_dir/server/roles.sql" >/dev/null
 psql "${conn[@]}" -d "$old" -v calls=20000 -f "$source_dir/server/demo_data.sql" >/dev/null
 sql "$old" >/dev/null <<'SQL'
