@@ -13,11 +13,14 @@ Live_Calls_Listener::Live_Calls_Listener(db::Session& session, QObject* parent)
 bool Live_Calls_Listener::start() {
     if (listening_) return true;
     // The trigger that notifies comes with server/live_notify.sql; without
-    // it a LISTEN would wait for notices that never come.
-    const db::Result r =
-        session_.exec(QStringLiteral("SELECT EXISTS (SELECT FROM pg_trigger WHERE tgname = "
-                                     "'telephonecalls_notify_live' AND NOT tgisinternal "
-                                     "AND tgrelid = to_regclass('telephonecalls'))"));
+    // it a LISTEN would wait for notices that never come. It sits on the
+    // call table itself, which a login that reads the calls through its
+    // masking view of the same name does not find by the name alone.
+    const db::Result r = session_.exec(
+        QStringLiteral("SELECT EXISTS (SELECT FROM pg_trigger AS t JOIN pg_class AS c ON c.oid = "
+                       "t.tgrelid WHERE t.tgname = 'telephonecalls_notify_live' AND NOT "
+                       "t.tgisinternal AND c.relname = 'telephonecalls' AND c.relkind IN "
+                       "('r', 'p'))"));
     if (!r.toBool(0, 0)) return false;
     session_.exec(QStringLiteral("LISTEN ") + QString::fromLatin1(Live_Calls_Channel));
     listening_ = true;
