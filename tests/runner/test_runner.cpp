@@ -883,9 +883,17 @@ TEST_F(RunnerTest, ServerMaskedCodesGiveTheSameFiles) {
                     << report.toStdString() << ": " << errors.join(u'\n').toStdString();
                 f.context.session().close();
                 // The footer's time of printing is the one difference allowed.
+                // The words of each line are compared, not pdftotext's spacing
+                // of them: its layout mode guessed the page's columns one
+                // place apart now and then for two runs of one report in this
+                // suite, which the words themselves never did.
                 static const QRegularExpression printed(
                     QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
-                files << Pdf_Text(pdf).replace(printed, QStringLiteral("<printed>")).toUtf8()
+                static const QRegularExpression spacing(QStringLiteral(" {2,}"));
+                files << Pdf_Text(pdf)
+                             .replace(printed, QStringLiteral("<printed>"))
+                             .replace(spacing, QStringLiteral("  "))
+                             .toUtf8()
                       << Read(csv);
             }
         return files;
