@@ -24,6 +24,8 @@
 # pgbouncer comes from Debian: apt-get install pgbouncer. Without it the
 # pooled rows are left out.
 set -euo pipefail
+# Debian installs pgbouncer in /usr/sbin, which an ordinary user's PATH lacks.
+PATH=$PATH:/usr/sbin:/sbin
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KALVO_BUILD_DIR:-$root/build}
 source "$root/scripts/lib/pgcluster.sh"

@@ -94,18 +94,27 @@ TfrmCalendar::TfrmCalendar(const QString& end, const QDate& today, QWidget* pare
     setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(QString::fromLatin1(Caption)) + 120);
 }
 
+void TfrmCalendar::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        // Centred on the main window, the outermost of the windows it opens
+        // from, not on the report window that owns it.
+        QWidget* main = parentWidget();
+        while (main && main->parentWidget()) main = main->parentWidget();
+        if (main) {
+            ensurePolished();
+            if (!testAttribute(Qt::WA_Resized)) adjustSize();
+            // move() places the frame; the main window's own frame stands in
+            // for this one's, which the window manager adds only later.
+            const QPoint frame = main->geometry().topLeft() - main->frameGeometry().topLeft();
+            move(main->geometry().center() - QPoint(width() / 2, height() / 2) - frame);
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
 void TfrmCalendar::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     setWindowTitle(QString::fromLatin1(Caption));
-    // Centred on the main window, the outermost of the windows it opens
-    // from, not on the report window that owns it.
-    QWidget* main = parentWidget();
-    while (main && main->parentWidget()) main = main->parentWidget();
-    if (!main) return;
-    // move() places the frame; the main window's own frame stands in for this
-    // one's, which the window manager adds only later.
-    const QPoint frame = main->geometry().topLeft() - main->frameGeometry().topLeft();
-    move(main->geometry().center() - QPoint(width() / 2, height() / 2) - frame);
 }
 
 void TfrmCalendar::btnRunClick() {

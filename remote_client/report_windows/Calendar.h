@@ -24,6 +24,10 @@ public:
 public slots:
     void btnRunClick();
 
+    // Placed before it is shown, so the window manager takes the place as
+    // the program's instead of putting the dialog over its own parent.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,7 +82,13 @@ public:
         }
         args << folder_.filePath(QStringLiteral("pgbouncer.ini"));
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start(QStringLiteral("pgbouncer"), args);
+        // Debian puts it in /usr/sbin, which an ordinary user's PATH lacks.
+        QString program = QStandardPaths::findExecutable(QStringLiteral("pgbouncer"));
+        if (program.isEmpty())
+            program = QStandardPaths::findExecutable(
+                QStringLiteral("pgbouncer"),
+                {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        process_.start(program.isEmpty() ? QStringLiteral("pgbouncer") : program, args);
         EXPECT_TRUE(process_.waitForStarted()) << "pgbouncer: install-deps brings it";
     }
     ~Pooler() {
