@@ -15,8 +15,9 @@ replay of our own cursor and its fetches, and never work we do not wait for.
       statements alone (see final_statements): the floor.
 
   psql_floor.py capture-final LOG OFFSET FINAL
-      The final statements of the first backend that declares a cursor after
-      OFFSET (a runner process, which sends no markers).
+      The final statements of the first backend that declares a cursor or
+      copies a statement's rows after OFFSET (a runner process, which sends
+      no markers).
 
   psql_floor.py capture-start LOG OFFSET OUT
       The statements a start waits for: every statement of the first backend
@@ -53,6 +54,9 @@ PARAMETER = re.compile(r"\$(\d+) = (NULL|'(?:[^']|'')*')")
 DECLARE = re.compile(
     r"^\s*DECLARE\s+\S+\s+(?:BINARY\s+)?(?:(?:ASENSITIVE|INSENSITIVE)\s+)?(?:NO\s+)?"
     r"(?:SCROLL\s+)?CURSOR\s+(?:WITH(?:OUT)?\s+HOLD\s+)?FOR\s+(.*)$", re.S | re.I)
+# A copy of a statement's rows (the runner's CSV of the data alone): its
+# statement, the values already in place.
+COPY = re.compile(r"^\s*COPY\s*\((.*)\)\s*TO\s+STDOUT\s*$", re.S | re.I)
 READ = re.compile(r"^\s*(?:SELECT|WITH|VALUES|TABLE)\b", re.I)
 # What a start sends without waiting for it: the count of calls for the
 # status bar (asked for last, shown when it comes) and the live panel's
@@ -80,10 +84,11 @@ def entries(text):
 
 
 def final_statements(statements):
-    """The statements whose rows the run shows: each cursor's query, run
-    plainly; without a cursor, the reads. Set-up (SET), the audit trail's
+    """The statements whose rows the run shows: each cursor's or copy's query,
+    run plainly; without either, the reads. Set-up (SET), the audit trail's
     INSERT, the FETCHes and the CLOSE are left out: no answer depends on them."""
-    queries = [m.group(1) for m in (DECLARE.match(sql) for sql in statements) if m]
+    queries = [m.group(1).strip() for m in (DECLARE.match(sql) or COPY.match(sql) for sql in statements)
+               if m]
     return queries or [sql for sql in statements if READ.match(sql) and "kalvo-bench" not in sql]
 
 
@@ -114,7 +119,7 @@ def capture(log, offset, out, final=None, from_start=False, need_end=True, curso
                 continue
             sql = m.group(1).rstrip().rstrip(";")
             if pid is None:
-                if from_start or (cursor_only and DECLARE.match(sql)):
+                if from_start or (cursor_only and (DECLARE.match(sql) or COPY.match(sql))):
                     pid = entry_pid
                 elif sql == BEGIN and not cursor_only:
                     pid = entry_pid

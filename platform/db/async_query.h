@@ -40,6 +40,9 @@ signals:
 private:
     friend class Session;
     enum class State { Queued, Sent, Done };
+    // What the session sends for it: the statement run, only described
+    // (Session::describe), or a COPY whose rows it hands on as they come.
+    enum class Kind { Statement, Describe, CopyOut };
 
     AsyncQuery(Session& session, QByteArray sql, std::vector<QByteArray> texts,
                std::vector<bool> nulls, bool script, int timeoutMs, QByteArray name = {},
@@ -57,7 +60,10 @@ private:
     const bool genericPlan_;
     // Made by the session for itself (the time zone); no caller waits.
     bool internal_ = false;
+    Kind kind_ = Kind::Statement;
     State state_ = State::Queued;
+    // A copy's rows that have come and not yet been taken (readCopy).
+    QByteArray copied_;
     QTimer timeout_;
     std::optional<Result> result_;
     std::optional<Error> error_;

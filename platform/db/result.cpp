@@ -134,46 +134,77 @@ bool Result::isNumeric(int column) const {
     }
 }
 
+bool Result::isDecimalType(unsigned type) {
+    return type == kFloat4 || type == kFloat8 || type == kNumeric;
+}
+
 bool Result::isDecimal(int column) const {
     if (!result_ || column < 0 || column >= columns()) return false;
-    const Oid type = PQftype(result_.get(), column);
-    return type == kFloat4 || type == kFloat8 || type == kNumeric;
+    return isDecimalType(PQftype(result_.get(), column));
+}
+
+QList<unsigned> Result::parameterTypes() const {
+    QList<unsigned> types;
+    if (!result_) return types;
+    const int n = PQnparams(result_.get());
+    for (int i = 0; i < n; ++i) types << PQparamtype(result_.get(), i);
+    return types;
+}
+
+QVariant Result::valueOfText(unsigned type, const char* text, int length) {
+    if (!text) return {};
+    switch (type) {
+        case kBool: {
+            const char c = length > 0 ? text[0] : '\0';
+            return c == 't' || c == 'T' || c == '1' || c == 'y' || c == 'Y';
+        }
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid: {
+            bool ok = false;
+            const QByteArray raw = QByteArray::fromRawData(text, length);
+            qint64 v = raw.toLongLong(&ok);
+            if (!ok) {
+                const double d = raw.toDouble(&ok);
+                v = static_cast<qint64>(d);
+            }
+            return ok ? v : qint64(0);
+        }
+        case kFloat4:
+        case kFloat8:
+        case kNumeric: {
+            bool ok = false;
+            const double v = QByteArray::fromRawData(text, length).toDouble(&ok);
+            return ok ? v : 0.0;
+        }
+        case kDate:
+            return dateFromText(text, length);
+        case kTimestamp:
+        case kTimestampTz:
+            return timestampFromText(text, length);
+        default:
+            return QString::fromUtf8(text, length);
+    }
+}
+
+QVariant Result::wallClockValueOfText(unsigned type, const char* text, int length) {
+    if (text && (type == kTimestamp || type == kTimestampTz))
+        return wallClockFromText(text, length);
+    return valueOfText(type, text, length);
 }
 
 QVariant Result::value(int row, int column) const {
     if (isNull(row, column)) return {};
-    switch (PQftype(result_.get(), column)) {
-        case kBool:
-            return toBool(row, column);
-        case kInt2:
-        case kInt4:
-        case kInt8:
-        case kOid:
-            return toInt64(row, column);
-        case kFloat4:
-        case kFloat8:
-        case kNumeric:
-            return toDouble(row, column);
-        case kDate:
-            return toDate(row, column);
-        case kTimestamp:
-        case kTimestampTz:
-            return toDateTime(row, column);
-        default:
-            return text(row, column);
-    }
+    return valueOfText(PQftype(result_.get(), column), PQgetvalue(result_.get(), row, column),
+                       PQgetlength(result_.get(), row, column));
 }
 
 QVariant Result::wallClockValue(int row, int column) const {
     if (isNull(row, column)) return {};
-    switch (PQftype(result_.get(), column)) {
-        case kTimestamp:
-        case kTimestampTz:
-            return wallClockFromText(PQgetvalue(result_.get(), row, column),
-                                     PQgetlength(result_.get(), row, column));
-        default:
-            return value(row, column);
-    }
+    return wallClockValueOfText(PQftype(result_.get(), column),
+                                PQgetvalue(result_.get(), row, column),
+                                PQgetlength(result_.get(), row, column));
 }
 
 }  // namespace db

@@ -74,6 +74,18 @@ public:
     // The column's server type (its OID); 0 without such a column.
     unsigned typeOid(int column) const;
 
+    // A described statement's parameters' server types ($1 first); none
+    // for a result of rows.
+    QList<unsigned> parameterTypes() const;
+
+    // A value of server type `type` in its text form, converted as value()
+    // and wallClockValue() convert a column's: for rows that come as text
+    // outside a result (COPY).
+    static QVariant valueOfText(unsigned type, const char* text, int length);
+    static QVariant wallClockValueOfText(unsigned type, const char* text, int length);
+    // True for the floating-point and numeric types (see isDecimal()).
+    static bool isDecimalType(unsigned type);
+
     // True for the integer, floating-point and numeric column types.
     bool isNumeric(int column) const;
     // True for the floating-point and numeric types: those value() gives as

@@ -736,7 +736,9 @@ void Session::send(AsyncQuery* query) {
     wire_.active = true;
     wire_.query = query;
     int sent = 0;
-    if (!query->name_.isEmpty()) {
+    if (query->kind_ == AsyncQuery::Kind::Describe) {
+        sent = sendDescribe(query);
+    } else if (!query->name_.isEmpty()) {
         sent = sendPipeline(query);
     } else {
         const std::vector<const char*> values = parameterValues(query->texts_, query->nulls_);
@@ -803,15 +805,23 @@ bool Session::sendPipeline(AsyncQuery* query) {
     return PQpipelineSync(conn_) == 1;
 }
 
+bool Session::sendDescribe(AsyncQuery* query) {
+    if (!PQenterPipelineMode(conn_)) return false;
+    wire_.pipeline = true;
+    wire_.steps = {Step::Prepare, Step::Describe};
+    return PQsendPrepare(conn_, "", query->sql_.constData(), 0, nullptr) &&
+           PQsendDescribePrepared(conn_, "") && PQpipelineSync(conn_) == 1;
+}
+
 void Session::takePipelineResult(PGresult* r) {
     const Step step = wire_.steps.empty() ? Step::Execute : wire_.steps.front();
     const ExecStatusType status = PQresultStatus(r);
     const bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
-    if (ok && step == Step::Execute) {
+    if (ok && (step == Step::Execute || step == Step::Describe)) {
         wire_.result = Result(r);
         return;
     }
-    if (ok && step == Step::Prepare) preparedHere_.insert(wire_.name);
+    if (ok && step == Step::Prepare && !wire_.name.isEmpty()) preparedHere_.insert(wire_.name);
     if (ok && step == Step::PlanSettingPrepare) planSettingHere_ = true;
     if (ok && step == Step::Deallocate) staleHere_.remove(wire_.name);
     // Steps after a failure are skipped by the server; the failure is what
@@ -827,7 +837,9 @@ void Session::pipelineDone() {
     PQexitPipelineMode(conn_);
     wire_.pipeline = false;
     wire_.steps.clear();
-    if (wire_.error) {
+    // A described statement is the unnamed one, never kept, so nothing is
+    // made again.
+    if (wire_.error && !wire_.name.isEmpty()) {
         const QString& state = wire_.error->sqlState();
         const std::optional<Step> step = wire_.failedStep;
         bool again = false;
@@ -906,7 +918,12 @@ void Session::takeNotifications() {
 
 void Session::collect() {
     int ends = 0;
-    while (wire_.active && conn_ && !PQisBusy(conn_)) {
+    while (wire_.active && conn_) {
+        if (wire_.copying) {
+            if (!takeCopyRows()) return;
+            continue;
+        }
+        if (PQisBusy(conn_)) return;
         PGresult* r = PQgetResult(conn_);
         if (wire_.pipeline) {
             // Each step's result is followed by a null; the sync ends it all.
@@ -931,12 +948,48 @@ void Session::collect() {
             return;
         }
         const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_COPY_OUT) {
+            // The rows follow as copy data, then the statement's own result.
+            wire_.copying = true;
+            PQclear(r);
+            continue;
+        }
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             wire_.result = Result(r);
         } else {
             if (!wire_.error) wire_.error = resultError(r);
             PQclear(r);
         }
+    }
+}
+
+bool Session::takeCopyRows() {
+    // Rows of a copy nobody reads any more (stopped, or not started as
+    // one) are taken in and let go.
+    AsyncQuery* q =
+        wire_.query && wire_.query->kind_ == AsyncQuery::Kind::CopyOut ? wire_.query : nullptr;
+    bool came = false;
+    for (;;) {
+        char* row = nullptr;
+        const int n = PQgetCopyData(conn_, &row, 1);
+        if (n > 0) {
+            if (q) {
+                q->copied_.append(row, n);
+                came = true;
+            }
+            PQfreemem(row);
+            continue;
+        }
+        if (came) {
+            // The limit is the server's time to the next rows.
+            if (q->timeout_.interval() > 0) q->timeout_.start();
+            wake();
+        }
+        if (n == 0) return false;
+        // The last row (-1) or a broken copy (-2): the statement's own
+        // result, or its failure, follows.
+        wire_.copying = false;
+        return true;
     }
 }
 
@@ -1063,6 +1116,49 @@ Result Session::wait(AsyncQuery& query, const std::function<bool()>& cancelled) 
     return waitFor(query, cancelled);
 }
 
+Result Session::describe(const QString& sql, int timeoutMs,
+                         const std::function<bool()>& cancelled) {
+    std::unique_ptr<AsyncQuery> query(enqueue(sql, {}, false, timeoutMs));
+    query->kind_ = AsyncQuery::Kind::Describe;
+    return waitFor(*query, cancelled);
+}
+
+AsyncQuery* Session::copyOutAsync(const QString& sql, int timeoutMs) {
+    AsyncQuery* query = enqueue(sql, {}, false, timeoutMs);
+    query->kind_ = AsyncQuery::Kind::CopyOut;
+    return query;
+}
+
+bool Session::readCopy(AsyncQuery& copy, QByteArray* out, const std::function<bool()>& cancelled) {
+    if (cancelled && cancelled()) copy.cancel();
+    // What the socket holds already, without a turn of the event loop.
+    if (copy.copied_.isEmpty() && !copy.isDone() && wire_.active && wire_.query == &copy)
+        readable();
+    if (copy.copied_.isEmpty() && !copy.isDone()) {
+        QTimer poll;
+        if (cancelled) {
+            connect(&poll, &QTimer::timeout, &copy, [&] {
+                if (cancelled()) copy.cancel();
+            });
+            poll.start(50);
+        }
+        waitUntil([&] { return !copy.copied_.isEmpty() || copy.isDone(); });
+    }
+    // A stopped copy stops here, whatever had come before.
+    if (copy.isDone() && copy.error() && copy.error()->cancelled()) copy.copied_.clear();
+    if (!copy.copied_.isEmpty()) {
+        if (out->isEmpty()) {
+            out->swap(copy.copied_);
+        } else {
+            out->append(copy.copied_);
+            copy.copied_.clear();
+        }
+        return true;
+    }
+    if (copy.error()) throw *copy.error();
+    return false;
+}
+
 void Session::sendQueued() {
     if (pumpScheduled_) pump();
 }
@@ -1089,6 +1185,24 @@ QString Session::quoteIdentifier(const QString& identifier) const {
     QString out = identifier;
     out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString Session::quoteLiteral(const QByteArray& text) const {
+    if (conn_) {
+        char* quoted = PQescapeLiteral(conn_, text.constData(), static_cast<size_t>(text.size()));
+        if (!quoted) throw Error(trimmedMessage(PQerrorMessage(conn_)));
+        QString out = QString::fromUtf8(quoted);
+        PQfreemem(quoted);
+        return out;
+    }
+    // No connection to say how it reads backslashes: the escape string
+    // form reads them alike on every server.
+    QByteArray out = "E'";
+    for (const char c : text) {
+        if (c == '\'' || c == '\\') out += c;
+        out += c;
+    }
+    return QString::fromUtf8(out + '\'');
 }
 
 QString Session::serverVersion() const {

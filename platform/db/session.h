@@ -187,6 +187,27 @@ public:
     // Waits for a statement started with execAsync as execWaiting waits for
     // its own: its result, or db::Error (stopped when `cancelled` says so).
     Result wait(AsyncQuery& query, const std::function<bool()>& cancelled = {});
+    // The statement as the server reads it, without running it (an unnamed
+    // prepared statement, described): a Result without rows whose columns
+    // are the statement's, and whose parameterTypes() are the types the
+    // server takes $1, $2, ... to have. Throws db::Error as execWaiting.
+    Result describe(const QString& sql, int timeoutMs = 0,
+                    const std::function<bool()>& cancelled = {});
+
+    // Starts a `COPY (...) TO STDOUT` in the text format without waiting
+    // for it: its rows come as the server makes them and are taken with
+    // readCopy(). Its time limit counts from the call to the first rows,
+    // then from each piece of rows to the next, so the time the reader
+    // spends on the rows is not counted against the server.
+    AsyncQuery* copyOutAsync(const QString& sql, int timeoutMs = 0);
+    // The rows of such a copy come since the last call, whole lines of the
+    // COPY text form appended to `out`; it waits (as wait() does) only when
+    // none has come. False once the copy has ended and every row has been
+    // taken. Throws the copy's failure after the rows before it; `cancelled`
+    // is asked at every call and while it waits, and a true answer stops
+    // the copy (db::Error with cancelled() true, at once).
+    bool readCopy(AsyncQuery& copy, QByteArray* out, const std::function<bool()>& cancelled = {});
+
     // Puts statements started with execAsync on the wire now, not at the
     // next turn of the event loop: for a caller that goes on working
     // without one while the server answers (the next rows of a report read
@@ -255,6 +276,9 @@ public:
     void rollback();
 
     QString quoteIdentifier(const QString& identifier) const;
+    // UTF-8 text as an SQL string literal, for the one statement that takes
+    // no parameters (COPY); throws db::Error for text that is not UTF-8.
+    QString quoteLiteral(const QByteArray& text) const;
     QString serverVersion() const;
 
     // The connection itself, null while not connected.
@@ -267,7 +291,7 @@ private:
     friend class AsyncQuery;
 
     // What a prepared statement's pipeline asks of the server, in order.
-    enum class Step { Deallocate, Prepare, PlanSettingPrepare, PlanSetting, Execute };
+    enum class Step { Deallocate, Prepare, PlanSettingPrepare, PlanSetting, Execute, Describe };
 
     // The statement the server is working on. Its query is null once the
     // caller stopped waiting for it (time-out, cancel, deletion): the
@@ -285,6 +309,8 @@ private:
         std::optional<Step> failedStep;
         bool retried = false;
         bool settingRetried = false;
+        // Between a COPY's start and its last row.
+        bool copying = false;
     };
     struct Waiter;
 
@@ -301,6 +327,10 @@ private:
     // needs (the stale statement dropped, the statement prepared, its plan
     // setting), then the run. False when libpq refused it.
     bool sendPipeline(AsyncQuery* query);
+    // Sends the statement to be prepared unnamed and described.
+    bool sendDescribe(AsyncQuery* query);
+    // Takes the copy's rows libpq has read; false while more are on their way.
+    bool takeCopyRows();
     void takePipelineResult(pg_result* result);
     void pipelineDone();
     void flush();

@@ -2,41 +2,37 @@
 
 namespace report {
 
-RawField rawFieldOf(const db::Result& result, int row, int column) {
+RawField::Kind rawFieldKind(unsigned type) {
     // The server's type OIDs of the built-in types written through.
     constexpr unsigned kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kName = 19,
                        kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043,
                        kTimestamp = 1114, kNumeric = 1700;
-    RawField f;
-    f.data = result.rawText(row, column, &f.size);
-    if (!f.data) {
-        f.kind = RawField::Kind::Null;
-        return f;
-    }
-    switch (result.typeOid(column)) {
+    switch (type) {
         case kText:
         case kVarchar:
         case kBpchar:
         case kName:
-            f.kind = RawField::Kind::Text;
-            break;
+            return RawField::Kind::Text;
         case kInt2:
         case kInt4:
         case kInt8:
         case kOid:
-            f.kind = RawField::Kind::Integer;
-            break;
+            return RawField::Kind::Integer;
         case kNumeric:
         case kFloat4:
         case kFloat8:
-            f.kind = RawField::Kind::Decimal;
-            break;
+            return RawField::Kind::Decimal;
         case kTimestamp:
-            f.kind = RawField::Kind::Timestamp;
-            break;
+            return RawField::Kind::Timestamp;
         default:
-            f.kind = RawField::Kind::Other;
+            return RawField::Kind::Other;
     }
+}
+
+RawField rawFieldOf(const db::Result& result, int row, int column) {
+    RawField f;
+    f.data = result.rawText(row, column, &f.size);
+    f.kind = f.data ? rawFieldKind(result.typeOid(column)) : RawField::Kind::Null;
     return f;
 }
 

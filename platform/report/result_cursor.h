@@ -5,6 +5,9 @@
 
 namespace report {
 
+// The kind of RawField a column of server type `type` gives.
+RawField::Kind rawFieldKind(unsigned type);
+
 // The field `column` of `result`'s row `row`, typed by its server type.
 RawField rawFieldOf(const db::Result& result, int row, int column);
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <optional>
 
+#include "platform/report/copy_cursor.h"
 #include "platform/report/report.h"
 #include "platform/report/result_cursor.h"
 #include "platform/report/streamed_cursor.h"
@@ -79,8 +80,17 @@ void Run_Report_Path(AppContext& context,
             rows = session.execWaiting(With_Work_Tables(context, script[i].sql), script[i].params,
                                        Report_Statement_Timeout_Ms, cancelled);
         std::optional<report::StreamedCursor> stream;
+        std::optional<report::CopyCursor> copied;
         std::optional<report::ResultCursor> held;
-        if (streamed) {
+        // The data alone, written while nobody waits and kept nowhere else,
+        // is copied: the server may then run the statement in parallel,
+        // which it never does for a cursor.
+        const bool copy = streamed && !sink.Needs_Pages() && !sink.Waits_For_User() && !keepRows;
+        if (copy) {
+            copied.emplace(session, With_Work_Tables(context, script.last().sql),
+                           script.last().params,
+                           report::CopyOptions{Report_Statement_Timeout_Ms, cancelled});
+        } else if (streamed) {
             report::StreamedCursor::Options streaming{Stream_Batch_Rows,
                                                       Report_Statement_Timeout_Ms, cancelled};
             streaming.held = sink.Waits_For_User();
@@ -91,7 +101,9 @@ void Run_Report_Path(AppContext& context,
                            script.last().params, streaming);
         } else
             held.emplace(rows);
-        report::DataCursor& cursor = stream ? static_cast<report::DataCursor&>(*stream) : *held;
+        report::DataCursor& cursor = stream   ? static_cast<report::DataCursor&>(*stream)
+                                     : copied ? static_cast<report::DataCursor&>(*copied)
+                                              : *held;
 
         report::Report rpt;
         rpt.load(Report_Template_Path(context, run.templateFile));
@@ -115,6 +127,7 @@ void Run_Report_Path(AppContext& context,
         // The rows' transaction ends before the audit entry, which may go
         // to the same session.
         if (stream) stream->close();
+        if (copied) copied->close();
         context.logbook().Parse_AuditTrail_Table(0, run.okItemID, run.okItemName, run.okSource);
     } catch (const std::exception& e) {
         if (progressShown && services) services->Show_Progress_Delay(0, 0, {});

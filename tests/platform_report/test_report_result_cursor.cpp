@@ -1,12 +1,14 @@
 // A statement's rows as a report dataset, on the real server: folded column
 // names found without regard to case, aggregate aliases as field names,
 // numbers, times and NULLs as the layout needs them; the CSV written from the
-// server's text as from the values.
+// server's text as from the values, and from the rows of a COPY, its
+// escapes undone, as from the statement's own result.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/report/copy_cursor.h"
 #include "platform/report/csv_export.h"
 #include "platform/report/layout_engine.h"
 #include "platform/report/result_cursor.h"
@@ -121,4 +123,97 @@ TEST(ReportResultCursor, TheServersTextGivesTheCsvOfTheValues) {
           "\"-5\n\",12345678901234567890.123,,-0.1,1999-01-01 00:00:00,,,", "'\ttab,0,1,",
           "\" lead\",", "\"say \"\"hi\"\"\",", "\"\xC2\xA0nbsp\","})
         EXPECT_TRUE(written.contains(line)) << line;
+}
+
+namespace {
+// Every row's values and exact texts, for comparing two cursors.
+QList<QVariantList> valuesOf(DataCursor& rows, QStringList* exact) {
+    QList<QVariantList> all;
+    const int fields = int(rows.fieldNames().size());
+    for (bool more = rows.first(); more; more = rows.next()) {
+        QVariantList row;
+        for (int f = 0; f < fields; ++f) {
+            row << rows.value(f);
+            QString text;
+            if (rows.exactText(f, &text)) *exact << QStringLiteral("%1:%2").arg(f).arg(text);
+        }
+        all << row;
+    }
+    return all;
+}
+
+// The CSV, values and exact texts of `sql` read whole and read through a
+// COPY are the same.
+void expectCopiedAsRead(db::Session& session, const QString& sql, const db::Params& params = {}) {
+    ResultCursor whole(session.exec(sql, params));
+    CopyCursor copied(session, sql, params);
+    EXPECT_EQ(copied.fieldNames(), whole.fieldNames());
+    EXPECT_EQ(csvOf(copied), csvOf(whole));
+    QStringList wholeExact, copiedExact;
+    const QList<QVariantList> wholeValues = valuesOf(whole, &wholeExact);
+    EXPECT_EQ(valuesOf(copied, &copiedExact), wholeValues);
+    EXPECT_EQ(copiedExact, wholeExact);
+}
+}  // namespace
+
+// COPY writes tabs, newlines, backslashes and other control characters as
+// escapes and NULL as \N; undone, every text is the one the statement gave,
+// and a text that reads "\N" is no NULL.
+TEST(ReportResultCursor, TheCopiedRowsGiveTheCsvOfTheStatementsOwnRows) {
+    testing_support::TestDatabase database;
+    expectCopiedAsRead(
+        database.admin(),
+        QStringLiteral(
+            "SELECT t AS \"Text\", n AS \"Number\", i AS \"Count\", ts AS \"When\", d AS \"Day\", "
+            "  b AS \"Flag\", c AS \"Code\", a AS \"List\", v AS \"Name\" "
+            "FROM (VALUES "
+            "  ('a' || chr(9) || 'b', 1.50::numeric, 7::bigint, '2026-12-01 08:00:00'::timestamp, "
+            "   '2026-12-01'::date, true, 'ab'::char(4), "
+            "   ARRAY['a b', 'c\"d', NULL, 'e' || chr(92) || 'f'], 'x'::varchar(10)), "
+            "  ('one' || chr(10) || 'two' || chr(13) || chr(10) || 'three', -0.5, -12, "
+            "   '2026-12-01 08:00:00.25', '0099-01-02', false, NULL, NULL, 'tab' || chr(9)), "
+            "  (chr(92) || 'N', 'NaN', 0, 'infinity', NULL, NULL, chr(92) || 'N', "
+            "   ARRAY[chr(92) || 'N'], chr(92) || 'N'), "
+            "  ('C:' || chr(92) || 'dir' || chr(92) || chr(92) || 'n', 12345678901234567890.123, "
+            "   NULL, '0044-03-15 12:00:00 BC', NULL, NULL, NULL, NULL, chr(92)), "
+            "  (chr(92) || '.', 0, 1, NULL, NULL, NULL, NULL, NULL, chr(92) || chr(92)), "
+            "  (chr(1) || chr(8) || chr(11) || chr(12) || 'ctl' || chr(127) || chr(27), NULL, "
+            "   NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+            "  ('say \"hi\", then ''bye''', NULL, NULL, NULL, NULL, NULL, NULL, NULL, ','), "
+            "  ('=SUM(A1)' || chr(9), NULL, NULL, NULL, NULL, NULL, NULL, NULL, ' lead'), "
+            "  ('Zoë ' || chr(26085) || chr(26412) || ' ' || chr(128512), NULL, NULL, NULL, "
+            "   NULL, NULL, NULL, NULL, chr(160) || 'nbsp'), "
+            "  ('', NULL, NULL, NULL, NULL, NULL, '', NULL, ''), "
+            "  (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)) "
+            "  AS r(t, n, i, ts, d, b, c, a, v)"));
+    // No rows, and one column.
+    expectCopiedAsRead(database.admin(),
+                       QStringLiteral("SELECT g AS \"Line\" FROM generate_series(1, 0) AS g"));
+}
+
+// COPY takes no parameters: each becomes its value as a literal of its type,
+// whatever the value holds, and $n in the statement's literals and comments
+// stays as it is.
+TEST(ReportResultCursor, TheCopiedRowsTakeTheStatementsParametersAsValues) {
+    testing_support::TestDatabase database;
+    const QString sql = QStringLiteral(
+        "SELECT $1::text AS quoted, $2::int + 1 AS plus, $3::timestamp AS at, "
+        "  $4::text IS NULL AS none, '$1 stays' AS literal, v AS \"Value\" -- not $2\n"
+        "FROM unnest($5::text[]) AS v WHERE v <> $6 ORDER BY v -- ends with a comment");
+    const db::Params params{QStringLiteral("it's a \\ 'quote'); DROP TABLE calls; -- \"$2\""),
+                            41,
+                            QDateTime(QDate(2026, 12, 1), QTime(8, 30, 15)),
+                            QVariant(),
+                            QStringList{QStringLiteral("a'b"), QStringLiteral("c\\d"),
+                                        QStringLiteral("e"), QStringLiteral("Zoë")},
+                            QStringLiteral("e")};
+    expectCopiedAsRead(database.admin(), sql, params);
+    CopyCursor copied(database.admin(), sql, params);
+    ASSERT_TRUE(copied.first());
+    EXPECT_EQ(copied.value(0).toString(), params[0].toString());
+    EXPECT_EQ(copied.value(1).toInt(), 42);
+    EXPECT_EQ(copied.value(4).toString(), QStringLiteral("$1 stays"));
+    int rows = 1;
+    while (copied.next()) ++rows;
+    EXPECT_EQ(rows, 3);
 }
