@@ -13,6 +13,7 @@
 #include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
+#include "remote_client/startup/Start_Connection.h"
 #include "remote_client/startup/Startup.h"
 
 int main(int argc, char** argv) {
@@ -34,15 +35,19 @@ int main(int argc, char** argv) {
     }
 
     AppContext context;
+    const Program_Folders folders = Find_Program_Folders();
+    // Connecting and the start's reads go on on a thread of their own while
+    // the main window is built; the data module takes them up.
+    startup::Init_Start(context, folders.settings);
+    Start_Connection start(Start_Request_For(context));
 
     Use_Modal_Windows(context);
     context.dialogs = &dialogs;
-    const Program_Folders folders = Find_Program_Folders();
     TfrmMain mainWindow(context, folders.settings);
     context.values.Reports_Folder = folders.reports;
     Register_Program_Windows(context, mainWindow);
     TDataModule1 dataModule(context);
-    dataModule.DataModuleCreate();
+    dataModule.DataModuleCreate(&start);
     TfrmProgressDelay progress(&mainWindow);
     progress.hide();
 

@@ -1,6 +1,7 @@
 // One start of the workstation, the same steps as remote_client's entry
-// (application set-up, single-instance guard, window registrations, data
-// module, main window shown), ended at the loaded main window: when the
+// (application set-up, single-instance guard, the connection begun on its
+// thread, main window, window registrations, data module taking the
+// connection up, main window shown), ended at the loaded main window: when the
 // main window's first-show step (release check, loaders, status bar,
 // "Connect" entry) has returned. Prints the wall-clock time of that moment
 // in microseconds since the epoch, so that the caller, who notes the time
@@ -32,6 +33,7 @@
 #include "remote_client/report_windows/Report_Runner.h"
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Datamodule.h"
+#include "remote_client/startup/Start_Connection.h"
 #include "remote_client/startup/Startup.h"
 
 namespace {
@@ -86,15 +88,25 @@ int main(int argc, char** argv) {
         QStringLiteral("kalvo-bench-startup-%1").arg(QCoreApplication::applicationPid()));
 
     AppContext context;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const auto aimAtBenchServer = [&] {
+        context.values.Server_Port = static_cast<quint16>(QByteArray(argv[2]).toInt());
+        context.values.Server_Alias = QString::fromLocal8Bit(argv[3]);
+    };
+    startup::Init_Start(context, folder);
+    aimAtBenchServer();
+    Start_Connection start(Start_Request_For(context));
 
     Use_Modal_Windows(context);
     context.dialogs = &dialogs;
-    TfrmMain window(context, QString::fromLocal8Bit(argv[1]));
+    TfrmMain window(context, folder);
     Register_Program_Windows(context, window);
-    context.values.Server_Port = static_cast<quint16>(QByteArray(argv[2]).toInt());
-    context.values.Server_Alias = QString::fromLocal8Bit(argv[3]);
+    aimAtBenchServer();  // the window's start set the defaults again
     TDataModule1 dataModule(context);
-    dataModule.DataModuleCreate();
+    dataModule.DataModuleCreate(&start);
+    // A start that did not take up the connection begun early is not the
+    // program's start.
+    if (!start.taken()) return 1;
     if (context.values.Connect_Failed) return 1;
     TfrmProgressDelay progress(&window);
     progress.hide();

@@ -412,11 +412,49 @@ QList<ServerAddress> ConnectOptions::serverList() const {
     return {ServerAddress{host, port}};
 }
 
-void Session::open(const ConnectOptions& options) {
+Connection::Connection(Connection&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)),
+      options_(std::move(other.options_)),
+      endpoints_(std::move(other.endpoints_)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        if (conn_) PQfinish(conn_);
+        conn_ = std::exchange(other.conn_, nullptr);
+        options_ = std::move(other.options_);
+        endpoints_ = std::move(other.endpoints_);
+    }
+    return *this;
+}
+
+Connection::~Connection() {
+    if (conn_) PQfinish(conn_);
+}
+
+void Session::open(const ConnectOptions& options, const std::function<bool()>& cancelled) {
     close();
     const int timeoutMs = qMax(1, options.connectTimeoutSeconds) * 1000;
     const QList<ServerAddress> servers = options.serverList();
-    const auto wait = [this](const std::function<bool()>& f) { waitUntil(f); };
+    // A caller that gives up ends every wait below at its next look.
+    bool stopped = false;
+    QTimer stopPoll;
+    if (cancelled) {
+        connect(&stopPoll, &QTimer::timeout, this, [&] {
+            if (!stopped && cancelled()) {
+                stopped = true;
+                wake();
+            }
+        });
+        stopPoll.start(50);
+    }
+    const auto stopIfCancelled = [&] {
+        if (stopped)
+            throw Error(QStringLiteral("The connection attempt was given up."),
+                        QStringLiteral("57014"), Error::Stage::Other);
+    };
+    const auto wait = [&](const std::function<bool()>& f) {
+        waitUntil([&] { return stopped || f(); });
+    };
     const auto wakeUp = [this] { wake(); };
     // A server of a list that cannot be used is passed over; one alone is
     // the failure.
@@ -438,6 +476,7 @@ void Session::open(const ConnectOptions& options) {
             continue;
         }
         const QStringList addresses = resolve(host, timeoutMs, wait, wakeUp);
+        stopIfCancelled();
         if (addresses.isEmpty())
             unusable =
                 Error(QStringLiteral("The server address \"%1\" cannot be used.").arg(server.host),
@@ -456,7 +495,8 @@ void Session::open(const ConnectOptions& options) {
         auto c = std::make_unique<Connector>(options, database, endpoints, timeoutMs, wakeUp);
         c->start();
         Connector* raw = c.get();
-        waitUntil([raw] { return raw->finished(); });
+        wait([raw] { return raw->finished(); });
+        stopIfCancelled();
         return c;
     };
     std::unique_ptr<Connector> made = attempt(options.database);
@@ -500,6 +540,35 @@ void Session::open(const ConnectOptions& options) {
     adopt(conn);
     queueTimeZone(false);
     schedulePump();
+}
+
+void Session::open(Connection connection) {
+    close();
+    if (!connection.conn_) return;
+    options_ = std::move(connection.options_);
+    endpoints_ = std::move(connection.endpoints_);
+    lost_ = false;
+    lastReconnectAttempt_ = 0;
+    adopt(std::exchange(connection.conn_, nullptr));
+    schedulePump();
+}
+
+Connection Session::release() {
+    if (!isOpen() || wire_.active || !queue_.empty() || reconnecting_ || cancelsInFlight_->load())
+        throw Error(
+            QStringLiteral("Only an open connection with nothing running can be handed "
+                           "over."));
+    Connection out;
+    out.options_ = options_;
+    out.endpoints_ = endpoints_;
+    for (QSocketNotifier* n : {readNotifier_, writeNotifier_}) {
+        n->setEnabled(false);
+        n->deleteLater();
+    }
+    readNotifier_ = writeNotifier_ = nullptr;
+    out.conn_ = std::exchange(conn_, nullptr);
+    close();
+    return out;
 }
 
 void Session::adopt(PGconn* conn) {

@@ -77,6 +77,8 @@ struct ConnectOptions {
 
     // `servers`, or host and port when it is empty.
     QList<ServerAddress> serverList() const;
+
+    bool operator==(const ConnectOptions&) const = default;
 };
 
 // A statement the session prepares once on each connection, under its own
@@ -123,6 +125,30 @@ struct Endpoint {
     int port = 0;
 };
 
+// A connection a session has let go of (Session::release), for a session on
+// another thread to take up (Session::open(Connection)): a libpq connection
+// may be made on one thread and used on another, one thread at a time. It
+// holds no QObject, only the connection with the server list and time limits
+// it was made with, so it may be moved between threads freely. Dropped
+// untaken, it closes the connection.
+class Connection {
+public:
+    Connection() = default;
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    explicit operator bool() const { return conn_ != nullptr; }
+
+private:
+    friend class Session;
+    pg_conn* conn_ = nullptr;
+    ConnectOptions options_;
+    QList<Endpoint> endpoints_;
+};
+
 // One connection to the server. Every statement text is a program constant
 // (or built from program-made identifiers quoted with quoteIdentifier);
 // values always travel as parameters.
@@ -151,7 +177,18 @@ public:
     // database), Other (among others: a server that accepts the connection
     // but does not answer within the connect time-out; timedOut() is then
     // true).
-    void open(const ConnectOptions& options);
+    //
+    // `cancelled`, when given, is polled while the attempt waits; a true
+    // answer gives the attempt up (db::Error with cancelled() true).
+    void open(const ConnectOptions& options, const std::function<bool()>& cancelled = {});
+    // Takes up a connection another session let go of, as that session's
+    // open() left it (the time zone taken); reconnects go to its server list.
+    // An empty one leaves the session closed.
+    void open(Connection connection);
+    // Lets go of the open connection, with nothing running or queued on it,
+    // for another session to take up; this session is closed afterwards.
+    // Throws db::Error when it is not open or not idle.
+    Connection release();
     // Ends every statement still queued or running (they fail) and
     // disconnects.
     void close();

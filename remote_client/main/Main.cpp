@@ -359,8 +359,7 @@ void TfrmMain::Alerts_Arrived(const QList<Alert_Row>& alerts) {
 void TfrmMain::FormCreate(const QString& appFolder) {
     // Before the data module exists: log calls made here find no connection
     // and are dropped.
-    context_.values.User_Bcc = startup::Find_Volume_Serial(context_, os::systemRoot());
-    startup::Init_Globals(context_, appFolder);
+    startup::Init_Start(context_, appFolder);
     settings_files::Read_Local_Setup_File(context_);
     context_.values.Session_Tag = startup::Generate_Session_Tag();
     PlacementStore(QStringLiteral("Screen_Main.ini")).restore(this);

@@ -1,6 +1,7 @@
 #include "remote_client/startup/Datamodule.h"
 
 #include <functional>
+#include <memory>
 
 #include <QThread>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "remote_client/startup/AppContext.h"
 #include "remote_client/startup/Colors.h"
 #include "remote_client/startup/Settings_Files.h"
+#include "remote_client/startup/Start_Connection.h"
 
 namespace {
 
@@ -60,43 +62,135 @@ QString TDataModule1::Stage_Message(char stage) {
     }
 }
 
-void TDataModule1::DataModuleCreate() {
+namespace {
+
+// The start's reads, in the order of Start_Reads.
+enum Read_Index {
+    Read_Release,
+    Read_Help_Info,
+    Read_LiveDisplay_Settings,
+    Read_LiveDisplay_Widths,
+    Read_System_Details,
+    Read_MyCalls_Display,
+    Read_MyCalls_SQL,
+};
+
+const QString Release_Sql = QStringLiteral(
+    "SELECT Kalvo_Release, Kalvo_ReleaseNo FROM Version_Table "
+    "ORDER BY Kalvo_ReleaseNo DESC, Kalvo_Release DESC LIMIT 1");
+const QString Help_Info_Sql = QStringLiteral(
+    "SELECT SupportName, Contact, Mobile, Telephone, Fax, eMail, WebSite, "
+    "Display_SupportName FROM HelpInfo "
+    "ORDER BY HelpInfoID LIMIT 1");
+const QString LiveDisplay_Settings_Sql = QStringLiteral(
+    "SELECT Display_DateTime, Display_CallType, Display_CallPlace, Display_Number, "
+    "Display_Name, "
+    "Display_Duration, Display_Cost, Display_Cost_VAT, Display_RingTime, Display_DivNum, "
+    "Display_DivName, "
+    "Display_DepNum, Display_DepName, Display_ExtNum, Display_ExtName, Display_PinNum, "
+    "Display_PinName, "
+    "Display_AccNum, Display_AccName, Display_ExcNum, Display_ExcName, Highlight_Cost, "
+    "Highlight_CostColor, "
+    "Highlight_Duration, Highlight_DurationColor, Highlight_Ring, Highlight_RingColor "
+    "FROM LiveDisplaySettings ORDER BY LiveDisplaySettingsID LIMIT 1");
+const QString System_Details_Sql = QStringLiteral(
+    "SELECT Geo_Pos_Set, CompanyName, Address, Fax, "
+    "email, SiteName, AnniversryDate, AnnDateTime, "
+    "NDArea_Code, Area_Name, Number, ZMP, ZMP_Name, "
+    "Last_DateTime FROM SystemDetails ORDER BY SystemDetailsID LIMIT 1");
+const QString MyCalls_Display_Sql = QStringLiteral(
+    // A PIN block's number as this session reads its PIN's row: in
+    // clear at the levels the server shows codes to, masked below,
+    // whatever level added the block.
+    "SELECT d.UserBcc, d.PageID, d.BlockID, d.MyCallsType, d.MyCallsID, "
+    "CASE WHEN d.MyCallsType = 4 THEN coalesce((SELECT p.Number FROM PinNumbers AS p "
+    "WHERE p.PinNumberID = d.MyCallsID), d.MyCallsNumber) ELSE d.MyCallsNumber END, "
+    "d.MyCallsName, d.RangeID "
+    "FROM MyCallsDisplay AS d WHERE d.UserBcc = $1 AND d.BlockID BETWEEN 1 AND 20 "
+    "ORDER BY d.BlockID");
+const QString MyCalls_SQL_Sql = QStringLiteral(
+    "SELECT BlockID, SQLCommand, SQLWhere FROM MyCalls_SQL WHERE UserBcc = $1 "
+    "AND BlockID BETWEEN 1 AND 20 ORDER BY BlockID");
+
+QString LiveDisplay_Widths_Sql() {
+    QString columns;
+    for (int i = 0; i < LiveDisplay_Widths::Count; ++i)
+        columns += (i ? QStringLiteral(", ") : QString()) + QStringLiteral("Column%1_Width").arg(i);
+    return QStringLiteral("SELECT %1 FROM LiveDisplayWidths WHERE UserBcc = $1 LIMIT 1")
+        .arg(columns);
+}
+
+// The release first (one too old ends the reads), then the settings tables;
+// the help, live display and company reads are guarded.
+QList<Start_Read> Start_Reads(const QString& userBcc) {
+    return {
+        {Release_Sql, {}, false, TDataModule1::Minimum_Release},
+        {Help_Info_Sql, {}, true},
+        {LiveDisplay_Settings_Sql, {}, true},
+        {LiveDisplay_Widths_Sql(), {userBcc}, false},
+        {System_Details_Sql, {}, true},
+        {MyCalls_Display_Sql, {userBcc}, false},
+        {MyCalls_SQL_Sql, {userBcc}, false},
+    };
+}
+
+}  // namespace
+
+Start_Request Start_Request_For(AppContext& context) {
+    Session_Values& v = context.values;
+    settings_files::Read_Server_IP(context);
+    const settings_files::Workstation_Settings login =
+        settings_files::Read_Workstation_Settings(context);
+    db::ConnectOptions options;
+    options.host = v.Server_IP.trimmed();
+    options.port = v.Server_Port;
+    const bool listed = !v.Server_IP_List.isEmpty();
+    if (listed) {
+        // Only the primary takes writes; after a failover the reconnect
+        // finds the standby promoted in its place.
+        options.servers = settings_files::Server_Addresses(v);
+        options.target = db::ConnectOptions::Target::ReadWrite;
+    }
+    options.database = v.Server_Alias;
+    options.user = login.User_Name;
+    options.passFile = login.PassFile;
+    options.connectTimeoutSeconds =
+        listed ? Listed_Server_Timeout_Seconds : Connect_Timeout_Seconds;
+    options.requestTimeoutMs = Request_Timeout_Ms;
+    options.heartbeatMs = Heartbeat_Interval_Ms;
+    options.lostConnectionTimeoutMs = Lost_Connection_Timeout_Ms;
+    return {options, Start_Reads(v.User_Bcc)};
+}
+
+void TDataModule1::DataModuleCreate(Start_Connection* begun) {
     // Before the first rows are read: each of their timestamps is a local time.
     os::keepLocalTimeZone();
     Session_Values& v = context_.values;
     v.Release_Too_Old = false;
-    settings_files::Read_Server_IP(context_);
+    const Start_Request request = Start_Request_For(context_);
+    const settings_files::Workstation_Settings login =
+        settings_files::Read_Workstation_Settings(context_);
+    const QList<db::ServerAddress> servers = settings_files::Server_Addresses(v);
+
+    // The connection the program began for these values, else one made now.
+    std::unique_ptr<Start_Connection> own;
+    Start_Connection* start = begun;
+    if (!begun || begun->request() != request) {
+        if (begun) begun->requestInterruption();
+        own = std::make_unique<Start_Connection>(request);
+        start = own.get();
+    }
+    Start_Outcome outcome = start->take();
+    own.reset();
 
     char failed = 0;
     try {
         // Stages A to D: one connection attempt, its failure told apart by
         // where it gave up.
-        const settings_files::Workstation_Settings login =
-            settings_files::Read_Workstation_Settings(context_);
-        db::ConnectOptions options;
-        options.host = v.Server_IP.trimmed();
-        options.port = v.Server_Port;
-        const QList<db::ServerAddress> servers = settings_files::Server_Addresses(v);
-        const bool listed = !v.Server_IP_List.isEmpty();
-        if (listed) {
-            // Only the primary takes writes; after a failover the reconnect
-            // finds the standby promoted in its place.
-            options.servers = servers;
-            options.target = db::ConnectOptions::Target::ReadWrite;
-        }
-        options.database = v.Server_Alias;
-        options.user = login.User_Name;
-        options.passFile = login.PassFile;
-        options.connectTimeoutSeconds =
-            listed ? Listed_Server_Timeout_Seconds : Connect_Timeout_Seconds;
-        options.requestTimeoutMs = Request_Timeout_Ms;
-        options.heartbeatMs = Heartbeat_Interval_Ms;
-        options.lostConnectionTimeoutMs = Lost_Connection_Timeout_Ms;
-        try {
-            context_.session().open(options);
-            Watch_Server_Changes();
-        } catch (const db::Error& e) {
-            switch (e.stage()) {
+        if (outcome.failure) {
+            // As a failed open() leaves it: closed.
+            context_.session().close();
+            switch (outcome.failure->stage()) {
                 case db::Error::Stage::Address:
                     throw StageFailure{'A'};
                 case db::Error::Stage::Transport:
@@ -107,30 +201,45 @@ void TDataModule1::DataModuleCreate() {
                     throw StageFailure{'C'};
             }
         }
+        context_.session().open(std::move(outcome.connection));
+        Watch_Server_Changes();
 
-        // Stage E: the release check and the loaders.
+        // Stage E: the release check and the loaders, from the reads'
+        // answers.
         try {
-            const db::Result version = context_.session().exec(
-                QStringLiteral("SELECT Kalvo_Release, Kalvo_ReleaseNo FROM Version_Table "
-                               "ORDER BY Kalvo_ReleaseNo DESC, Kalvo_Release DESC LIMIT 1"));
-            const int release = version.toInt(0, QStringLiteral("Kalvo_ReleaseNo"), 0);
-            if (release < Minimum_Release) {
+            const auto rows = [&](Read_Index read) -> const db::Result& {
+                if (static_cast<size_t>(read) >= outcome.answers.size())
+                    throw db::Error(QStringLiteral("The start's reads ended before this one."));
+                const Start_Outcome::Answer& answer = outcome.answers[read];
+                if (answer.error) throw *answer.error;
+                return *answer.rows;
+            };
+            // A guarded read that failed leaves its record as it was.
+            const auto guarded = [&](Read_Index read) -> const db::Result* {
+                if (static_cast<size_t>(read) >= outcome.answers.size()) return nullptr;
+                const Start_Outcome::Answer& answer = outcome.answers[read];
+                return answer.rows ? &*answer.rows : nullptr;
+            };
+            if (!context_.session().isOpen())
+                throw db::Error(QStringLiteral("The connection went during the start's reads."));
+            if (Release_Of(rows(Read_Release)) < Minimum_Release) {
                 v.Release_Too_Old = true;
                 return;
             }
-            Load_Help_Info();
+            if (const db::Result* q = guarded(Read_Help_Info)) Apply_Help_Info(*q);
             settings_files::Load_Dash_Config(context_);
-            Load_LiveDisplay_Settings();
-            Load_LiveDisplay_Widths();
-            Load_System_Details();
-            Load_MyCalls_Display();
-            Load_MyCalls_SQL();
+            if (const db::Result* q = guarded(Read_LiveDisplay_Settings))
+                Apply_LiveDisplay_Settings(*q);
+            Apply_LiveDisplay_Widths(rows(Read_LiveDisplay_Widths));
+            if (const db::Result* q = guarded(Read_System_Details)) Apply_System_Details(*q);
+            Apply_MyCalls_Display(rows(Read_MyCalls_Display));
+            Apply_MyCalls_SQL(rows(Read_MyCalls_SQL));
             if (!login.Reports_Host.isEmpty() || servers.size() > 1) {
                 // Same database, login and password file; a replica that
                 // does not answer soon leaves the reading to this server.
                 // Without a replica of its own the list serves: a standby
                 // of it when one answers, else the primary.
-                db::ConnectOptions replica = options;
+                db::ConnectOptions replica = request.options;
                 if (!login.Reports_Host.isEmpty()) {
                     replica.servers.clear();
                     replica.target = db::ConnectOptions::Target::Any;
@@ -140,7 +249,8 @@ void TDataModule1::DataModuleCreate() {
                     replica.target = db::ConnectOptions::Target::PreferStandby;
                 }
                 replica.connectTimeoutSeconds = Replica_Connect_Timeout_Seconds;
-                replica.applicationName = options.applicationName + QStringLiteral(" reports");
+                replica.applicationName =
+                    request.options.applicationName + QStringLiteral(" reports");
                 context_.Set_Report_Server(replica);
             }
         } catch (const db::Error&) {
@@ -184,127 +294,110 @@ QString TDataModule1::Server_Changed_Message(const QString& server) {
 }
 
 bool TDataModule1::Load_Help_Info() {
-    HelpInfo_Record& r = context_.Support_Record;
     try {
-        const db::Result q = context_.session().exec(
-            QStringLiteral("SELECT SupportName, Contact, Mobile, Telephone, Fax, eMail, WebSite, "
-                           "Display_SupportName FROM HelpInfo "
-                           "ORDER BY HelpInfoID LIMIT 1"));
-        if (q.empty()) return true;
-        r.SupportName = q.text(0, 0);
-        r.Contact = q.text(0, 1);
-        r.Mobile = q.text(0, 2);
-        r.Telephone = q.text(0, 3);
-        r.Fax = q.text(0, 4);
-        r.eMail = q.text(0, 5);
-        r.WebSite = q.text(0, 6);
-        r.Display_SupportName = q.toBool(0, 7);
-        return true;
+        return Apply_Help_Info(context_.session().exec(Help_Info_Sql));
     } catch (const db::Error&) {
         return false;
     }
+}
+
+bool TDataModule1::Apply_Help_Info(const db::Result& q) {
+    HelpInfo_Record& r = context_.Support_Record;
+    if (q.empty()) return true;
+    r.SupportName = q.text(0, 0);
+    r.Contact = q.text(0, 1);
+    r.Mobile = q.text(0, 2);
+    r.Telephone = q.text(0, 3);
+    r.Fax = q.text(0, 4);
+    r.eMail = q.text(0, 5);
+    r.WebSite = q.text(0, 6);
+    r.Display_SupportName = q.toBool(0, 7);
+    return true;
 }
 
 bool TDataModule1::Load_LiveDisplay_Settings() {
-    LiveDisplay_Record& r = context_.LiveDisplay_Settings;
     try {
-        const db::Result q = context_.session().exec(QStringLiteral(
-            "SELECT Display_DateTime, Display_CallType, Display_CallPlace, Display_Number, "
-            "Display_Name, "
-            "Display_Duration, Display_Cost, Display_Cost_VAT, Display_RingTime, Display_DivNum, "
-            "Display_DivName, "
-            "Display_DepNum, Display_DepName, Display_ExtNum, Display_ExtName, Display_PinNum, "
-            "Display_PinName, "
-            "Display_AccNum, Display_AccName, Display_ExcNum, Display_ExcName, Highlight_Cost, "
-            "Highlight_CostColor, "
-            "Highlight_Duration, Highlight_DurationColor, Highlight_Ring, Highlight_RingColor "
-            "FROM LiveDisplaySettings ORDER BY LiveDisplaySettingsID LIMIT 1"));
-        if (q.empty()) return true;
-        bool* switches[] = {&r.Display_DateTime, &r.Display_CallType, &r.Display_CallPlace,
-                            &r.Display_Number,   &r.Display_Name,     &r.Display_Duration,
-                            &r.Display_Cost,     &r.Display_Cost_VAT, &r.Display_RingTime,
-                            &r.Display_DivNum,   &r.Display_DivName,  &r.Display_DepNum,
-                            &r.Display_DepName,  &r.Display_ExtNum,   &r.Display_ExtName,
-                            &r.Display_PinNum,   &r.Display_PinName,  &r.Display_AccNum,
-                            &r.Display_AccName,  &r.Display_ExcNum,   &r.Display_ExcName};
-        int c = 0;
-        for (bool* s : switches) *s = q.toBool(0, c++);
-        // Fields are taken in column order, so an unreadable colour leaves
-        // everything before it loaded and the rest at its start value.
-        const auto colour = [&](int column, QColor& target) {
-            if (q.isNull(0, column)) return true;
-            const std::optional<QColor> parsed = Color_From_Text(q.text(0, column));
-            if (!parsed) return false;
-            target = *parsed;
-            return true;
-        };
-        r.Highlight_Cost = q.toDouble(0, c++);
-        if (!colour(c++, r.Highlight_CostColor)) return false;
-        r.Highlight_Duration = q.toInt(0, c++);
-        if (!colour(c++, r.Highlight_DurationColor)) return false;
-        r.Highlight_Ring = q.toInt(0, c++);
-        if (!colour(c++, r.Highlight_RingColor)) return false;
-        return true;
+        return Apply_LiveDisplay_Settings(context_.session().exec(LiveDisplay_Settings_Sql));
     } catch (const db::Error&) {
         return false;
     }
 }
 
+bool TDataModule1::Apply_LiveDisplay_Settings(const db::Result& q) {
+    LiveDisplay_Record& r = context_.LiveDisplay_Settings;
+    if (q.empty()) return true;
+    bool* switches[] = {&r.Display_DateTime, &r.Display_CallType, &r.Display_CallPlace,
+                        &r.Display_Number,   &r.Display_Name,     &r.Display_Duration,
+                        &r.Display_Cost,     &r.Display_Cost_VAT, &r.Display_RingTime,
+                        &r.Display_DivNum,   &r.Display_DivName,  &r.Display_DepNum,
+                        &r.Display_DepName,  &r.Display_ExtNum,   &r.Display_ExtName,
+                        &r.Display_PinNum,   &r.Display_PinName,  &r.Display_AccNum,
+                        &r.Display_AccName,  &r.Display_ExcNum,   &r.Display_ExcName};
+    int c = 0;
+    for (bool* s : switches) *s = q.toBool(0, c++);
+    // Fields are taken in column order, so an unreadable colour leaves
+    // everything before it loaded and the rest at its start value.
+    const auto colour = [&](int column, QColor& target) {
+        if (q.isNull(0, column)) return true;
+        const std::optional<QColor> parsed = Color_From_Text(q.text(0, column));
+        if (!parsed) return false;
+        target = *parsed;
+        return true;
+    };
+    r.Highlight_Cost = q.toDouble(0, c++);
+    if (!colour(c++, r.Highlight_CostColor)) return false;
+    r.Highlight_Duration = q.toInt(0, c++);
+    if (!colour(c++, r.Highlight_DurationColor)) return false;
+    r.Highlight_Ring = q.toInt(0, c++);
+    if (!colour(c++, r.Highlight_RingColor)) return false;
+    return true;
+}
+
 void TDataModule1::Load_LiveDisplay_Widths() {
+    Apply_LiveDisplay_Widths(
+        context_.session().exec(LiveDisplay_Widths_Sql(), {context_.values.User_Bcc}));
+}
+
+void TDataModule1::Apply_LiveDisplay_Widths(const db::Result& q) {
     LiveDisplay_Widths& w = context_.LiveDisplay_ColumnWidths;
-    QString columns;
-    for (int i = 0; i < LiveDisplay_Widths::Count; ++i)
-        columns += (i ? QStringLiteral(", ") : QString()) + QStringLiteral("Column%1_Width").arg(i);
-    const db::Result q = context_.session().exec(
-        QStringLiteral("SELECT %1 FROM LiveDisplayWidths WHERE UserBcc = $1 LIMIT 1").arg(columns),
-        {context_.values.User_Bcc});
     if (q.empty()) return;
     w.Widths_Present = true;
     for (int i = 0; i < LiveDisplay_Widths::Count; ++i) w.Column_Width[i] = q.toInt(0, i);
 }
 
 bool TDataModule1::Load_System_Details() {
-    SystemDetail_Record& r = context_.Company_Record;
     try {
-        const db::Result q = context_.session().exec(
-            QStringLiteral("SELECT Geo_Pos_Set, CompanyName, Address, Fax, "
-                           "email, SiteName, AnniversryDate, AnnDateTime, "
-                           "NDArea_Code, Area_Name, Number, ZMP, ZMP_Name, "
-                           "Last_DateTime FROM SystemDetails ORDER BY SystemDetailsID LIMIT 1"));
-        if (q.empty()) return true;
-        r.Geo_Pos_Set = q.toBool(0, 0);
-        r.CompanyName = q.text(0, 1);
-        r.Address = q.text(0, 2);
-        r.Fax = q.text(0, 3);
-        r.email = q.text(0, 4);
-        r.SiteName = q.text(0, 5);
-        r.AnniversryDate = q.text(0, 6);
-        r.AnnDateTime = q.toDateTime(0, 7);
-        r.NDArea_Code = q.text(0, 8);
-        r.Area_Name = q.text(0, 9);
-        r.Number = q.text(0, 10);
-        r.ZMP = q.text(0, 11);
-        r.ZMP_Name = q.text(0, 12);
-        r.Last_DateTime = q.toDateTime(0, 13);
-        return true;
+        return Apply_System_Details(context_.session().exec(System_Details_Sql));
     } catch (const db::Error&) {
         return false;
     }
 }
 
+bool TDataModule1::Apply_System_Details(const db::Result& q) {
+    SystemDetail_Record& r = context_.Company_Record;
+    if (q.empty()) return true;
+    r.Geo_Pos_Set = q.toBool(0, 0);
+    r.CompanyName = q.text(0, 1);
+    r.Address = q.text(0, 2);
+    r.Fax = q.text(0, 3);
+    r.email = q.text(0, 4);
+    r.SiteName = q.text(0, 5);
+    r.AnniversryDate = q.text(0, 6);
+    r.AnnDateTime = q.toDateTime(0, 7);
+    r.NDArea_Code = q.text(0, 8);
+    r.Area_Name = q.text(0, 9);
+    r.Number = q.text(0, 10);
+    r.ZMP = q.text(0, 11);
+    r.ZMP_Name = q.text(0, 12);
+    r.Last_DateTime = q.toDateTime(0, 13);
+    return true;
+}
+
 void TDataModule1::Load_MyCalls_Display() {
-    const db::Result q = context_.session().exec(
-        QStringLiteral(
-            // A PIN block's number as this session reads its PIN's row: in
-            // clear at the levels the server shows codes to, masked below,
-            // whatever level added the block.
-            "SELECT d.UserBcc, d.PageID, d.BlockID, d.MyCallsType, d.MyCallsID, "
-            "CASE WHEN d.MyCallsType = 4 THEN coalesce((SELECT p.Number FROM PinNumbers AS p "
-            "WHERE p.PinNumberID = d.MyCallsID), d.MyCallsNumber) ELSE d.MyCallsNumber END, "
-            "d.MyCallsName, d.RangeID "
-            "FROM MyCallsDisplay AS d WHERE d.UserBcc = $1 AND d.BlockID BETWEEN 1 AND 20 "
-            "ORDER BY d.BlockID"),
-        {context_.values.User_Bcc});
+    Apply_MyCalls_Display(context_.session().exec(MyCalls_Display_Sql, {context_.values.User_Bcc}));
+}
+
+void TDataModule1::Apply_MyCalls_Display(const db::Result& q) {
     for (int row = 0; row < q.rows(); ++row) {
         const int block = q.toInt(row, 2);
         MyCalls_Record& r = context_.MyCalls_Records[block];
@@ -322,10 +415,10 @@ void TDataModule1::Load_MyCalls_Display() {
 }
 
 void TDataModule1::Load_MyCalls_SQL() {
-    const db::Result q = context_.session().exec(
-        QStringLiteral("SELECT BlockID, SQLCommand, SQLWhere FROM MyCalls_SQL WHERE UserBcc = $1 "
-                       "AND BlockID BETWEEN 1 AND 20 ORDER BY BlockID"),
-        {context_.values.User_Bcc});
+    Apply_MyCalls_SQL(context_.session().exec(MyCalls_SQL_Sql, {context_.values.User_Bcc}));
+}
+
+void TDataModule1::Apply_MyCalls_SQL(const db::Result& q) {
     for (int row = 0; row < q.rows(); ++row) {
         const int block = q.toInt(row, 0);
         MyCalls_SQLCMD_Record& r = context_.MyCalls_SQLCMD_Records[block];

@@ -5,9 +5,12 @@
 #include <functional>
 
 class AppContext;
+class Start_Connection;
+struct Start_Request;
 namespace db {
 class AsyncQuery;
-}
+class Result;
+}  // namespace db
 
 // Owns the run's one connection to the server and reads the settings tables
 // once at start.
@@ -20,7 +23,13 @@ public:
     // Reads the server address, connects in five guarded stages, checks the
     // release and runs the loaders. Sets Connect_Failed or Release_Too_Old;
     // a failed stage shows its message box.
-    void DataModuleCreate();
+    //
+    // The connection and the loaders' reads are made on a thread of their
+    // own (Start_Connection); `begun` is one the program began earlier, while
+    // its window was built. It is taken when it was begun for what the
+    // session values and settings files give now (Start_Request_For), and
+    // else given up and the start connects afresh.
+    void DataModuleCreate(Start_Connection* begun = nullptr);
 
     bool Load_Help_Info();
     bool Load_LiveDisplay_Settings();
@@ -38,6 +47,15 @@ public:
     static QString Server_Changed_Message(const QString& server);
 
 private:
+    // The loaders' rows taken into the records; the guarded ones say false
+    // where they stopped.
+    bool Apply_Help_Info(const db::Result& q);
+    bool Apply_LiveDisplay_Settings(const db::Result& q);
+    void Apply_LiveDisplay_Widths(const db::Result& q);
+    bool Apply_System_Details(const db::Result& q);
+    void Apply_MyCalls_Display(const db::Result& q);
+    void Apply_MyCalls_SQL(const db::Result& q);
+
     // A reconnect to another server of the list: Server_IP follows it, the session log says where
     // to, and the user is told once.
     void Watch_Server_Changes();
@@ -46,6 +64,11 @@ private:
     AppContext& context_;
     bool watching_ = false;
 };
+
+// What DataModuleCreate connects to and reads for the session values as
+// they stand, the server address file read into them first: the program
+// begins a Start_Connection with it as soon as it knows its folder.
+Start_Request Start_Request_For(AppContext& context);
 
 // The number of calls on the server, for the status bar; 0 (and an
 // Exceptions row) when the count fails.

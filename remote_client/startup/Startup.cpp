@@ -67,6 +67,11 @@ void Init_Globals(AppContext& context, const QString& appFolder) {
     context.Free_Slots = {};
 }
 
+void Init_Start(AppContext& context, const QString& appFolder) {
+    context.values.User_Bcc = Find_Volume_Serial(context, os::systemRoot());
+    Init_Globals(context, appFolder);
+}
+
 QString Main_Title(const AppContext& context) {
     const QString caption = QString::fromLatin1(Program_Caption);
     if (!context.Support_Record.Display_SupportName) return caption;

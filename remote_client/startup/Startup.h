@@ -31,6 +31,10 @@ QString Get_Computer_Name();  // empty when the system cannot tell
 // The defaults of the session values, empty records and MyCalls arrays.
 void Init_Globals(AppContext& context, const QString& appFolder);
 
+// A start's first step, before any settings file is read: the workstation
+// key (User_Bcc, from the system volume) and Init_Globals.
+void Init_Start(AppContext& context, const QString& appFolder);
+
 // The main window's caption for the loaded support record.
 QString Main_Title(const AppContext& context);
 

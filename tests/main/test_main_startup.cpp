@@ -6,11 +6,13 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include "platform/os/single_instance.h"
 #include "remote_client/main/Main.h"
 #include "remote_client/startup/Datamodule.h"
+#include "remote_client/startup/Start_Connection.h"
 #include "remote_client/startup/Startup.h"
 #include "remote_client/startup/Work_Tables.h"
 #include "tests/support/client_fixture.h"
@@ -19,16 +21,19 @@ using testing_support::ClientFixture;
 
 namespace {
 
-// A start as the program entry makes it: main window, then data module.
+// A start as the program entry makes it: the connection begun, the main
+// window built meanwhile, then the data module taking the connection up.
 struct Started {
     ClientFixture f;
+    std::unique_ptr<Start_Connection> start;
     std::unique_ptr<TfrmMain> window;
     explicit Started(const std::function<void(ClientFixture&)>& arrange = {}) {
         if (arrange) arrange(f);
+        start = std::make_unique<Start_Connection>(Start_Request_For(f.context));
         window = std::make_unique<TfrmMain>(f.context, f.appFolder());
         f.initGlobals();  // aim the defaults of the window's start at the test server
         dataModule = std::make_unique<TDataModule1>(f.context);
-        dataModule->DataModuleCreate();
+        dataModule->DataModuleCreate(start.get());
         window->FormShow();
     }
     std::unique_ptr<TDataModule1> dataModule;
@@ -50,6 +55,7 @@ TEST(MainWindowStart, ConnectedStartFillsStatusBarAndLogsConnect) {
                            "FROM generate_series(1, 12)"));
     });
     TfrmMain& w = *s.window;
+    EXPECT_TRUE(s.start->taken());
     EXPECT_FALSE(w.terminationRequested());
     EXPECT_EQ(w.panelText(1), QStringLiteral(" - "));
     EXPECT_EQ(w.panelText(3), s.f.context.values.Connected_User);
@@ -196,9 +202,28 @@ TEST(MainWindowStart, FailedOrTooOldStartEndsWithoutConnectRow) {
         f.writeFile(QStringLiteral("server_info.kvx"),
                     "[ServerEngine_nxWinsockTransport]\nIP_Address=bad..address\n");
     });
+    EXPECT_TRUE(failed.start->taken());
     EXPECT_TRUE(failed.window->terminationRequested());
-    EXPECT_EQ(failed.f.dialogs.shown().size(), 1) << "only the stage's own box";
+    EXPECT_EQ(failed.f.dialogs.texts(), QStringList{TDataModule1::Stage_Message('A')})
+        << "only the stage's own box";
     EXPECT_TRUE(failed.sessionLog().isEmpty());
+
+    // The server down at start: the same box, and the window ends the same way.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 deadPort = probe.serverPort();
+    probe.close();
+    Started down([&](ClientFixture& f) {
+        f.writeFile(
+            QStringLiteral("server_info.kvx"),
+            QStringLiteral("[ServerEngine_nxWinsockTransport]\nIP_Address_List=127.0.0.1:%1\n")
+                .arg(deadPort)
+                .toUtf8());
+    });
+    EXPECT_TRUE(down.start->taken());
+    EXPECT_TRUE(down.window->terminationRequested());
+    EXPECT_EQ(down.f.dialogs.texts(), QStringList{TDataModule1::Stage_Message('B')});
+    EXPECT_TRUE(down.sessionLog().isEmpty());
 
     Started old([](ClientFixture& f) {
         f.database.admin().exec(QStringLiteral("UPDATE Version_Table SET Kalvo_ReleaseNo = 15"));

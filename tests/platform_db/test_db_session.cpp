@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "platform/db/async_query.h"
 #include "platform/db/result_model.h"
@@ -311,6 +312,88 @@ TEST(SessionConnect, AListOfServersTakesTheFirstThatAnswers) {
         // Each silent server costs its second, not the whole attempt's minute.
         EXPECT_LT(clock.elapsed(), 8000);
     }
+}
+
+// A connection made and used on another thread, let go of there and taken
+// up here: the same server process, its session state (the time zone) kept,
+// and the server list with it, so that a lost connection is made again.
+TEST_F(SessionTest, AConnectionMadeOnAnotherThreadIsTakenUpWhole) {
+    db::ConnectOptions options = database.options();
+    options.applicationName = QStringLiteral("handed over");
+    db::Connection made;
+    int madePid = 0;
+    QString madeZone;
+    bool busyRefused = false;
+    bool closedAfter = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        db::Session there;
+        there.open(options);
+        madePid = there.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0);
+        madeZone = there.exec(QStringLiteral("SHOW TimeZone")).text(0, 0);
+        std::unique_ptr<db::AsyncQuery> running(
+            there.execAsync(QStringLiteral("SELECT pg_sleep(0.2)")));
+        try {
+            there.release();
+        } catch (const db::Error&) {
+            busyRefused = true;
+        }
+        there.wait(*running);
+        made = there.release();
+        closedAfter = !there.isOpen();
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(busyRefused) << "a statement still running is not handed over";
+    EXPECT_TRUE(closedAfter);
+    EXPECT_FALSE(madeZone.isEmpty());
+
+    db::Session here;
+    here.open(std::move(made));
+    EXPECT_FALSE(made) << "taken, not copied";
+    ASSERT_TRUE(here.isOpen());
+    EXPECT_EQ(here.server(), QStringLiteral("%1:%2").arg(options.host).arg(options.port));
+    EXPECT_EQ(here.options(), options);
+    EXPECT_EQ(here.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0), madePid);
+    EXPECT_EQ(here.exec(QStringLiteral("SHOW TimeZone")).text(0, 0), madeZone);
+    EXPECT_EQ(here.exec(QStringLiteral("SELECT $1::int + 1"), {41}).toInt(0, 0), 42);
+
+    session.exec(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"), {madePid});
+    for (int i = 0; i < 250 && !here.connectionLost(); ++i) QTest::qWait(20);
+    EXPECT_THROW(here.exec(QStringLiteral("SELECT 1")), db::Error);
+    EXPECT_NE(here.exec(QStringLiteral("SELECT pg_backend_pid()")).toInt(0, 0), madePid)
+        << "made again to the same server";
+    EXPECT_EQ(here.exec(QStringLiteral("SHOW TimeZone")).text(0, 0), madeZone);
+
+    db::Session empty;
+    empty.open(db::Connection());
+    EXPECT_FALSE(empty.isOpen());
+    EXPECT_THROW(empty.release(), db::Error);
+}
+
+// A caller that gives up ends the attempt at once, also on a server that
+// takes the connection and never answers.
+TEST(SessionConnect, AnAttemptGivenUpEndsAtOnce) {
+    TestDatabase database;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    db::ConnectOptions options = database.options();
+    options.port = silent.serverPort();
+    options.connectTimeoutSeconds = 60;
+    QElapsedTimer clock;
+    clock.start();
+    db::Session session;
+    try {
+        session.open(options, [&] { return clock.elapsed() > 300; });
+        ADD_FAILURE() << "connected to a server that never answers";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.cancelled()) << e.what();
+    }
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(session.isOpen());
+    // The session serves again afterwards.
+    session.open(database.options(), [] { return false; });
+    EXPECT_EQ(session.exec(QStringLiteral("SELECT 3")).toInt(0, 0), 3);
 }
 
 TEST_F(SessionTest, ResultModelShowsRowsAndCaptions) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QTest>
+#include <memory>
 
 #include "remote_client/startup/Datamodule.h"
+#include "remote_client/startup/Start_Connection.h"
 #include "tests/support/client_fixture.h"
 
 using testing_support::ClientFixture;
@@ -172,19 +176,88 @@ TEST(DataModule, EachFailedStageShowsItsMessageAndNothingElse) {
          },
          stageE},
     };
-    for (const Case& c : cases) {
+    // Made by the data module itself, and begun by the program before its
+    // window (the thread's failure taken up by the data module).
+    for (const bool begun : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(begun ? "begun early" : "made by the data module");
+            ClientFixture f;
+            c.arrange(f);
+            std::unique_ptr<Start_Connection> start;
+            if (begun) start = std::make_unique<Start_Connection>(Start_Request_For(f.context));
+            TDataModule1 dm(f.context);
+            dm.DataModuleCreate(start.get());
+            if (start) {
+                EXPECT_TRUE(start->taken()) << c.what;
+            }
+            EXPECT_TRUE(f.context.values.Connect_Failed) << c.what;
+            EXPECT_FALSE(f.context.session().isOpen()) << c.what;
+            ASSERT_EQ(f.dialogs.shown().size(), 1) << c.what;
+            EXPECT_EQ(f.dialogs.shown()[0].kind, DialogService::Kind::Error) << c.what;
+            EXPECT_FALSE(f.dialogs.shown()[0].yesNo) << c.what;
+            EXPECT_EQ(f.dialogs.shown()[0].text, c.message) << c.what;
+            EXPECT_EQ(count(f, "Remote_SessionLog"), 0) << c.what;
+            EXPECT_EQ(count(f, "Exceptions"), 0) << c.what;
+        }
+}
+
+// The workstation login's connections to the test database.
+int workstationConnections(ClientFixture& f) {
+    return f.database.admin()
+        .exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
+                             "usename = $2"),
+              {f.database.name(), f.database.server().workstationUser})
+        .toInt(0, 0);
+}
+
+// The connection begun before the window is the run's session: one server
+// process, the loaders' rows read there. Begun for other values than the
+// data module finds, it is given up and the start connects for the values.
+TEST(DataModule, TakesUpTheConnectionBegunForItsValuesOnly) {
+    {
         ClientFixture f;
-        c.arrange(f);
+        f.database.admin().exec(
+            QStringLiteral("INSERT INTO HelpInfo (SupportName) VALUES ('Begun early')"));
+        Start_Connection start(Start_Request_For(f.context));
         TDataModule1 dm(f.context);
-        dm.DataModuleCreate();
-        EXPECT_TRUE(f.context.values.Connect_Failed) << c.what;
-        ASSERT_EQ(f.dialogs.shown().size(), 1) << c.what;
-        EXPECT_EQ(f.dialogs.shown()[0].kind, DialogService::Kind::Error) << c.what;
-        EXPECT_FALSE(f.dialogs.shown()[0].yesNo) << c.what;
-        EXPECT_EQ(f.dialogs.shown()[0].text, c.message) << c.what;
-        EXPECT_EQ(count(f, "Remote_SessionLog"), 0) << c.what;
-        EXPECT_EQ(count(f, "Exceptions"), 0) << c.what;
+        dm.DataModuleCreate(&start);
+        EXPECT_TRUE(start.taken());
+        EXPECT_FALSE(f.context.values.Connect_Failed);
+        EXPECT_EQ(f.context.Support_Record.SupportName, QStringLiteral("Begun early"));
+        ASSERT_TRUE(f.context.session().isOpen());
+        EXPECT_EQ(workstationConnections(f), 1);
+        EXPECT_EQ(f.context.session().exec(QStringLiteral("SELECT current_user")).text(0, 0),
+                  f.database.server().workstationUser);
     }
+    {
+        ClientFixture f;
+        Start_Connection start(Start_Request_For(f.context));
+        f.context.values.Server_Alias = QStringLiteral("NoSuchKalvo");
+        TDataModule1 dm(f.context);
+        dm.DataModuleCreate(&start);
+        EXPECT_FALSE(start.taken());
+        EXPECT_TRUE(f.context.values.Connect_Failed);
+        EXPECT_EQ(f.dialogs.texts(),
+                  QStringList{QStringLiteral("Unknown connection to database server.")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return workstationConnections(f) == 0; }, 10000))
+            << "the connection begun for the test database is closed";
+    }
+}
+
+// A start that ends before its data module runs (a second copy, a failure)
+// does not wait for a server that never answers.
+TEST(DataModule, ABegunConnectionGivenUpEndsAtOnce) {
+    ClientFixture f;
+    QTcpServer silent;  // takes connections and never says a word
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    f.context.values.Server_Port = silent.serverPort();
+    auto start = std::make_unique<Start_Connection>(Start_Request_For(f.context));
+    QTest::qWait(200);
+    EXPECT_TRUE(start->isRunning());
+    QElapsedTimer clock;
+    clock.start();
+    start.reset();
+    EXPECT_LT(clock.elapsed(), 2000);
 }
 
 TEST(DataModule, ReleaseSixteenPassesFifteenIsTooOld) {
