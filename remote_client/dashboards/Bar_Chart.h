@@ -33,6 +33,8 @@ struct Bar_Chart_Values {
     int tickCount = 2;
     int decimals = 0;
     bool legendAtLeft = false;  // wider than the page: the legend where the page starts
+
+    bool operator==(const Bar_Chart_Values&) const = default;
 };
 
 class Bar_Chart {

@@ -9,6 +9,7 @@
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+#include <optional>
 
 #include "remote_client/dashboards/Bar_Chart.h"
 
@@ -88,6 +89,10 @@ public:
     QChart* chart() override { return QChartView::chart(); }
 
     void show(const Bar_Chart_Values& v) override {
+        // A read that found what the chart shows (the timers' reads, most
+        // of the time) leaves it as it is.
+        if (shown_ && *shown_ == v) return;
+        shown_ = v;
         if (xAxis_->categories() != v.labels) {
             xAxis_->clear();
             xAxis_->append(v.labels);
@@ -128,6 +133,7 @@ private:
     QScatterSeries* totals_ = nullptr;
     QBarCategoryAxis* xAxis_ = nullptr;
     QValueAxis* yAxis_ = nullptr;
+    std::optional<Bar_Chart_Values> shown_;
 };
 
 }  // namespace

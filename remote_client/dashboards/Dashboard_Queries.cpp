@@ -1,7 +1,10 @@
 #include "remote_client/dashboards/Dashboard_Queries.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <numeric>
+#include <system_error>
 #include <vector>
 
 #include "platform/db/result.h"
@@ -162,14 +165,51 @@ const QList<Chart_Kind>& Chart_Pages() {
     return pages;
 }
 
-Dashboard_Statement Chart_Statement(Chart_Kind kind, const Range_Where& range) {
+namespace {
+
+QString chartText(Chart_Kind kind, const QString& from, const QString& to) {
     const Chart_Description& d = Chart(kind);
-    return {d.selectPart + QStringLiteral(" (") +
-                Summary_Rows(d.summary, d.summaryKeys, d.summaryValues, range.fromParam(),
-                             range.toParam()) +
-                QStringLiteral(") AS s") + d.groupPart,
+    return d.selectPart + QStringLiteral(" (") +
+           Summary_Rows(d.summary, d.summaryKeys, d.summaryValues, from, to) +
+           QStringLiteral(") AS s") + d.groupPart;
+}
+
+}  // namespace
+
+Dashboard_Statement Chart_Statement(Chart_Kind kind, const Range_Where& range) {
+    // The pages' own statements, between $1 and $2, put together once: the
+    // text is the same at every read, only the limits' values change.
+    static const std::array<QString, 5> pages = [] {
+        std::array<QString, 5> texts;
+        for (const Chart_Kind k : Chart_Pages())
+            texts[static_cast<size_t>(k)] =
+                chartText(k, QStringLiteral("$1"), QStringLiteral("$2"));
+        return texts;
+    }();
+    const bool usual = !range.empty() && range.firstParam == 1;
+    return {usual ? pages[static_cast<size_t>(kind)]
+                  : chartText(kind, range.fromParam(), range.toParam()),
             range.params, true};
 }
+
+namespace {
+
+// A number as the server writes a count, a sum or a plain extension number
+// ("17", "-3", "566.75", "1e+20"), read straight from its bytes; false for
+// anything else (NULL, blanks, "NaN", "Infinity", texts, out of range),
+// which the callers read as they always did. Qt's parser copies the bytes
+// and goes through its locale code: at 200 groups and four numbers each,
+// most of a chart's time on this side of the wire.
+bool plainNumber(const char* text, int length, double* out) {
+    if (!text || length <= 0) return false;
+    const char* const end = text + length;
+    const char* digits = *text == '-' ? text + 1 : text;
+    if (digits == end || *digits < '0' || *digits > '9') return false;
+    const auto [stop, error] = std::from_chars(text, end, *out);
+    return error == std::errc() && stop == end;
+}
+
+}  // namespace
 
 Chart_Data::Chart_Data(Chart_Kind kind, const db::Result& result) : kind_(kind) {
     const Chart_Description& d = Chart(kind);
@@ -177,40 +217,71 @@ Chart_Data::Chart_Data(Chart_Kind kind, const db::Result& result) : kind_(kind) 
     const int name = result.column(d.nameField);
     QList<int> columns;
     for (const Chart_Series& s : d.series) columns << result.column(s.column);
-    values_.resize(d.series.size());
-    for (int row = 0; row < result.rows(); ++row) {
-        labels_ << (x >= 0 ? result.text(row, x) : QString());
-        names_ << (name >= 0 ? result.text(row, name) : QString());
-        for (qsizetype s = 0; s < columns.size(); ++s)
-            values_[s] << (columns[s] >= 0 ? result.toDouble(row, columns[s], 0) : 0.0);
-    }
-    // Extension and line numbers are texts: the statement's order would put
-    // line 11 before line 2, and the line-in-use statement has none.
-    QList<int> order(labels_.size());
-    std::iota(order.begin(), order.end(), 0);
-    // Each label read as a number once, not at every comparison; the rest
-    // of the order (texts, equal numbers) is Chart_Label_Less's own.
+    const int rows = result.rows();
+    // The rows in the statement's order, each label's number beside it: read
+    // once, not at every comparison; the rest of the order (texts, equal
+    // numbers) is Chart_Label_Less's own.
     struct Number {
         bool is = false;
         double value = 0;
     };
-    std::vector<Number> numbers(static_cast<size_t>(labels_.size()));
-    for (qsizetype g = 0; g < labels_.size(); ++g)
-        numbers[static_cast<size_t>(g)].value =
-            labels_[g].trimmed().toDouble(&numbers[static_cast<size_t>(g)].is);
-    std::stable_sort(order.begin(), order.end(), [this, &numbers](int a, int b) {
+    std::vector<Number> numbers(static_cast<size_t>(rows));
+    QStringList labels, names;
+    labels.reserve(rows);
+    names.reserve(rows);
+    QList<QList<double>> values(d.series.size());
+    for (QList<double>& v : values) v.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        Number& n = numbers[static_cast<size_t>(row)];
+        if (x >= 0) {
+            int length = 0;
+            const char* text = result.rawText(row, x, &length);
+            labels << (text ? QString::fromUtf8(text, length) : QString());
+            n.is = plainNumber(text, length, &n.value);
+            if (!n.is) n.value = labels.back().trimmed().toDouble(&n.is);
+        } else {
+            labels << QString();
+        }
+        names << (name >= 0 ? result.text(row, name) : QString());
+        for (qsizetype s = 0; s < columns.size(); ++s) {
+            double v = 0;
+            if (columns[s] >= 0) {
+                int length = 0;
+                const char* text = result.rawText(row, columns[s], &length);
+                if (!plainNumber(text, length, &v)) v = result.toDouble(row, columns[s], 0);
+            }
+            values[s] << v;
+        }
+    }
+    // Extension and line numbers are texts: the statement's order would put
+    // line 11 before line 2, and the line-in-use statement has none.
+    const auto less = [&labels, &numbers](int a, int b) {
         const Number& na = numbers[static_cast<size_t>(a)];
         const Number& nb = numbers[static_cast<size_t>(b)];
         if (na.is != nb.is) return na.is;
         if (na.is && na.value != nb.value) return na.value < nb.value;
-        return Chart_Label_Less(labels_[a], labels_[b]);
-    });
-    const QStringList labels = labels_, names = names_;
-    const QList<QList<double>> values = values_;
-    for (qsizetype g = 0; g < order.size(); ++g) {
-        labels_[g] = labels[order[g]];
-        names_[g] = names[order[g]];
-        for (qsizetype s = 0; s < values_.size(); ++s) values_[s][g] = values[s][order[g]];
+        return Chart_Label_Less(labels[a], labels[b]);
+    };
+    // Extensions of one length come in their order already: kept as read.
+    bool ordered = true;
+    for (int g = 1; g < rows && ordered; ++g) ordered = !less(g, g - 1);
+    if (ordered) {
+        labels_ = std::move(labels);
+        names_ = std::move(names);
+        values_ = std::move(values);
+        return;
+    }
+    QList<int> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), less);
+    labels_.reserve(rows);
+    names_.reserve(rows);
+    values_.resize(values.size());
+    for (qsizetype s = 0; s < values.size(); ++s) values_[s].reserve(rows);
+    for (const int g : order) {
+        labels_ << labels[g];
+        names_ << names[g];
+        for (qsizetype s = 0; s < values.size(); ++s) values_[s] << values[s][g];
     }
 }
 

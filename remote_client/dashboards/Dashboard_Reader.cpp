@@ -14,14 +14,16 @@ void Dashboard_Reader::start(db::Session& session, const Dashboard_Statement& st
             // at the first read, months outside the range skipped when the
             // plan starts. (Left to the server, a sixth run of a statement
             // planned it afresh for all months at once, about 5 ms.)
-            const QString name =
-                QStringLiteral("dash_") +
-                QString::fromLatin1(
-                    QCryptographicHash::hash(statement.sql.toUtf8(), QCryptographicHash::Sha1)
-                        .toHex()
-                        .left(20));
+            if (name_.isEmpty() || namedSql_ != statement.sql) {
+                name_ = QStringLiteral("dash_") +
+                        QString::fromLatin1(QCryptographicHash::hash(statement.sql.toUtf8(),
+                                                                     QCryptographicHash::Sha1)
+                                                .toHex()
+                                                .left(20));
+                namedSql_ = statement.sql;
+            }
             query = session.execAsync(
-                db::PreparedStatement(name, statement.sql, db::PreparedStatement::Plan::Generic),
+                db::PreparedStatement(name_, statement.sql, db::PreparedStatement::Plan::Generic),
                 statement.params);
         } else {
             query = session.execAsync(statement.sql, statement.params);

@@ -35,4 +35,8 @@ signals:
 
 private:
     QPointer<db::AsyncQuery> query_;
+    // The last prepared statement's text and its name: a page reads the
+    // same statement again and again.
+    QString namedSql_;
+    QString name_;
 };

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "platform/os/module_loader.h"
 #include "platform/widgets/busy_cursor.h"
@@ -209,6 +210,7 @@ QWidget* TfrmLiveGraphs::Build_Chart_Page(Chart_Kind kind, const char* selectorN
 
     p.reader = new Dashboard_Reader(this);
     p.data = Chart_Data(kind, db::Result());
+    p.offBars = p.data.Readout_Texts(-1);
     Show_Chart(kind);
     return sheet;
 }
@@ -245,7 +247,8 @@ QStringList TfrmLiveGraphs::readoutTexts(Chart_Kind kind) const {
 
 void TfrmLiveGraphs::Hover_Group(Chart_Kind kind, int group) {
     Chart_Page& p = page(kind);
-    const QStringList texts = p.data.Readout_Texts(group);
+    const QStringList texts =
+        group >= 0 && group < p.data.groups() ? p.data.Readout_Texts(group) : p.offBars;
     for (qsizetype i = 0; i < p.readouts.size() && i < texts.size(); ++i)
         p.readouts[i]->setText(texts[i]);
 }
@@ -336,17 +339,18 @@ void TfrmLiveGraphs::Show_Chart(Chart_Kind kind) {
     const Chart_Data& data = p.data;
     Hover_Group(kind, -1);
     if (!p.bars) return;
-    double top = 0;
-    for (int g = 0; g < data.groups(); ++g)
-        top = qMax(top, d.stacked ? data.total(g) : data.value(0, g));
+    const int groups = data.groups();
     Bar_Chart_Values v;
     v.labels = data.labels().isEmpty() ? QStringList{QString()} : data.labels();
-    v.verticalLabels = data.groups() > 30;
+    v.verticalLabels = groups > 30;
     for (qsizetype s = 0; s < d.series.size(); ++s) v.values << data.values().value(s);
-    if (d.totalLabel && d.valueLabels) {
-        v.totals.reserve(data.groups());
-        for (int g = 0; g < data.groups(); ++g) v.totals << data.total(g);
-    }
+    // Each group's stacked total, in one pass over each series.
+    QList<double> totals(groups, 0.0);
+    for (const QList<double>& series : std::as_const(v.values))
+        for (qsizetype g = 0; g < groups && g < series.size(); ++g) totals[g] += series[g];
+    double top = 0;
+    for (int g = 0; g < groups; ++g) top = qMax(top, d.stacked ? totals[g] : data.value(0, g));
+    if (d.totalLabel && d.valueLabels) v.totals = totals;
     // Room above the tallest bar for its label or total, then round ticks.
     const double headroom = !d.valueLabels ? 1.0 : d.series.size() == 1 ? 1.25 : 1.12;
     const Value_Axis_Scale scale =
@@ -356,7 +360,7 @@ void TfrmLiveGraphs::Show_Chart(Chart_Kind kind) {
     v.decimals = scale.decimals;
     // A chart wider than the page keeps its legend at the left, where the
     // scrolled page starts, rather than centred out of sight.
-    const int width = data.groups() * Group_Width + Chart_Margin;
+    const int width = groups * Group_Width + Chart_Margin;
     v.legendAtLeft = width > p.scroll->viewport()->width();
     p.bars->show(v);
     p.bars->widget()->setMinimumWidth(width);

@@ -96,6 +96,7 @@ private:
         // changes its values. Null when the chart module is missing.
         Bar_Chart* bars = nullptr;
         QList<QLabel*> readouts;
+        QStringList offBars;  // the read-outs with the pointer on no bar
         Dashboard_Reader* reader = nullptr;
         Chart_Data data;
     };

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QSet>
+#include <algorithm>
 
 #include "platform/db/result.h"
 #include "platform/widgets/icons.h"
@@ -84,15 +85,56 @@ void Live_Calls_Model::setTestedColumns(const QList<bool>& shown) {
         if (applyHighlights(rows_[r])) emit dataChanged(index(r, 0), index(r, lastColumn));
 }
 
+namespace {
+
+// The server's "t" of the alert column.
+bool alertedAt(const db::Result& result, int row, int alertField) {
+    if (alertField < 0) return false;
+    int length = 0;
+    const char* bytes = result.rawText(row, alertField, &length);
+    return length == 1 && *bytes == 't';
+}
+
+// True when a cell's bytes from the server read as `text` (NULL as ""):
+// compared where they are, without making a string of them, as long as
+// they are ASCII, as the cells of a call nearly always are.
+bool sameText(const QString& text, const char* bytes, int length) {
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (text.size() == length) {
+        const QChar* t = text.constData();
+        int i = 0;
+        while (i < length && ascii(bytes[i]) && t[i].unicode() == static_cast<char16_t>(bytes[i]))
+            ++i;
+        if (i == length) return true;
+        if (ascii(bytes[i])) return false;  // the first i characters match, the next does not
+    } else if (std::all_of(bytes, bytes + length, ascii)) {
+        return false;  // as many characters as bytes
+    }
+    return text == QString::fromUtf8(bytes, length);
+}
+
+}  // namespace
+
 Live_Calls_Model::Row Live_Calls_Model::makeRow(const db::Result& result, int row,
                                                 const QList<int>& fields, int idField,
                                                 int alertField) const {
     Row r;
     r.id = idField >= 0 ? result.toInt64(row, idField, -1) : -1;
-    r.alerted = alertField >= 0 && result.text(row, alertField) == QLatin1String("t");
+    r.alerted = alertedAt(result, row, alertField);
     r.texts.reserve(fields.size());
     for (const int f : fields) r.texts << (f >= 0 ? result.text(row, f) : QString());
     return r;
+}
+
+bool Live_Calls_Model::sameRow(const Row& shown, const db::Result& result, int row,
+                               const QList<int>& fields, int alertField) const {
+    if (shown.alerted != alertedAt(result, row, alertField)) return false;
+    for (qsizetype c = 0; c < fields.size(); ++c) {
+        int length = 0;
+        const char* bytes = fields[c] >= 0 ? result.rawText(row, fields[c], &length) : nullptr;
+        if (!sameText(shown.texts[c], bytes, length)) return false;
+    }
+    return true;
 }
 
 bool Live_Calls_Model::applyHighlights(Row& row) const {
@@ -117,12 +159,15 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
 
     const int n = result.rows();
     oldestCallTime_ = n > 0 && timeField >= 0 ? result.text(0, timeField) : QString();
-    QList<Row> incoming;
-    incoming.reserve(n);
+    // The incoming calls' ids first: a row is made only for a call not shown
+    // yet or one whose cells changed, and a refresh mostly finds the calls
+    // it shows as they were.
+    QList<qint64> incoming(n);
     QSet<qint64> ids;
+    ids.reserve(n);
     for (int r = 0; r < n; ++r) {
-        incoming << makeRow(result, r, fields, idField, alertField);
-        ids.insert(incoming.back().id);
+        incoming[r] = idField >= 0 ? result.toInt64(r, idField, -1) : -1;
+        ids.insert(incoming[r]);
     }
 
     // One pass: afterwards rows 0..n-1 are the incoming rows in order. Rows
@@ -131,9 +176,9 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
     const int lastColumn = columnCount() - 1;
     int i = 0;
     while (i < n) {
-        if (i < rows_.size() && rows_[i].id == incoming[i].id) {
-            if (rows_[i].texts != incoming[i].texts || rows_[i].alerted != incoming[i].alerted) {
-                rows_[i] = std::move(incoming[i]);
+        if (i < rows_.size() && rows_[i].id == incoming[i]) {
+            if (!sameRow(rows_[i], result, i, fields, alertField)) {
+                rows_[i] = makeRow(result, i, fields, idField, alertField);
                 applyHighlights(rows_[i]);
                 emit dataChanged(index(i, 0), index(i, lastColumn));
             }
@@ -147,13 +192,14 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
         } else {
             int end = i + 1;
             if (i < rows_.size())
-                while (end < n && incoming[end].id != rows_[i].id) ++end;
+                while (end < n && incoming[end] != rows_[i].id) ++end;
             else
                 end = n;
             beginInsertRows({}, i, end - 1);
             for (int k = i; k < end; ++k) {
-                applyHighlights(incoming[k]);
-                rows_.insert(k, std::move(incoming[k]));
+                Row row = makeRow(result, k, fields, idField, alertField);
+                applyHighlights(row);
+                rows_.insert(k, std::move(row));
             }
             endInsertRows();
             i = end;

@@ -90,6 +90,9 @@ private:
 
     Row makeRow(const db::Result& result, int row, const QList<int>& fields, int idField,
                 int alertField) const;
+    // True when the result's row has the cells and the alert `shown` has.
+    bool sameRow(const Row& shown, const db::Result& result, int row, const QList<int>& fields,
+                 int alertField) const;
     // Tests the cells of shown columns not tested yet; true when a bit changed.
     bool applyHighlights(Row& row) const;
     QColor colourFor(Live_Highlight kind) const;

@@ -200,21 +200,22 @@ TEST_F(DashboardQueriesTest, ChartRowsAndReadouts) {
 }
 
 // Line and extension numbers are texts; the bars go by their value, each
-// group keeping its own figures.
+// group keeping its own figures. A number with blanks around it or leading
+// zeros is still a number.
 TEST_F(DashboardQueriesTest, ChartGroupsGoInNumberOrder) {
-    const char* const trunks[] = {"4", "2", "11", "1", "99", "Spare", "4", "99", "99"};
+    const char* const trunks[] = {"4", "2", "11", "1", "99", "Spare", "4", "99", "99", " 7", "010"};
     for (const char* t : trunks) call("2026-12-21 08:00:00", "O", t, t, "Local", "1.25");
     const Range_Where today = Build_Range_Where(0, QDate(2026, 12, 21));
-    const QStringList order{"1", "2", "4", "11", "99", "Spare"};
+    const QStringList order{"1", "2", "4", " 7", "010", "11", "99", "Spare"};
     for (const Chart_Kind kind : Chart_Pages()) {
         SCOPED_TRACE(static_cast<int>(kind));
         const Chart_Data data(kind, run(Chart_Statement(kind, today)));
         EXPECT_EQ(data.labels(), order);
         EXPECT_EQ(data.total(2), kind == Chart_Kind::ExtCosts ? 2.5 : 2) << "line 4";
-        EXPECT_EQ(data.total(4), kind == Chart_Kind::ExtCosts ? 3.75 : 3) << "line 99";
+        EXPECT_EQ(data.total(6), kind == Chart_Kind::ExtCosts ? 3.75 : 3) << "line 99";
     }
     const Chart_Data usage(Chart_Kind::ExtUsage, run(Chart_Statement(Chart_Kind::ExtUsage, today)));
-    EXPECT_EQ(usage.names().value(3), QStringLiteral("Name 11"));
+    EXPECT_EQ(usage.names().value(5), QStringLiteral("Name 11"));
 }
 
 TEST_F(DashboardQueriesTest, DrillDownAndBlockStatements) {

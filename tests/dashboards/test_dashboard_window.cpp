@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QValueAxis>
+#include <QXYSeries>
 #include <functional>
 #include <utility>
 
@@ -161,6 +163,88 @@ TEST_F(DashboardWindowTest, PagesChartsAndReadouts) {
     w->totalLabel(0)->setText(QStringLiteral("x"));
     w->Update_Graph_Counters();
     EXPECT_EQ(w->totalLabel(0)->text(), QStringLiteral("x"));
+    EXPECT_EQ(exceptions(), 0);
+}
+
+// What a bar chart draws: its groups' labels along the x-axis, each series'
+// bars and the stacked totals above them.
+struct Drawn_Bars {
+    QStringList labels;
+    QList<QList<double>> bars;
+    QList<double> totals;
+    double axisMax = 0;
+};
+
+Drawn_Bars drawn(QChart* chart) {
+    Drawn_Bars d;
+    if (auto* x = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0)))
+        d.labels = x->categories();
+    if (auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0)))
+        d.axisMax = y->max();
+    for (QAbstractSeries* s : chart->series()) {
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) {
+            for (const QBarSet* set : bars->barSets()) {
+                QList<double> values;
+                for (int g = 0; g < set->count(); ++g) values << set->at(g);
+                d.bars << values;
+            }
+        } else if (auto* points = qobject_cast<QXYSeries*>(s)) {
+            for (const QPointF& p : points->points()) d.totals << p.y();
+        }
+    }
+    return d;
+}
+
+// Reads of the usage chart one after another, as its timer and refresh make
+// them: a read that finds the same figures leaves the chart as it is, one
+// with changed figures moves those bars and totals, and one with a new and
+// a gone extension shows the new groups in number order, every figure with
+// its own group.
+TEST_F(DashboardWindowTest, ChartReadsShowChangedFiguresAndGroups) {
+    auto w = openWindow();
+    w->pages()->setCurrentIndex(TfrmLiveGraphs::ExtUsage);
+    const auto read = [&] {
+        w->Image_refresh0Click();
+        EXPECT_TRUE(waitUntil([&] { return !w->chartBusy(Chart_Kind::ExtUsage); }));
+        return drawn(w->chart(Chart_Kind::ExtUsage));
+    };
+    ASSERT_TRUE(waitUntil([&] { return !w->chartBusy(Chart_Kind::ExtUsage); }));
+    const Drawn_Bars first = drawn(w->chart(Chart_Kind::ExtUsage));
+    EXPECT_EQ(first.labels, (QStringList{"201", "202", "203"}));
+    // OutBound, InBound, UnAnswered per extension; the totals above.
+    EXPECT_EQ(first.bars, (QList<QList<double>>{{1, 1, 0}, {1, 0, 0}, {0, 0, 1}}));
+    EXPECT_EQ(first.totals, (QList<double>{2, 1, 1}));
+    EXPECT_DOUBLE_EQ(first.axisMax, 3);
+
+    const Drawn_Bars same = read();
+    EXPECT_EQ(same.labels, first.labels);
+    EXPECT_EQ(same.bars, first.bars);
+    EXPECT_EQ(same.totals, first.totals);
+
+    // 203 makes two calls and 201 gets a third: the same groups, new figures
+    // and a taller axis.
+    call("2026-12-21 11:00:00", "O", "203", "11", "DIV2", "DEP3");
+    call("2026-12-21 11:05:00", "O", "203", "11", "DIV2", "DEP3");
+    call("2026-12-21 11:10:00", "U", "201", "11", "DIV1", "DEP1");
+    const Drawn_Bars changed = read();
+    EXPECT_EQ(changed.labels, (QStringList{"201", "202", "203"}));
+    EXPECT_EQ(changed.bars, (QList<QList<double>>{{1, 1, 2}, {1, 0, 0}, {1, 0, 1}}));
+    EXPECT_EQ(changed.totals, (QList<double>{3, 1, 3}));
+    EXPECT_DOUBLE_EQ(changed.axisMax, 4);
+
+    // 202's calls gone, 45 (a number below the others, a text after them)
+    // and 2010 (after 203 by value, before it as text) new.
+    f.database.admin().exec(QStringLiteral("DELETE FROM TelephoneCalls WHERE Extension = '202'"));
+    call("2026-12-21 11:20:00", "I", "2010", "12", "DIV2", "DEP3");
+    call("2026-12-21 11:30:00", "U", "45", "12", "DIV2", "DEP3");
+    const Drawn_Bars regrouped = read();
+    EXPECT_EQ(regrouped.labels, (QStringList{"45", "201", "203", "2010"}));
+    EXPECT_EQ(regrouped.bars, (QList<QList<double>>{{0, 1, 2, 0}, {0, 1, 0, 1}, {1, 1, 1, 0}}));
+    EXPECT_EQ(regrouped.totals, (QList<double>{1, 3, 3, 1}));
+    // The read-outs follow the new groups.
+    w->Hover_Group(Chart_Kind::ExtUsage, 3);
+    EXPECT_EQ(w->readoutTexts(Chart_Kind::ExtUsage),
+              (QStringList{"OUT: 0", "IN: 1", "UN: 0", "Tot: 1"}));
     EXPECT_EQ(exceptions(), 0);
 }
 

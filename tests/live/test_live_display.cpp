@@ -298,6 +298,36 @@ TEST_F(LiveDisplayTest, RefreshReplacesRowsInPlace) {
     EXPECT_EQ(changed.count(), 0) << "rows that stay are not redrawn";
     EXPECT_EQ(panel.grid()->currentIndex().row(), 5) << "the newest call stays current";
     EXPECT_EQ(resets.count(), 0);
+
+    // Calls whose cells change are redrawn where they stand, with their new
+    // texts, ASCII or not; a row with a name out of ASCII that stays as it
+    // was is not redrawn.
+    const int name =
+        Live_Column_Index(panel.model().columns(), QStringLiteral("cxGrid_LiveDisplay_Name"));
+    const auto changedRows = [&] {
+        QList<int> rows;
+        for (const QList<QVariant>& signal : changed) rows << signal.at(0).toModelIndex().row();
+        changed.clear();
+        return rows;
+    };
+    f.database.admin().exec(QStringLiteral(
+        "UPDATE TelephoneCalls SET DestinationName = 'Zoë' WHERE Extension IN ('T1', 'E100')"));
+    andWait(panel, [&] { panel.Populate_Live_Data_SQL(f.context.values.LiveDisplay_Rows); });
+    EXPECT_EQ(changedRows(), (QList<int>{2, 4}));
+    EXPECT_EQ(panel.model().text(2, name), QStringLiteral("Zoë"));
+    f.database.admin().exec(
+        QStringLiteral("UPDATE TelephoneCalls SET DestinationName = 'Zoé' WHERE Extension = 'T1'"));
+    f.database.admin().exec(
+        QStringLiteral("UPDATE TelephoneCalls SET Extension = 'F2' WHERE Extension = 'E2'"));
+    andWait(panel, [&] { panel.Populate_Live_Data_SQL(f.context.values.LiveDisplay_Rows); });
+    EXPECT_EQ(changedRows(), (QList<int>{1, 2}));
+    EXPECT_EQ(extensions(panel.model()).join(QLatin1Char(',')),
+              QStringLiteral("E1,F2,T1,T2,E100,E101"));
+    EXPECT_EQ(panel.model().text(2, name), QStringLiteral("Zoé"));
+    EXPECT_EQ(panel.model().text(4, name), QStringLiteral("Zoë"));
+    andWait(panel, [&] { panel.Populate_Live_Data_SQL(f.context.values.LiveDisplay_Rows); });
+    EXPECT_TRUE(changedRows().isEmpty()) << "nothing changed";
+    EXPECT_EQ(inserted.count() + removed.count() + resets.count(), 2);
 }
 
 TEST_F(LiveDisplayTest, CallsThatRaisedAnAlertAreMarked) {
