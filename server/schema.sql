@@ -981,7 +981,10 @@ DECLARE
     head text;
     -- The masks a summary keeps beside its codes (once the masks' section
     -- has given it their columns): its columns, and their values over the
-    -- summed row d or m, each the code's own mask as Code_Mask gives it.
+    -- row named d, m or n, each the code's own mask as Code_Mask gives it.
+    mask_expr constant text := ', CASE WHEN coalesce(%1$s.%2$s, '''') = '''' THEN %1$s.%2$s '
+                               'ELSE Code_Mask(%3$L, %1$s.%2$s) END';
+    mi integer;
     mask_codes text[];
     mask_kinds text[];
     mask_cols text[];
@@ -1007,17 +1010,14 @@ BEGIN
                     'WHERE a.attrelid = to_regclass($1) AND a.attname = k.mask AND NOT a.attisdropped)'
                 INTO mask_codes, mask_kinds, mask_cols USING d.summary;
         END IF;
-        SELECT coalesce(string_agg(format(', CASE WHEN coalesce(%1$s.%2$s, '''') = '''' THEN %1$s.%2$s '
-                                          'ELSE Code_Mask(%3$L, %1$s.%2$s) END', a, c, k), '' ORDER BY i)
-                            FILTER (WHERE a = 'd'), ''),
-               coalesce(string_agg(format(', CASE WHEN coalesce(%1$s.%2$s, '''') = '''' THEN %1$s.%2$s '
-                                          'ELSE Code_Mask(%3$L, %1$s.%2$s) END', a, c, k), '' ORDER BY i)
-                            FILTER (WHERE a = 'm'), ''),
-               coalesce(string_agg(format(', CASE WHEN coalesce(%1$s.%2$s, '''') = '''' THEN %1$s.%2$s '
-                                          'ELSE Code_Mask(%3$L, %1$s.%2$s) END', a, c, k), '' ORDER BY i)
-                            FILTER (WHERE a = 'n'), '')
-        INTO masks_d, masks_m, masks_n
-        FROM unnest(mask_codes, mask_kinds) WITH ORDINALITY AS x(c, k, i), unnest('{d,m,n}'::text[]) AS a;
+        masks_d := '';
+        masks_m := '';
+        masks_n := '';
+        FOR mi IN 1 .. cardinality(mask_codes) LOOP
+            masks_d := masks_d || format(mask_expr, 'd', mask_codes[mi], mask_kinds[mi]);
+            masks_m := masks_m || format(mask_expr, 'm', mask_codes[mi], mask_kinds[mi]);
+            masks_n := masks_n || format(mask_expr, 'n', mask_codes[mi], mask_kinds[mi]);
+        END LOOP;
         cols := array_to_string(d.keys || d.vals || mask_cols, ', ');
         -- SELECT key AS name, ..., <agg of value> AS name, ... FROM %s GROUP BY keys
         FOREACH agg IN ARRAY ARRAY['coalesce(sum(%s), 0) AS %s', '-coalesce(sum(%s), 0) AS %s',
