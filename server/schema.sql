@@ -979,10 +979,46 @@ DECLARE
     reb text := '';
     trunc text := '';
     head text;
+    -- The masks a summary keeps beside its codes (once the masks' section
+    -- has given it their columns): its columns, and their values over the
+    -- row named d, m or n, each the code's own mask as Code_Mask gives it.
+    mask_expr constant text := ', CASE WHEN coalesce(%1$s.%2$s, '''') = '''' THEN %1$s.%2$s '
+                               'ELSE Code_Mask(%3$L, %1$s.%2$s) END';
+    mi integer;
+    mask_codes text[];
+    mask_kinds text[];
+    mask_cols text[];
+    masks_d text;
+    masks_m text;
+    masks_n text;
+    cols text;
+    one_new text;
 BEGIN
     FOR d IN SELECT * FROM CallSummary_Definitions() LOOP
         delta_add := NULL;
         delta_sub := NULL;
+        mask_codes := '{}';
+        mask_kinds := '{}';
+        mask_cols := '{}';
+        IF to_regprocedure('Code_Masks_Kept(regclass)') IS NOT NULL THEN
+            EXECUTE 'SELECT coalesce(array_agg(k.code ORDER BY k.kind), ''{}''), '
+                    'coalesce(array_agg(k.kind ORDER BY k.kind), ''{}''), '
+                    'coalesce(array_agg(k.mask ORDER BY k.kind), ''{}'') '
+                    'FROM (SELECT ''account_masks'' AS kind, * FROM Code_Masks_Kept(''account_masks'') '
+                    'UNION ALL SELECT ''pin_masks'', * FROM Code_Masks_Kept(''pin_masks'')) AS k '
+                    'WHERE k.tab = lower($1) AND EXISTS (SELECT FROM pg_attribute AS a '
+                    'WHERE a.attrelid = to_regclass($1) AND a.attname = k.mask AND NOT a.attisdropped)'
+                INTO mask_codes, mask_kinds, mask_cols USING d.summary;
+        END IF;
+        masks_d := '';
+        masks_m := '';
+        masks_n := '';
+        FOR mi IN 1 .. cardinality(mask_codes) LOOP
+            masks_d := masks_d || format(mask_expr, 'd', mask_codes[mi], mask_kinds[mi]);
+            masks_m := masks_m || format(mask_expr, 'm', mask_codes[mi], mask_kinds[mi]);
+            masks_n := masks_n || format(mask_expr, 'n', mask_codes[mi], mask_kinds[mi]);
+        END LOOP;
+        cols := array_to_string(d.keys || d.vals || mask_cols, ', ');
         -- SELECT key AS name, ..., <agg of value> AS name, ... FROM %s GROUP BY keys
         FOREACH agg IN ARRAY ARRAY['coalesce(sum(%s), 0) AS %s', '-coalesce(sum(%s), 0) AS %s',
                                    'coalesce(sum(c.sign * (%s)), 0) AS %s'] LOOP
@@ -1012,28 +1048,48 @@ BEGIN
              FROM unnest(d.key_exprs, d.keys) WITH ORDINALITY AS x(e, k, i)),
             (SELECT string_agg(format('-(%s) AS %s', e, v), ', ' ORDER BY i)
              FROM unnest(d.val_exprs, d.vals) WITH ORDINALITY AS x(e, v, i)));
-        one_upsert := format('INSERT INTO %s AS s %%s ON CONFLICT (%s) DO UPDATE SET %s',
-            d.summary, key_list,
+        -- An inserted call has its masks already (its own row trigger wrote
+        -- them before the statement's end), so its summary takes them from
+        -- it: a function call in the select list would keep the executor
+        -- from flattening it. Elsewhere the masks are looked up.
+        IF cardinality(mask_cols) = 0 OR (SELECT count(*) FROM pg_attribute AS a
+                WHERE a.attrelid = 'TelephoneCalls'::regclass AND a.attname = ANY (mask_cols)
+                  AND NOT a.attisdropped) = cardinality(mask_cols) THEN
+            one_new := format('SELECT %s, %s%s FROM %%s AS c',
+                (SELECT string_agg(format('%s AS %s', e, k), ', ' ORDER BY i)
+                 FROM unnest(d.key_exprs, d.keys) WITH ORDINALITY AS x(e, k, i)),
+                (SELECT string_agg(format('%s AS %s', e, v), ', ' ORDER BY i)
+                 FROM unnest(d.val_exprs, d.vals) WITH ORDINALITY AS x(e, v, i)),
+                (SELECT coalesce(string_agg(', c.' || m, '' ORDER BY i), '')
+                 FROM unnest(mask_cols) WITH ORDINALITY AS x(m, i)));
+        ELSE
+            one_new := format('SELECT m.*%s FROM (%s) AS m', masks_m, one_add);
+        END IF;
+        one_upsert := format('INSERT INTO %s AS s (%s) %%s ON CONFLICT (%s) DO UPDATE SET %s',
+            d.summary, cols, key_list,
             (SELECT string_agg(format('%s = s.%s + EXCLUDED.%s', v, v, v), ', ')
              FROM unnest(d.vals) AS v));
         -- The first table's insert is the statement and the others' are its
         -- WITH parts, last table first: the executor runs the statement and
         -- then those parts in reverse order, so the tables are locked in the
         -- same order as by the statements for many calls.
-        ins_one := CASE WHEN n = 1 THEN ARRAY[format(one_upsert, format(one_add, 'new_calls'))]
+        ins_one := CASE WHEN n = 1 THEN ARRAY[format(one_upsert, format(one_new, 'new_calls'))]
                         ELSE ins_one[1:1] || format('sum_%s AS (%s)', n,
-                                                    format(one_upsert, format(one_add, 'new_calls')))
+                                                    format(one_upsert, format(one_new, 'new_calls')))
                              || ins_one[2:] END;
         -- Here each part returns the row it left; the statement reads the
         -- parts in the tables' order and so runs them in it.
         del_one := del_one || format('sum_%s AS (%s RETURNING s.ctid AS id, s.Calls)', n,
-                                     format(one_upsert, format(one_sub, 'old_calls')));
+            format(one_upsert, CASE WHEN masks_m = '' THEN format(one_sub, 'old_calls')
+                                    ELSE format('SELECT m.*%s FROM (%s) AS m', masks_m,
+                                                format(one_sub, 'old_calls')) END));
         -- A change of one call that keeps its keys in every table (a new
         -- cost, route or duration) adds the difference, if any, where it was.
         upd_one := upd_one || format('sum_%s AS (%s RETURNING s.ctid AS id, s.Calls)', n,
-            format(one_upsert, format('SELECT %s, %s FROM (%s) AS n, (%s) AS o WHERE NOT (%s)',
+            format(one_upsert, format('SELECT %s, %s%s FROM (%s) AS n, (%s) AS o WHERE NOT (%s)',
                 (SELECT string_agg('n.' || k, ', ') FROM unnest(d.keys) AS k),
                 (SELECT string_agg(format('n.%s + o.%s', v, v), ', ') FROM unnest(d.vals) AS v),
+                masks_n,
                 format(one_add, 'new_calls'), format(one_sub, 'old_calls'),
                 (SELECT string_agg(format('n.%s + o.%s = 0', v, v), ' AND ') FROM unnest(d.vals) AS v))));
         upd_keys := upd_keys || ARRAY(SELECT e FROM unnest(d.key_exprs) AS e WHERE e <> ALL(upd_keys));
@@ -1041,9 +1097,9 @@ BEGIN
         dead_vars := dead_vars || format(E'dead_%s tid[];\n', n);
         purge_one := purge_one || format(E'IF dead_%s <> ''{}'' THEN DELETE FROM %s WHERE ctid = ANY(dead_%s); END IF;\n',
                                          n, d.summary, n);
-        upsert := format('INSERT INTO %s AS s SELECT * FROM (%%s) AS d %%s ORDER BY %s '
+        upsert := format('INSERT INTO %s AS s (%s) SELECT d.*%s FROM (%%s) AS d %%s ORDER BY %s '
                          'ON CONFLICT (%s) DO UPDATE SET %s',
-            d.summary,
+            d.summary, cols, masks_d,
             (SELECT string_agg(format('d.%s', k), ', ') FROM unnest(d.keys) AS k),
             array_to_string(d.keys, ', '),
             (SELECT string_agg(format('%s = s.%s + EXCLUDED.%s', v, v, v), ', ')
@@ -1073,12 +1129,12 @@ BEGIN
         -- index's order.
         reb := reb || format('DELETE FROM %s WHERE CallDate BETWEEN first_day AND last_day;'
                              || E'\nCREATE TEMP TABLE callsummary_rebuild AS %s;'
-                             || E'\nINSERT INTO %s SELECT * FROM pg_temp.callsummary_rebuild ORDER BY %s;'
+                             || E'\nINSERT INTO %s (%s) SELECT d.*%s FROM pg_temp.callsummary_rebuild AS d ORDER BY %s;'
                              || E'\nDROP TABLE pg_temp.callsummary_rebuild;\n',
                    d.summary,
                    format(delta_add, '(SELECT * FROM TelephoneCalls '
                                      'WHERE CallDate BETWEEN first_day AND last_day)'),
-                   d.summary,
+                   d.summary, cols, masks_d,
                    (SELECT string_agg(i::text, ', ' ORDER BY i)
                     FROM generate_series(1, cardinality(d.keys)) AS i));
         trunc := trunc || format('TRUNCATE %s;', d.summary) || E'\n';
@@ -1460,7 +1516,8 @@ REVOKE ALL ON Pin_Masks, Account_Masks FROM PUBLIC;
 -- them in place of the codes below level 5. The masks are no secret; every
 -- level may read them, and a dashboard PIN block picks its calls by them.
 -- (Code_Masks_Keep, below, adds the columns, their triggers and the index by
--- PIN mask.)
+-- PIN mask; the per-day code summary's masks are written by the summaries'
+-- own statements.)
 
 -- The tables that keep masks of one kind: the table, its code column and
 -- its mask column.
@@ -1674,12 +1731,16 @@ $$;
 -- Gives every table that keeps masks its mask columns and its trigger, and
 -- the calls the index by PIN mask, where they are missing (a database made
 -- before, or calls converted by partition_calls.sh), and then writes the
--- masks of every row. Running it again changes nothing.
+-- masks of every row. Running it again changes nothing. A per-day summary
+-- has no trigger of its own: only the summaries' functions write it, and
+-- they are made again here to write its masks in the same statement (a row
+-- trigger on it cost every call a trigger call; one made before goes).
 CREATE FUNCTION Code_Masks_Keep() RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
     k record;
     added boolean := false;
+    summary boolean;
 BEGIN
     FOR k IN SELECT * FROM Code_Masks_Kept('pin_masks') UNION ALL
              SELECT * FROM Code_Masks_Kept('account_masks') LOOP
@@ -1689,8 +1750,15 @@ BEGIN
             EXECUTE format('ALTER TABLE %I ADD COLUMN %I text', k.tab, k.mask);
             added := true;
         END IF;
-        IF NOT EXISTS (SELECT FROM pg_trigger AS g WHERE g.tgrelid = to_regclass(k.tab)
+        summary := to_regprocedure('CallSummary_Definitions()') IS NOT NULL
+                   AND EXISTS (SELECT FROM CallSummary_Definitions() AS d WHERE lower(d.summary) = k.tab);
+        IF summary THEN
+            IF EXISTS (SELECT FROM pg_trigger AS g WHERE g.tgrelid = to_regclass(k.tab)
                        AND g.tgname = k.tab || '_masks') THEN
+                EXECUTE format('DROP TRIGGER %I ON %I', k.tab || '_masks', k.tab);
+            END IF;
+        ELSIF NOT EXISTS (SELECT FROM pg_trigger AS g WHERE g.tgrelid = to_regclass(k.tab)
+                          AND g.tgname = k.tab || '_masks') THEN
             EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE%s ON %I '
                            'FOR EACH ROW EXECUTE FUNCTION Code_Masks_Row()', k.tab || '_masks',
                            CASE WHEN k.tab IN ('telephonecalls', 'callsummary_code')
@@ -1699,6 +1767,9 @@ BEGIN
     END LOOP;
     IF to_regclass('telephonecalls_bypincodemask') IS NULL THEN
         CREATE INDEX TelephoneCalls_ByPinCodeMask ON TelephoneCalls (PinCode_Mask, CallDateTime);
+    END IF;
+    IF to_regprocedure('CallSummary_Make_Functions()') IS NOT NULL THEN
+        PERFORM CallSummary_Make_Functions();
     END IF;
     IF added THEN
         PERFORM Code_Masks_Fill();

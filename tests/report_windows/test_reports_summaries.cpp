@@ -306,6 +306,34 @@ TEST_F(SummariesTest, OneCallStatementsSumAsTheGroupedOnes) {
               0);
 }
 
+// A database made when the code summary kept its masks by a row trigger of
+// its own: Code_Masks_Keep takes the trigger away and the summaries'
+// statements write the masks, of new codes too, one call or many.
+TEST_F(SummariesTest, CodeMasksKeepLeavesTheCodeSummaryToTheSummariesStatements) {
+    db::Session& a = admin();
+    a.execScript(QStringLiteral(
+        "CREATE TRIGGER callsummary_code_masks BEFORE INSERT OR UPDATE OF PinCode, AccountCode "
+        "ON CallSummary_Code FOR EACH ROW EXECUTE FUNCTION Code_Masks_Row(); "
+        "SELECT Code_Masks_Keep();"));
+    EXPECT_EQ(a.exec(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgrelid = "
+                                    "'callsummary_code'::regclass AND NOT tgisinternal"))
+                  .toInt(0, 0),
+              0);
+    a.execScript(QStringLiteral(
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode, AccountCode) "
+        "VALUES ('2026-04-01 10:00', 'O', '2001', 'P-new', 'A-new'); "
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode, AccountCode) "
+        "SELECT timestamp '2026-04-02 10:00' + i * interval '1 hour', 'I', '2002', 'Q' || i % 3, "
+        "(ARRAY['', NULL, 'B' || i])[1 + i % 3] FROM generate_series(1, 9) AS i; "
+        "UPDATE TelephoneCalls SET PinCode = 'P-moved' WHERE PinCode = 'P-new';"));
+    EXPECT_EQ(Summary_Differences(a), QString());
+    // Q0, Q1, three of Q2 and P-moved: each row masked.
+    EXPECT_EQ(a.exec(QStringLiteral("SELECT count(*) FROM CallSummary_Code WHERE PinCode_Mask "
+                                    "LIKE '*****%'"))
+                  .toInt(0, 0),
+              6);
+}
+
 TEST_F(SummariesTest, ConcurrentWritersOfOneKeyLoseNothing) {
     // Two transactions add to the same summary rows; the second waits for
     // the first and adds to what it committed. Statements of many calls and
