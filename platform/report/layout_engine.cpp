@@ -380,7 +380,7 @@ private:
 
     void startPage(bool first, const std::vector<Value>* row) {
         ++pageNumber_;
-        page_ = Page();
+        page_.items.clear();  // its memory kept for the next page
         page_.number = pageNumber_;
         y_ = tpl_.page.marginTop;
         bodyBottom_ = footerTop();
