@@ -543,6 +543,7 @@ struct PageBuilder {
 // A page handed to a worker, and its builder's result once `done`.
 struct PageTask {
     Page page;
+    int index = -1;  // the document's page to read, else `page`
     PageStore::TotalMark mark = PageStore::TotalMark::Unknown;
     PageBuilder builder;
     bool built = false;  // false: a font was new, built again in page order
@@ -674,29 +675,45 @@ struct PdfExporter::Writer {
         }
         auto task = std::make_shared<PageTask>();
         if (index < 0) task->page = page;
+        task->index = index;
         task->mark = mark;
         prepare(task->builder, false);
+        batch.push_back(task);
+        building.push_back(std::move(task));
+        if (batch.size() >= kPagesPerBatch) submit();
+        writeBuilt(false);
+    }
+
+    // The pages handed on since the last batch go to a worker together:
+    // waking a worker for every page cost the caller's thread a tenth of
+    // its time.
+    static constexpr size_t kPagesPerBatch = 4;
+    std::vector<std::shared_ptr<PageTask>> batch;
+    void submit() {
+        if (batch.empty()) return;
         const double height = pageHeight;
         const ReportDocument* document = doc;
-        workers.start([task, height, index, document] {
-            if (index >= 0) task->page = document->readPage(index, task->mark);
-            task->built = task->builder.build(task->page, height);
-            if (task->built) {
-                task->builder.compress();
-                task->builder.release();
-                task->page = Page();
+        workers.start([tasks = std::move(batch), height, document] {
+            for (const std::shared_ptr<PageTask>& task : tasks) {
+                if (task->index >= 0) task->page = document->readPage(task->index, task->mark);
+                task->built = task->builder.build(task->page, height);
+                if (task->built) {
+                    task->builder.compress();
+                    task->builder.release();
+                    task->page = Page();
+                }
+                const std::lock_guard<std::mutex> lock(task->mutex);
+                task->done = true;
+                task->finished.notify_one();
             }
-            const std::lock_guard<std::mutex> lock(task->mutex);
-            task->done = true;
-            task->finished.notify_one();
         });
-        building.push_back(std::move(task));
-        writeBuilt(false);
+        batch.clear();
     }
 
     // Writes the built pages in their order: those done, or with `all`
     // every one, waiting; and at most mostBuilding left building.
     void writeBuilt(bool all) {
+        if (all || building.size() > mostBuilding) submit();
         while (!building.empty()) {
             PageTask& task = *building.front();
             {
