@@ -158,11 +158,14 @@ struct PdfFonts {
 // form the writer fills in once the layout has ended, with the colour the
 // text would find there (the form sets its own font); the whole text is in
 // the form, so a right-aligned or centred "3 of 120" sits where it would
-// sit inline.
+// sit inline. Kept until the end, one a page: the item's text, box and
+// style alone.
 struct DeferredText {
-    PageItem item;
+    QString text;
+    float x, y, w, h;
+    quint16 style;
+    quint8 fillAlpha;
     QRgb fill;
-    int fillAlpha;
 };
 
 // One page's content stream, built from its items in the order and with
@@ -415,7 +418,8 @@ struct PageBuilder {
         content += "/T";
         appendInt(content, qint64(deferred.size()));
         content += " Do\n";
-        deferred.push_back(DeferredText{it, state.fill, state.fillAlpha});
+        deferred.push_back(DeferredText{it.text, it.x, it.y, it.w, it.h, it.style,
+                                        quint8(state.fillAlpha), state.fill});
     }
 
     void text(const PageItem& it, const ObjectStyle& s) {
@@ -505,8 +509,14 @@ struct PageBuilder {
         reset();
         state.fill = d.fill;
         state.fillAlpha = d.fillAlpha;
-        PageItem it = d.item;
+        PageItem it;
+        it.text = d.text;
         it.text.replace(QChar(kTotalPagesMark), total);
+        it.x = d.x;
+        it.y = d.y;
+        it.w = d.w;
+        it.h = d.h;
+        it.style = d.style;
         if (it.style < doc->styles.size()) text(it, doc->styles[it.style]);
         endText();
         return !needsNewFont;
@@ -561,8 +571,9 @@ struct PdfExporter::Writer {
     std::vector<int> pages;
     PdfFonts fonts;
     std::vector<std::pair<int, int>> alphaStates;  // (alpha, object); > 255: strokes
-    // The forms of texts that show the total page count, by object, written last.
-    std::vector<std::pair<int, DeferredText>> forms;
+    // The forms of texts that show the total page count, by object, written
+    // last: one a page, in a deque, which grows without moving them.
+    std::deque<std::pair<int, DeferredText>> forms;
     const ReportDocument* doc = nullptr;
     double pageWidth = 595, pageHeight = 842;  // points
 
