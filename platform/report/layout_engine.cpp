@@ -124,6 +124,7 @@ public:
 
         groupCount_ = int(tpl_.groups.size());
         keys_.assign(size_t(groupCount_), Value());
+        newKeys_.assign(size_t(groupCount_), Value());
         // The title sees the first row, as a reader of its fields expects.
         haveRow_ = cursor_.first();
         if (haveRow_) readRow(current_);
@@ -137,7 +138,7 @@ public:
         for (qint64 done = 0; haveRow_ && done < rows; ++done) {
             const RowContext ctx(*this, current_);
             int breakLevel = firstRow_ ? 0 : groupCount_;
-            std::vector<Value> newKeys(static_cast<size_t>(groupCount_));
+            std::vector<Value>& newKeys = newKeys_;
             for (int g = 0; g < groupCount_; ++g) {
                 newKeys[size_t(g)] = tpl_.groups[size_t(g)].condition->evaluate(ctx);
                 if (!firstRow_ && breakLevel == groupCount_ &&
@@ -380,7 +381,7 @@ private:
 
     void startPage(bool first, const std::vector<Value>* row) {
         ++pageNumber_;
-        page_ = Page();
+        page_.items.clear();  // its memory kept for the next page
         page_.number = pageNumber_;
         y_ = tpl_.page.marginTop;
         bodyBottom_ = footerTop();
@@ -524,6 +525,7 @@ private:
 
     std::vector<Value> current_, previous_;
     std::vector<Value> keys_;
+    std::vector<Value> newKeys_;  // the row's group keys, kept from row to row
     const std::vector<Value>* pageRow_ = &current_;
     qint64 rows_ = 0, totalRows_ = -1;
     qint64 lineInGroup_ = 0, lineInReport_ = 0;

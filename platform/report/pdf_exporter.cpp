@@ -153,6 +153,21 @@ struct PdfFonts {
     }
 };
 
+// A text that shows the total page count on a page written before the count
+// is known. The page draws it where the text itself would be drawn, as a
+// form the writer fills in once the layout has ended, with the colour the
+// text would find there (the form sets its own font); the whole text is in
+// the form, so a right-aligned or centred "3 of 120" sits where it would
+// sit inline. Kept until the end, one a page: the item's text, box and
+// style alone.
+struct DeferredText {
+    QString text;
+    float x, y, w, h;
+    quint16 style;
+    quint8 fillAlpha;
+    QRgb fill;
+};
+
 // One page's content stream, built from its items in the order and with
 // the pens paintPage uses, and compressed: the work of a page that needs
 // nothing of the pages before it, so pages are built side by side.
@@ -168,6 +183,7 @@ struct PageBuilder {
     QByteArray packed;  // the content, compressed
     std::vector<int> pageFonts, pageStates;
     std::vector<GlyphUse> shown;          // each glyph the first time on the page
+    std::vector<DeferredText> deferred;   // the page's forms /T0, /T1 ... in order
     std::vector<std::vector<bool>> seen;  // by font, by glyph: in `shown`
     bool needsNewFont = false;
 
@@ -396,6 +412,16 @@ struct PageBuilder {
         inText = false;
     }
 
+    // The form of a text waiting for the total page count (see DeferredText).
+    void deferText(const PageItem& it) {
+        endText();
+        content += "/T";
+        appendInt(content, qint64(deferred.size()));
+        content += " Do\n";
+        deferred.push_back(DeferredText{it.text, it.x, it.y, it.w, it.h, it.style,
+                                        quint8(state.fillAlpha), state.fill});
+    }
+
     void text(const PageItem& it, const ObjectStyle& s) {
         placeText(it, s, placed);
         if (placed.runs.empty() && placed.underlines.empty()) return;
@@ -417,14 +443,7 @@ struct PageBuilder {
         content.clear();
         content.reserve(1 << 16);
         packed.clear();
-        pageFonts.clear();
-        pageStates.clear();
-        shown.clear();
-        seen.clear();
-        needsNewFont = false;
-        state = GraphicsState();
-        saved.clear();
-        inText = false;
+        reset();
         // Painting units, from the top-left corner, as in paintPage.
         content += "q\n";
         const double k = 72.0 / 25.4 / u;  // points per painting unit
@@ -467,7 +486,11 @@ struct PageBuilder {
                         setStroke(s.border, w, 2, 0, {});
                         rect(r.adjusted(w / 2, w / 2, -w / 2, -w / 2), " S\n");
                     }
-                    if (it.kind == PageItem::Kind::Text && !it.text.isEmpty()) text(it, s);
+                    if (it.kind != PageItem::Kind::Text || it.text.isEmpty()) break;
+                    if (it.deferred && it.text.contains(QChar(kTotalPagesMark)))
+                        deferText(it);
+                    else
+                        text(it, s);
                     break;
                 }
             }
@@ -477,15 +500,61 @@ struct PageBuilder {
         return !needsNewFont;
     }
 
+    // The content of a deferred text's form, the total page count written as
+    // `total`: the operators the text would have had inline, from the colour it
+    // finds, its font set; false where a font is met that this builder may
+    // not add.
+    bool buildForm(const DeferredText& d, const QString& total) {
+        content.clear();
+        reset();
+        state.fill = d.fill;
+        state.fillAlpha = d.fillAlpha;
+        PageItem it;
+        it.text = d.text;
+        it.text.replace(QChar(kTotalPagesMark), total);
+        it.x = d.x;
+        it.y = d.y;
+        it.w = d.w;
+        it.h = d.h;
+        it.style = d.style;
+        if (it.style < doc->styles.size()) text(it, doc->styles[it.style]);
+        endText();
+        return !needsNewFont;
+    }
+
+    void reset() {
+        pageFonts.clear();
+        pageStates.clear();
+        shown.clear();
+        seen.clear();
+        deferred.clear();
+        needsNewFont = false;
+        state = GraphicsState();
+        saved.clear();
+        inText = false;
+    }
+
     void compress() {
         packed = qCompress(reinterpret_cast<const uchar*>(content.data()),
                            qsizetype(content.size()), kPageCompression);
+    }
+
+    // Frees what writing the page does not need, on the thread that built
+    // it: freed on the writing thread, it cost that thread more than a
+    // tenth of its time.
+    void release() {
+        std::string().swap(content);
+        placed = PlacedText();
+        seen = {};
+        fontOfRaw = {};
     }
 };
 
 // A page handed to a worker, and its builder's result once `done`.
 struct PageTask {
     Page page;
+    int index = -1;  // the document's page to read, else `page`
+    PageStore::TotalMark mark = PageStore::TotalMark::Unknown;
     PageBuilder builder;
     bool built = false;  // false: a font was new, built again in page order
     std::mutex mutex;
@@ -502,6 +571,9 @@ struct PdfExporter::Writer {
     std::vector<int> pages;
     PdfFonts fonts;
     std::vector<std::pair<int, int>> alphaStates;  // (alpha, object); > 255: strokes
+    // The forms of texts that show the total page count, by object, written
+    // last: one a page, in a deque, which grows without moving them.
+    std::deque<std::pair<int, DeferredText>> forms;
     const ReportDocument* doc = nullptr;
     double pageWidth = 595, pageHeight = 842;  // points
 
@@ -597,36 +669,62 @@ struct PdfExporter::Writer {
 
     // The page goes to a worker; the pages before it that are done are
     // written. With `index` >= 0 the worker reads page `index` of the
-    // document itself, and `page` is not used.
+    // document itself, and `page` is not used. A page handed on before the
+    // layout has ended draws its texts of the total page count as forms
+    // (DeferredText); whether it does is decided here, on the caller's
+    // thread, so the file does not depend on when a worker reads the page.
     void page(const Page& page, int index = -1) {
+        const PageStore::TotalMark mark =
+            doc->totalPages() < 0 ? PageStore::TotalMark::Kept : PageStore::TotalMark::Unknown;
         if (inline_) {
             PageBuilder b;
             prepare(b, true);
-            b.build(index >= 0 ? doc->page(index) : page, pageHeight);
+            b.build(index >= 0 ? doc->readPage(index, mark) : page, pageHeight);
             b.compress();
             writePage(b);
             return;
         }
         auto task = std::make_shared<PageTask>();
         if (index < 0) task->page = page;
+        task->index = index;
+        task->mark = mark;
         prepare(task->builder, false);
+        batch.push_back(task);
+        building.push_back(std::move(task));
+        if (batch.size() >= kPagesPerBatch) submit();
+        writeBuilt(false);
+    }
+
+    // The pages handed on since the last batch go to a worker together:
+    // waking a worker for every page cost the caller's thread a tenth of
+    // its time.
+    static constexpr size_t kPagesPerBatch = 4;
+    std::vector<std::shared_ptr<PageTask>> batch;
+    void submit() {
+        if (batch.empty()) return;
         const double height = pageHeight;
         const ReportDocument* document = doc;
-        workers.start([task, height, index, document] {
-            if (index >= 0) task->page = document->readPage(index);
-            task->built = task->builder.build(task->page, height);
-            if (task->built) task->builder.compress();
-            const std::lock_guard<std::mutex> lock(task->mutex);
-            task->done = true;
-            task->finished.notify_one();
+        workers.start([tasks = std::move(batch), height, document] {
+            for (const std::shared_ptr<PageTask>& task : tasks) {
+                if (task->index >= 0) task->page = document->readPage(task->index, task->mark);
+                task->built = task->builder.build(task->page, height);
+                if (task->built) {
+                    task->builder.compress();
+                    task->builder.release();
+                    task->page = Page();
+                }
+                const std::lock_guard<std::mutex> lock(task->mutex);
+                task->done = true;
+                task->finished.notify_one();
+            }
         });
-        building.push_back(std::move(task));
-        writeBuilt(false);
+        batch.clear();
     }
 
     // Writes the built pages in their order: those done, or with `all`
     // every one, waiting; and at most mostBuilding left building.
     void writeBuilt(bool all) {
+        if (all || building.size() > mostBuilding) submit();
         while (!building.empty()) {
             PageTask& task = *building.front();
             {
@@ -646,18 +744,13 @@ struct PdfExporter::Writer {
         }
     }
 
-    void writePage(const PageBuilder& b) {
+    void writePage(PageBuilder& b) {
         std::vector<PdfFont*> byIndex;
         {
             const std::lock_guard<std::mutex> lock(fonts.mutex);
             for (const auto& f : fonts.list) byIndex.push_back(f.get());
         }
-        for (const GlyphUse& use : b.shown) {
-            PdfFont& f = *byIndex[size_t(use.font)];
-            if (use.glyph >= f.used.size()) continue;
-            f.used[use.glyph] = true;
-            if (use.code && !f.unicode[use.glyph]) f.unicode[use.glyph] = use.code;
-        }
+        markUsed(b, byIndex);
         const int contents = reserve();
         writePacked(contents, b.packed);
         const int id = reserve();
@@ -686,10 +779,92 @@ struct PdfExporter::Writer {
             }
             obj += " >>";
         }
+        if (!b.deferred.empty()) {
+            obj += " /XObject <<";
+            for (size_t i = 0; i < b.deferred.size(); ++i) {
+                const int form = reserve();
+                obj += " /T";
+                appendInt(obj, qint64(i));
+                obj += ' ';
+                appendInt(obj, form);
+                obj += " 0 R";
+                forms.emplace_back(form, std::move(b.deferred[i]));
+            }
+            obj += " >>";
+        }
         obj += " >> /Contents ";
         appendInt(obj, contents);
         obj += " 0 R >>";
         writeObject(id, obj);
+    }
+
+    // The glyphs a page or form shows, for the fonts' subsets and their
+    // character maps.
+    static void markUsed(const PageBuilder& b, const std::vector<PdfFont*>& byIndex) {
+        for (const GlyphUse& use : b.shown) {
+            PdfFont& f = *byIndex[size_t(use.font)];
+            if (use.glyph >= f.used.size()) continue;
+            f.used[use.glyph] = true;
+            if (use.code && !f.unicode[use.glyph]) f.unicode[use.glyph] = use.code;
+        }
+    }
+
+    // The forms of the texts that show the total page count, now known; in
+    // page order on this thread, so a font first met here gets the same
+    // number whatever the threads. They are a few operators each and are
+    // written as they are: compressing each would cost more than it saves.
+    void writeForms() {
+        if (forms.empty()) return;
+        const int total = doc->totalPages();
+        const QString totalText = total < 0 ? QStringLiteral("?") : QString::number(total);
+        std::string bbox = " /BBox [0 0 ";
+        appendNum(bbox, pageWidth * 25.4 / 72.0 * kPaintUnitsPerMm);
+        bbox += ' ';
+        appendNum(bbox, pageHeight * 25.4 / 72.0 * kPaintUnitsPerMm);
+        bbox += ']';
+        PageBuilder b;
+        prepare(b, true);
+        std::vector<PdfFont*> byIndex;
+        std::string head;
+        for (const auto& [id, text] : forms) {
+            b.buildForm(text, totalText);
+            byIndex.clear();
+            for (const auto& f : fonts.list) byIndex.push_back(f.get());
+            markUsed(b, byIndex);
+            head = "<< /Type /XObject /Subtype /Form";
+            head += bbox;
+            head += " /Resources <<";
+            if (!b.pageFonts.empty()) {
+                head += " /Font <<";
+                for (int f : b.pageFonts) {
+                    head += " /F";
+                    appendInt(head, f);
+                    head += ' ';
+                    appendInt(head, byIndex[size_t(f)]->object);
+                    head += " 0 R";
+                }
+                head += " >>";
+            }
+            if (!b.pageStates.empty()) {
+                head += " /ExtGState <<";
+                for (int key : b.pageStates) {
+                    head += " /A";
+                    appendInt(head, key);
+                    head += ' ';
+                    appendInt(head, alphaState(key));
+                    head += " 0 R";
+                }
+                head += " >>";
+            }
+            head += " >> /Length ";
+            appendInt(head, qint64(b.content.size()));
+            head += " >>\nstream\n";
+            beginObject(id);
+            write(head);
+            write(b.content);
+            write("\nendstream\nendobj\n", 18);
+        }
+        forms.clear();
     }
 
     int alphaState(int key) {
@@ -871,6 +1046,7 @@ bool PdfExporter::finish() {
     if (w.pages.empty() && w.building.empty())
         w.page(Page{});  // a PDF needs a page, if a blank one
     w.writeBuilt(true);
+    w.writeForms();
     for (size_t i = 0; i < w.fonts.list.size(); ++i) w.writeFont(*w.fonts.list[i], int(i));
     for (const auto& [key, id] : w.alphaStates) {
         std::string gs = key > 255 ? "<< /Type /ExtGState /CA " : "<< /Type /ExtGState /ca ";

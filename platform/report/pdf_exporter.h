@@ -12,7 +12,9 @@ namespace report {
 // places every glyph with a command of its own and is several times slower
 // on long reports; the pages are placed exactly as paintPage places them.
 // Pages are built and compressed on worker threads, a few ahead of the one
-// being written, and written in their order.
+// being written, and written in their order. Pages may be added while the
+// layout still runs: a text showing the total page count is then drawn as
+// a form that finish() fills in, and the page looks as it would inline.
 class PdfExporter final : public Exporter {
 public:
     // `creator` and `title` go to the document information.

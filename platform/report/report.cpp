@@ -148,9 +148,16 @@ void Report::prepareData(DataCursor& cursor) {
 }
 
 bool Report::finishLayout() {
-    if (!engine_) return doc_ != nullptr;
+    return finishLayout({});
+}
+
+bool Report::finishLayout(const std::function<void(const ReportDocument&)>& laidOut) {
+    if (!engine_) {
+        if (doc_ && laidOut) laidOut(*doc_);
+        return doc_ != nullptr;
+    }
     try {
-        layoutMore(true);
+        layoutMore(true, laidOut);
     } catch (...) {
         engine_.reset();
         doc_.reset();
@@ -160,13 +167,14 @@ bool Report::finishLayout() {
     return doc_ != nullptr;
 }
 
-bool Report::layoutMore(bool toEnd) {
+bool Report::layoutMore(bool toEnd, const std::function<void(const ReportDocument&)>& laidOut) {
     if (!engine_) return false;
     QElapsedTimer clock;
     clock.start();
     LayoutEngine::State state = LayoutEngine::State::Running;
     do {
         state = engine_->step(kRowsPerStep);
+        if (laidOut && state != LayoutEngine::State::Stopped) laidOut(*doc_);
     } while (state == LayoutEngine::State::Running && (toEnd || clock.elapsed() < kSliceMs));
     if (state == LayoutEngine::State::Running) return true;
     if (state == LayoutEngine::State::Stopped) {

@@ -64,6 +64,11 @@ public:
     // kept then). Throws what prepare() throws, and what the cursor throws
     // from a read (db::Error for a failed or cancelled fetch).
     bool finishLayout();
+    // The same, calling `laidOut` with the document after every few hundred
+    // rows and after the last, so a writer can take each page as soon as
+    // it is finished (PdfExporter::addPageOf) while the rest is laid out;
+    // what `laidOut` throws ends the layout as a failed read does.
+    bool finishLayout(const std::function<void(const ReportDocument&)>& laidOut);
     // Takes `cursor` as the dataset for exportData() alone, laying out no
     // pages (document() stays null): a run that writes only the data.
     void prepareData(DataCursor& cursor);
@@ -95,7 +100,7 @@ private:
     std::unique_ptr<ExportCursor> exportedRows();
     // Lays out a slice (a few tens of milliseconds) or, with `toEnd`, all
     // that is left; true while more remains.
-    bool layoutMore(bool toEnd);
+    bool layoutMore(bool toEnd, const std::function<void(const ReportDocument&)>& laidOut = {});
     std::unique_ptr<LayoutEngine> engine_;
     bool finished_ = false;
     std::unique_ptr<ReportTemplate> tpl_;

@@ -28,10 +28,15 @@ float fromUnits(quint16 u) {
     return float(u / kStoreUnits);
 }
 
-// Writes into a buffer sized for the worst case, then trims it.
+// Writes into a buffer sized for the worst case, then trims it. The buffer
+// is the caller's and keeps its memory from one page to the next: a new
+// one for every page cost the layout's thread a large allocation a page.
 class Writer {
 public:
-    explicit Writer(qsizetype capacity) : bytes_(capacity, Qt::Uninitialized), p_(bytes_.data()) {}
+    Writer(QByteArray& bytes, qsizetype capacity) : bytes_(bytes) {
+        if (bytes_.size() < capacity) bytes_.resize(capacity);
+        p_ = bytes_.data();
+    }
     template <typename T>
     void put(T v) {
         std::memcpy(p_, &v, sizeof v);
@@ -51,11 +56,12 @@ public:
         std::memcpy(p_, utf8.constData(), size_t(utf8.size()));
         p_ += utf8.size();
     }
-    QByteArray finish() {
-        bytes_.truncate(p_ - bytes_.data());
-        const quint32 size = quint32(bytes_.size() - 4);
-        std::memcpy(bytes_.data(), &size, sizeof size);
-        return std::move(bytes_);
+    // The frame's size, at the front of the buffer and returned.
+    qsizetype finish() {
+        const qsizetype size = p_ - bytes_.data();
+        const quint32 stored = quint32(size - 4);
+        std::memcpy(bytes_.data(), &stored, sizeof stored);
+        return size;
     }
 
 private:
@@ -67,7 +73,7 @@ private:
             put<quint32>(quint32(n));
         }
     }
-    QByteArray bytes_;
+    QByteArray& bytes_;
     char* p_;
 };
 
@@ -81,14 +87,14 @@ T take(const char*& p) {
 
 constexpr qsizetype kItemBytes = 1 + 2 + 4 * 2;
 
-// The frame: its size, then the page.
-QByteArray encode(const Page& page) {
+// The frame, its size then the page, at the front of `bytes`; returns its size.
+qsizetype encode(const Page& page, QByteArray& bytes) {
     qsizetype capacity = 4 + 4 + 4;
     for (const PageItem& it : page.items) {
         capacity += kItemBytes + 8;
         if (it.kind == PageItem::Kind::Text) capacity += 5 + it.text.size() * 3;
     }
-    Writer w(capacity);
+    Writer w(bytes, capacity);
     w.put<quint32>(0);  // the size, filled in by finish()
     w.put<qint32>(page.number);
     w.put<quint32>(quint32(page.items.size()));
@@ -105,6 +111,7 @@ QByteArray encode(const Page& page) {
     return w.finish();
 }
 
+// `total` < -1 keeps the mark in deferred texts.
 Page decode(const QByteArray& bytes, int total) {
     Page page;
     const char* p = bytes.constData();
@@ -128,7 +135,7 @@ Page decode(const QByteArray& bytes, int total) {
             if (len == 255) len = take<quint32>(p);
             it.text = QString::fromUtf8(p, qsizetype(len));
             p += len;
-            if (it.deferred) {
+            if (it.deferred && total >= -1) {
                 it.text.replace(QChar(kTotalPagesMark), totalText);
                 if (it.cell == PageItem::Cell::Number) it.number = std::max(total, 0);
             }
@@ -153,7 +160,8 @@ PageStore::PageStore() {
 PageStore::~PageStore() = default;
 
 void PageStore::append(const Page& page) {
-    const QByteArray frame = encode(page);
+    const qsizetype size = encode(page, frameBuffer_);
+    const char* frame = frameBuffer_.constData();
     const std::lock_guard<std::mutex> lock(deviceMutex_);
     if (device_->pos() != end_) device_->seek(end_);
     // A full disk shows only when the buffered bytes reach it; each page is
@@ -161,10 +169,9 @@ void PageStore::append(const Page& page) {
     auto* file = qobject_cast<QFileDevice*>(device_.get());
     qint64 written = 0, step = 0;
     errno = 0;
-    while (written < frame.size() &&
-           (step = device_->write(frame.constData() + written, frame.size() - written)) > 0)
+    while (written < size && (step = device_->write(frame + written, size - written)) > 0)
         written += step;
-    if (written != frame.size() || (file && !file->flush())) {
+    if (written != size || (file && !file->flush())) {
         // A write cut short leaves no reason in the device; the system's is in errno.
         const int code = errno;
         const QString reason =
@@ -176,7 +183,7 @@ void PageStore::append(const Page& page) {
                 .toStdString());
     }
     offsets_.push_back(end_);
-    end_ += frame.size();
+    end_ += size;
 }
 
 Page PageStore::page(int index) const {
@@ -195,14 +202,15 @@ Page PageStore::page(int index) const {
     return page;
 }
 
-Page PageStore::readPage(int index) const {
-    if (index < 0 || index >= count()) return {};
+Page PageStore::readPage(int index, TotalMark mark) const {
     const QByteArray bytes = frame(index);
-    return bytes.isNull() ? Page{} : decode(bytes, total_);
+    return bytes.isNull() ? Page{} : decode(bytes, mark == TotalMark::Kept ? -2 : total_.load());
 }
 
 QByteArray PageStore::frame(int index) const {
+    // The layout may be appending pages on another thread.
     const std::lock_guard<std::mutex> lock(deviceMutex_);
+    if (index < 0 || size_t(index) >= offsets_.size()) return {};
     device_->seek(offsets_[size_t(index)]);
     const QByteArray head = device_->read(sizeof(quint32));
     if (head.size() != sizeof(quint32)) return {};

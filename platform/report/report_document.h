@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -55,19 +56,27 @@ public:
         total_ = total;
         cache_.clear();
     }
+    // The total page count once the layout has ended, else -1.
+    int totalPages() const { return total_; }
     // 0-based. An index out of range gives an empty page.
     Page page(int index) const;
+    // How a page read before the total page count is known shows it.
+    enum class TotalMark { Unknown, Kept };
     // As page(), from any thread, past the cache of recent pages: for
-    // writers that read pages on threads of their own.
-    Page readPage(int index) const;
+    // writers that read pages on threads of their own, also while the
+    // layout appends pages. With TotalMark::Kept a deferred text keeps
+    // kTotalPagesMark where the count goes, whether or not it is known, for
+    // a writer that fills it in at its end.
+    Page readPage(int index, TotalMark mark = TotalMark::Unknown) const;
     qint64 bytes() const { return end_; }
 
 private:
     std::unique_ptr<QIODevice> device_;
-    std::vector<qint64> offsets_;
+    std::vector<qint64> offsets_;  // appended under deviceMutex_
     qint64 end_ = 0;
-    int total_ = -1;
+    std::atomic<int> total_ = -1;
     mutable std::list<std::pair<int, Page>> cache_;
+    QByteArray frameBuffer_;  // append()'s, kept from page to page
     // The spool file's reads, which move its position.
     mutable std::mutex deviceMutex_;
     // The frame of page `index` from the spool file; empty where it fails.
@@ -90,7 +99,11 @@ public:
     int pageCount() const { return store_.count(); }
     Page page(int index) const { return store_.page(index); }
     // As page(), from any thread (see PageStore::readPage).
-    Page readPage(int index) const { return store_.readPage(index); }
+    Page readPage(int index, PageStore::TotalMark mark = PageStore::TotalMark::Unknown) const {
+        return store_.readPage(index, mark);
+    }
+    // The total page count once the layout has ended, else -1.
+    int totalPages() const { return store_.totalPages(); }
     int columnOf(double x) const;
 
     PageStore& store() { return store_; }

@@ -501,15 +501,12 @@ public:
         this->run = run;
     }
 
+    // The report with its first page laid out: the rest is laid out here
+    // when pages are written.
     void Deliver(report::Report& rpt) override {
-        const std::shared_ptr<const report::ReportDocument> doc = rpt.document();
         const report::ExportSettings settings = Program_Export_Settings();
-        for (const QString& path : command_.pdf) {
-            report::PdfExporter pdf(settings.pdfCreator, doc->title);
-            pdf.setAuthor(settings.pdfAuthor);
-            pdf.setSubject(settings.pdfSubject);
-            Export(*doc, pdf, path);
-        }
+        if (Needs_Pages()) Lay_Out_Writing_Pdf(rpt, settings);
+        const std::shared_ptr<const report::ReportDocument> doc = rpt.document();
         for (const QString& path : command_.xlsx) {
             // The spreadsheet library prints its own "[ERROR]" lines; the
             // failure is the runner's one line.
@@ -540,6 +537,48 @@ public:
 private:
     static QString Cannot_Write(const QString& path, const QString& error) {
         return QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), error);
+    }
+
+    // Lays out the rest of the report and writes the PDF files as it goes:
+    // each page goes to their writers as soon as it is finished, so the
+    // pages are built and written while the next ones are laid out (the
+    // total page count is filled in at the end).
+    void Lay_Out_Writing_Pdf(report::Report& rpt, const report::ExportSettings& settings) {
+        const std::shared_ptr<const report::ReportDocument> doc = rpt.document();
+        std::vector<std::unique_ptr<report::PdfExporter>> pdfs;
+        for (const QString& path : command_.pdf) {
+            auto pdf = std::make_unique<report::PdfExporter>(settings.pdfCreator, doc->title);
+            pdf->setAuthor(settings.pdfAuthor);
+            pdf->setSubject(settings.pdfSubject);
+            if (!pdf->begin(*doc, path))
+                throw std::runtime_error(Cannot_Write(path, pdf->errorString()).toStdString());
+            pdfs.push_back(std::move(pdf));
+        }
+        int handed = 0;
+        const auto write = [&](const report::ReportDocument& laidOut) {
+            for (; handed < laidOut.pageCount(); ++handed) {
+                for (size_t i = 0; i < pdfs.size(); ++i)
+                    if (!pdfs[i]->addPageOf(laidOut, handed))
+                        throw std::runtime_error(
+                            Cannot_Write(command_.pdf[qsizetype(i)], pdfs[i]->errorString())
+                                .toStdString());
+                if (streams_.progress && !pdfs.empty() && (handed + 1) % 1000 == 0)
+                    streams_.err(QStringLiteral("%1: page %2 laid out and written")
+                                     .arg(Program)
+                                     .arg(handed + 1));
+            }
+        };
+        // A stopped layout leaves no report; the exporters drop their files.
+        if (!rpt.finishLayout(write)) throw std::runtime_error("the report's layout was stopped");
+        for (size_t i = 0; i < pdfs.size(); ++i) {
+            const QString& path = command_.pdf[qsizetype(i)];
+            if (!pdfs[i]->finish())
+                throw std::runtime_error(Cannot_Write(path, pdfs[i]->errorString()).toStdString());
+            if (streams_.progress)
+                streams_.err(QStringLiteral("%1: %2: page %3 of %3")
+                                 .arg(Program, QDir::toNativeSeparators(path))
+                                 .arg(handed));
+        }
     }
 
     void Export(const report::ReportDocument& doc, report::Exporter& exporter,
@@ -921,12 +960,9 @@ int Run(AppContext& context, const QStringList& arguments, const Runner_Streams&
             bool Needs_Pages() const override { return output.Needs_Pages(); }
             // Nobody looks at a run's files while they are written.
             bool Waits_For_User() const override { return false; }
-            void Deliver(report::Report& rpt) override {
-                // Files are written from the whole report, laid out here (the
-                // data alone from the rows).
-                if (output.Needs_Pages()) rpt.finishLayout();
-                output.Deliver(rpt);
-            }
+            // The output lays out the rest of the report, writing its PDF
+            // files as it goes (the data alone is written from the rows).
+            void Deliver(report::Report& rpt) override { output.Deliver(rpt); }
             void Run_Failed(const QString& message) override {
                 Report_Run_Failed_Entry(context, run, message);
                 output.Run_Failed(message);

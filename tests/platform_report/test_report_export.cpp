@@ -21,6 +21,7 @@
 #include "platform/report/page_painter.h"
 #include "platform/report/pdf_exporter.h"
 #include "platform/report/printing.h"
+#include "platform/report/report.h"
 #include "platform/report/xlsx_exporter.h"
 
 using namespace report;
@@ -598,4 +599,104 @@ TEST(ReportExport, PdfBuiltOnWorkerThreadsIsTheFileBuiltAlone) {
     EXPECT_EQ(exportDocument(*doc, pdf, dropped, [](int done, int) { return done < 20; }),
               ExportResult::Cancelled);
     EXPECT_FALSE(QFile::exists(dropped));
+}
+
+// A PDF written while the report is laid out, each page as soon as it is
+// finished, before the total page count is known, looks like the one
+// written afterwards: every page the same pixels (the count right-aligned,
+// centred, left, in a colour, with a fill, wrapped, elided), and pdftotext
+// gives the same text, words and spacing. Its bytes do not depend on the
+// threads.
+TEST(ReportExport, PdfWrittenDuringTheLayoutLooksLikeThePdfWrittenAfter) {
+    const QByteArray xml = R"(<report title="Counts"><page size="A4"/>
+        <pageHeader height="6">
+          <text x="0" y="0" width="60" height="6" color="red" fill="#FFFFC0">Page [Page#] of [TotalPages#]</text>
+          <text x="130" y="0" width="60" height="6" align="center" bold="true">[TotalPages#]</text>
+        </pageHeader>
+        <data height="5">
+          <text x="0" y="0" width="60" height="5">[Name]</text>
+          <text x="140" y="0" width="50" height="5" align="right">[Line]</text>
+        </data>
+        <pageFooter height="12">
+          <text x="0" y="0" width="190" height="5" align="right" color="gray">[Page#] of [TotalPages#]</text>
+          <text x="0" y="5" width="14" height="7" wordWrap="true" italic="true">seen on [Page#] of [TotalPages#] pages</text>
+          <text x="150" y="5" width="16" height="5" elide="true">page [Page#] of [TotalPages#]</text>
+        </pageFooter>
+        </report>)";
+    const auto rowsOf = [] {
+        MemoryCursor rows({"Name", "Line"});
+        for (int i = 0; i < 5300; ++i) rows.addRow({QStringLiteral("Line %1").arg(i), i});
+        return rows;
+    };
+    QTemporaryDir dir;
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf("/CreationDate (D:");
+        EXPECT_GE(at, 0);
+        return at < 0 ? bytes : bytes.remove(at, 34);
+    };
+    // Each page handed to the writer as soon as the layout has finished it.
+    const auto during = [&](int threads, const QString& name) {
+        MemoryCursor rows = rowsOf();
+        Report rpt;
+        rpt.loadFromData(xml, QStringLiteral("counts.fr3"));
+        rpt.setOptions(fixedOptions());
+        EXPECT_TRUE(rpt.prepareFirstPage(rows));
+        EXPECT_FALSE(rpt.layoutFinished());
+        const QString path = dir.filePath(name);
+        PdfExporter pdf(QStringLiteral("Mirvo Pro"), QStringLiteral("Counts"));
+        pdf.setPageThreads(threads);
+        EXPECT_TRUE(pdf.begin(*rpt.document(), path));
+        int handed = 0, beforeTheCount = 0;
+        EXPECT_TRUE(rpt.finishLayout([&](const ReportDocument& doc) {
+            for (; handed < doc.pageCount(); ++handed) {
+                if (doc.totalPages() < 0) ++beforeTheCount;
+                EXPECT_TRUE(pdf.addPageOf(doc, handed));
+            }
+        }));
+        EXPECT_GT(beforeTheCount, 90) << "pages written before the count was known";
+        EXPECT_TRUE(pdf.finish());
+        return path;
+    };
+    const QString streamed = during(0, QStringLiteral("during.pdf"));
+    MemoryCursor rows = rowsOf();
+    Report rpt;
+    rpt.loadFromData(xml, QStringLiteral("counts.fr3"));
+    rpt.setOptions(fixedOptions());
+    ASSERT_TRUE(rpt.prepare(rows));
+    const int pages = rpt.document()->pageCount();
+    ASSERT_GT(pages, 99) << "a count of three digits, wider than the \"?\" of the layout";
+    const QString after = dir.filePath(QStringLiteral("after.pdf"));
+    PdfExporter pdf(QStringLiteral("Mirvo Pro"), QStringLiteral("Counts"));
+    ASSERT_EQ(exportDocument(*rpt.document(), pdf, after), ExportResult::Done);
+
+    const QString total = QString::number(pages);
+    for (const QStringList& mode : {QStringList{}, QStringList{"-layout"}}) {
+        const QString text = run(QStringLiteral("pdftotext"), mode + QStringList{after, "-"});
+        EXPECT_TRUE(text.contains(QStringLiteral("Page 7 of ") + total))
+            << text.left(300).toStdString();
+        EXPECT_FALSE(text.contains(u'?'));
+        EXPECT_EQ(run(QStringLiteral("pdftotext"), mode + QStringList{streamed, "-"}), text);
+    }
+    // First, middle and last pages, drawn by poppler.
+    for (const int page : {1, pages / 2, pages}) {
+        SCOPED_TRACE(page);
+        QImage images[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString stem = dir.filePath(QStringLiteral("page%1").arg(i));
+            run(QStringLiteral("pdftoppm"),
+                {"-r", "100", "-f", QString::number(page), "-l", QString::number(page),
+                 "-singlefile", "-png", i ? streamed : after, stem});
+            images[i] = QImage(stem + QStringLiteral(".png"));
+            ASSERT_FALSE(images[i].isNull());
+        }
+        EXPECT_TRUE(images[0] == images[1]);
+    }
+    const QByteArray alone = bytesOf(streamed);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(bytesOf(during(threads, QStringLiteral("threads.pdf"))), alone);
+    }
 }
