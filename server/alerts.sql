@@ -318,7 +318,11 @@ $$;
 -- at once. A rule's row is read only once a call breaks it or passes its
 -- bound, and its alert is written from that row (as it is now), so a
 -- session still running the function as it was before a change of the rules
--- writes no alert for a rule deleted or switched off meanwhile.
+-- writes no alert for a rule deleted or switched off meanwhile. The row is
+-- read FOR KEY SHARE, as the alert's reference to it would lock it: a rule
+-- deleted by another session while a call breaks it is either gone before
+-- (no alert) or deleted after the call's commit (its alerts keep no rule),
+-- never a failed call.
 --
 -- The kinds decided by the call alone are one test of the call and, when it
 -- holds, one statement writing the alerts of all of them. A windowed rule
@@ -604,7 +608,8 @@ BEGIN
             '               ELSE (r.MinCost IS NULL OR c.CallCost > r.MinCost)\n'
             '                    AND NOT (extract(dow FROM c.CallDateTime)::smallint = ANY (r.BusinessDays)\n'
             '                             AND c.CallDateTime::time >= r.BusinessFrom\n'
-            '                             AND c.CallDateTime::time < r.BusinessTo) END;',
+            '                             AND c.CallDateTime::time < r.BusinessTo) END\n'
+            '    FOR KEY SHARE OF r;',
             call_ids);
         body := E'\nDECLARE\n'
             '    one_id     bigint;\n    one_at     timestamp;\n    one_type   text;\n'
@@ -647,6 +652,7 @@ BEGIN
                 '                    WHERE r.AlertRuleID = ANY (over) AND r.Enabled\n'
                 '                      AND r.RuleKind IN (''Burst'', ''Unanswered'')\n'
                 '                    ORDER BY r.RuleKind, r.AlertRuleID\n'
+                '                    FOR KEY SHARE\n'
                 '        LOOP\n'
                 '            IF rule.RuleKind = ''Burst'' THEN\n'
                 '                PERFORM Alerts_Check_Window(rule, CASE rule.BurstKey WHEN ''Extension'' THEN one_ext\n'
@@ -679,7 +685,8 @@ BEGIN
                 '    LOOP\n'
                 '        IF rule.AlertRuleID IS DISTINCT FROM k.id THEN\n'
                 '            SELECT * INTO rule FROM AlertRules r\n'
-                '            WHERE r.AlertRuleID = k.id AND r.Enabled AND r.RuleKind IN (''Burst'', ''Unanswered'');\n'
+                '            WHERE r.AlertRuleID = k.id AND r.Enabled AND r.RuleKind IN (''Burst'', ''Unanswered'')\n'
+                '            FOR KEY SHARE;\n'
                 '        END IF;\n'
                 '        CONTINUE WHEN rule.AlertRuleID IS DISTINCT FROM k.id;\n'
                 '        IF fresh IS NULL THEN\n'
