@@ -398,10 +398,8 @@ DECLARE
     key_test    text;
     -- The pieces of the function.
     call_ids    integer[] := '{}';
-    call_one    text[] := '{}';
+    over_one    text[] := '{}';
     call_many   text[] := '{}';
-    first_cols  text := '';
-    first_into  text := '';
     first_from  text := '';
     one_windows text := '';
     many_with   text[] := '{}';
@@ -422,7 +420,6 @@ BEGIN
              ORDER BY AlertRuleID
     LOOP
         call_ids := call_ids || r.AlertRuleID;
-        call_one := call_one || Alerts_Rule_Test(r, 'one_type', 'one_cost', 'one_secs', 'one_number', 'one_at');
         call_many := call_many || Alerts_Rule_Test(r, 'c.CallType', 'c.CallCost', 'c.Duration', 'c.NumberOut',
                                                    'c.CallDateTime');
     END LOOP;
@@ -436,8 +433,6 @@ BEGIN
         WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk] AND a.MaxCalls IS NOT NULL;
         IF max_win IS NOT NULL THEN
             windowed := true;
-            first_cols := first_cols || format(', s%1$s.d_all, s%1$s.d_out, s%1$s.y_all, s%1$s.y_out', kk);
-            first_into := first_into || format(', s%1$s_d_all, s%1$s_d_out, s%1$s_y_all, s%1$s_y_out', kk);
             first_from := first_from || format(
                 E'\n    LEFT JOIN LATERAL (\n'
                 '        SELECT coalesce(sum(s.Calls) FILTER (WHERE s.CallDate = c.CallDateTime::date), 0) AS d_all,\n'
@@ -485,14 +480,15 @@ BEGIN
             key_test := format('%s <> ''''', vars[kk])
                         || CASE WHEN r.OutboundOnly THEN ' AND one_type IN (''O'', ''OT'')' ELSE '' END;
             IF r.MaxCalls IS NOT NULL THEN
-                one_windows := one_windows || format(
-                    -- (The CASE in parentheses: its THEN would end the IF.)
-                    E'\n        IF %1$s AND 1 + s%2$s_d_%3$s + (CASE WHEN (one_at - make_interval(mins => %4$s))::date\n'
-                    '                                           < one_at::date THEN s%2$s_y_%3$s ELSE 0 END) > %5$s THEN\n'
-                    '            over := over || %6$s;\n'
-                    '        END IF;',
-                    key_test, kk, CASE WHEN r.OutboundOnly THEN 'out' ELSE 'all' END, r.WindowMinutes,
-                    r.MaxCalls, r.AlertRuleID);
+                -- The bound, in the statement that reads the call.
+                over_one := over_one || format(
+                    E'CASE WHEN c.%1$s <> ''''%2$s\n'
+                    '                          AND 1 + s%3$s.d_%4$s + CASE WHEN (c.CallDateTime - make_interval(mins => %5$s))::date\n'
+                    '                                                   < c.CallDateTime::date THEN s%3$s.y_%4$s ELSE 0 END > %6$s\n'
+                    '                     THEN %7$s END',
+                    kinds[kk], CASE WHEN r.OutboundOnly THEN ' AND c.CallType IN (''O'', ''OT'')' ELSE '' END,
+                    kk, CASE WHEN r.OutboundOnly THEN 'out' ELSE 'all' END, r.WindowMinutes, r.MaxCalls,
+                    r.AlertRuleID);
                 many_sel := many_sel || format(
                     'SELECT %1$s AS id, b.key, NULL::text[] AS members, b.first, b.last FROM b%2$s_%3$s b '
                     'WHERE b.bound > %4$s',
@@ -616,22 +612,27 @@ BEGIN
             '    one_ext    text;\n    one_pin    text;\n    one_trunk  text;\n'
             '    one_number text;\n    one_secs   integer;\n    one_cost   numeric;\n'
             '    calls      bigint;\n'
-            '    s1_d_all bigint; s1_d_out bigint; s1_y_all bigint; s1_y_out bigint;\n'
-            '    s2_d_all bigint; s2_d_out bigint; s2_y_all bigint; s2_y_out bigint;\n'
-            '    s3_d_all bigint; s3_d_out bigint; s3_y_all bigint; s3_y_out bigint;\n'
-            '    over       integer[] := ''{}'';\n'
+            '    breaks     boolean;\n'
+            '    over       integer[];\n'
             '    amount     numeric;\n'
             '    rule       AlertRules;\n'
             '    k          record;\n'
             '    fresh      bigint[];\n'
             'BEGIN\n'
-            '    -- The first call, whether it is the only one, and the summed calls\n'
-            '    -- of its keys the bursts count.\n'
+            '    -- The first call, whether it is the only one, whether it breaks a\n'
+            '    -- rule by itself and the bursts whose bound it passes (their\n'
+            '    -- tests here rather than in PL/pgSQL expressions, which are set up\n'
+            '    -- anew in every transaction).\n'
             '    SELECT c.TelephoneCallID, c.CallDateTime, c.CallType, c.Extension, c.PinCode, c.TrunkNumber,\n'
             '           c.NumberOut, c.Duration, c.CallCost,\n'
-            '           (SELECT count(*) FROM (SELECT FROM new_calls LIMIT 2) AS x)' || first_cols || E'\n'
+            '           (SELECT count(*) FROM (SELECT FROM new_calls LIMIT 2) AS x),\n'
+            '           ' || CASE WHEN call_ids = '{}' THEN 'false'
+                               ELSE array_to_string(call_many, E'\n           OR ') END || E',\n'
+            '           ' || CASE WHEN over_one = '{}' THEN '''{}''::integer[]'
+                               ELSE E'array_remove(ARRAY[' || array_to_string(over_one, E',\n                ')
+                                    || '], NULL)' END || E'\n'
             '    INTO one_id, one_at, one_type, one_ext, one_pin, one_trunk, one_number, one_secs, one_cost,\n'
-            '         calls' || first_into || E'\n'
+            '         calls, breaks, over\n'
             '    FROM new_calls c' || first_from || E'\n'
             '    LIMIT 1;\n'
             '    IF NOT FOUND THEN\n'
@@ -639,7 +640,7 @@ BEGIN
             '    END IF;\n\n'
             '    IF calls = 1 THEN';
         IF call_ids <> '{}' THEN
-            body := body || E'\n        IF ' || array_to_string(call_one, E'\n           OR ') || ' THEN'
+            body := body || E'\n        IF breaks THEN'
                     || replace(insert_call, E'\n', E'\n        ') || E'\n        END IF;';
         END IF;
         IF windowed THEN
