@@ -46,12 +46,13 @@
 -- after it has fallen below it (a reset) and crosses once more.
 --
 -- Evaluation is one statement-level trigger over the inserted calls, so a
--- batch costs one evaluation; with no enabled rule it costs one look at the
--- small rule table. Burst and Unanswered windows are first bounded by the
--- per-day summaries schema.sql keeps (a database made before them gets them
--- from build_summaries.sql before this file): only a key whose days hold
--- more calls than the limit has its calls counted, through the
--- (key, CallDateTime) indexes schema.sql makes.
+-- batch costs one evaluation. Its function is written from the enabled rules
+-- whenever AlertRules changes (Alerts_Compile_Rules below), so a call reads
+-- no rule; with no enabled rule it returns at once. Burst and Unanswered
+-- windows are first bounded by the per-day summaries schema.sql keeps (a
+-- database made before them gets them from build_summaries.sql before this
+-- file): only a key whose days hold more calls than the limit has its calls
+-- counted, through the (key, CallDateTime) indexes schema.sql makes.
 
 -- The windowed rules read the per-day summaries: without them every insert
 -- of a call would fail, so the file refuses such a database at once.
