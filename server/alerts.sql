@@ -357,7 +357,7 @@ INSERT INTO AlertRules_Compiled DEFAULT VALUES ON CONFLICT DO NOTHING;
 CREATE OR REPLACE FUNCTION Alerts_Rule_Test(r AlertRules, call_type text, cost text, secs text,
                                             number text, at text)
 RETURNS text
-LANGUAGE plpgsql IMMUTABLE AS $$
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
     t text;
 BEGIN
