@@ -401,6 +401,14 @@ DECLARE
     call_ids    integer[] := '{}';
     over_one    text[] := '{}';
     call_many   text[] := '{}';
+    tests       text[];
+    least_cost  numeric;
+    least_secs  integer;
+    prefixes    text[];
+    col_key     text;
+    col_type    text;
+    col_at      text;
+    elems       text[];
     first_from  text := '';
     one_windows text := '';
     many_with   text[] := '{}';
@@ -416,13 +424,47 @@ BEGIN
     UPDATE AlertRules_Compiled SET Generation = Generation + 1,
                                    Compiled_At = date_trunc('second', localtimestamp);
 
-    FOR r IN SELECT * FROM AlertRules
-             WHERE Enabled AND RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
-             ORDER BY AlertRuleID
+    -- Whether a call breaks a by-call rule at all: the tests of one kind
+    -- merged where that is the same test (the least amount, the least
+    -- duration, the prefixes of the number rules without exceptions), the
+    -- outbound rules' behind one test of the call's type. Each rule is tested
+    -- exactly where its alerts are written, from its row.
+    call_ids := ARRAY(SELECT a.AlertRuleID FROM AlertRules a
+                      WHERE a.Enabled AND a.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
+                      ORDER BY a.AlertRuleID);
+    FOR out_only IN SELECT DISTINCT a.OutboundOnly FROM AlertRules a
+                    WHERE a.Enabled AND a.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
+                    ORDER BY 1
     LOOP
-        call_ids := call_ids || r.AlertRuleID;
-        call_many := call_many || Alerts_Rule_Test(r, 'c.CallType', 'c.CallCost', 'c.Duration', 'c.NumberOut',
-                                                   'c.CallDateTime');
+        tests := '{}';
+        SELECT min(a.MinCost) FILTER (WHERE a.RuleKind = 'Cost'), min(a.MaxDuration)
+        INTO least_cost, least_secs
+        FROM AlertRules a WHERE a.Enabled AND a.OutboundOnly = out_only;
+        IF least_cost IS NOT NULL THEN
+            tests := tests || format('c.CallCost > %L::numeric', least_cost);
+        END IF;
+        IF least_secs IS NOT NULL THEN
+            tests := tests || format('c.Duration > %s', least_secs);
+        END IF;
+        SELECT array_agg(DISTINCT p.p ORDER BY p.p) INTO prefixes
+        FROM AlertRules a CROSS JOIN LATERAL unnest(a.Prefixes) AS p (p)
+        WHERE a.Enabled AND a.OutboundOnly = out_only AND a.RuleKind = 'Number' AND a.AllowedNumbers IS NULL;
+        IF prefixes IS NOT NULL THEN
+            tests := tests || format('c.NumberOut ^@ ANY (%L::text[])', prefixes);
+        END IF;
+        FOR r IN SELECT * FROM AlertRules a
+                 WHERE a.Enabled AND a.OutboundOnly = out_only
+                   AND (a.RuleKind = 'AfterHours' OR (a.RuleKind = 'Number' AND a.AllowedNumbers IS NOT NULL))
+                 ORDER BY a.AlertRuleID
+        LOOP
+            r.OutboundOnly := false;  -- the type is tested once, below
+            tests := tests || Alerts_Rule_Test(r, 'c.CallType', 'c.CallCost', 'c.Duration', 'c.NumberOut',
+                                               'c.CallDateTime');
+        END LOOP;
+        call_many := call_many || CASE WHEN out_only
+                                       THEN E'(c.CallType IN (''O'', ''OT'')\n               AND ('
+                                            || array_to_string(tests, E'\n                    OR ') || '))'
+                                       ELSE '(' || array_to_string(tests, E'\n               OR ') || ')' END;
     END LOOP;
 
     -- Bursts, by key kind.
@@ -432,9 +474,22 @@ BEGIN
         SELECT bool_and(a.OutboundOnly), max(a.WindowMinutes) INTO out_only, max_win
         FROM AlertRules a
         WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk] AND a.MaxCalls IS NOT NULL;
+        -- A PIN's look-up is a statement of its own, run only for a call
+        -- with a PIN (most have none); an extension's and a trunk's are in
+        -- the statement that reads the call.
+        IF kk = 2 THEN
+            col_key := vars[kk];
+            col_type := 'one_type';
+            col_at := 'one_at';
+        ELSE
+            col_key := 'c.' || kinds[kk];
+            col_type := 'c.CallType';
+            col_at := 'c.CallDateTime';
+        END IF;
+        elems := '{}';
         IF max_win IS NOT NULL THEN
             windowed := true;
-            first_from := first_from || format(
+            first_from := first_from || CASE WHEN kk = 2 THEN '' ELSE format(
                 E'\n    LEFT JOIN LATERAL (\n'
                 '        SELECT coalesce(sum(s.Calls) FILTER (WHERE s.CallDate = c.CallDateTime::date), 0) AS d_all,\n'
                 '               coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate = c.CallDateTime::date), 0) AS d_out,\n'
@@ -445,7 +500,7 @@ BEGIN
                 '                             c.CallDateTime::date)\n'
                 '          AND s.%4$s = c.%4$s AND c.%4$s <> ''''%5$s) AS s%1$s ON true',
                 kk, summaries[kk], max_win, kinds[kk],
-                CASE WHEN out_only THEN ' AND c.CallType IN (''O'', ''OT'')' ELSE '' END);
+                CASE WHEN out_only THEN ' AND c.CallType IN (''O'', ''OT'')' ELSE '' END) END;
             -- A statement of several calls: the key's calls by day, the
             -- statement's and as summed, and the bound of each day's windows.
             FOR out_only IN SELECT DISTINCT a.OutboundOnly FROM AlertRules a
@@ -481,15 +536,15 @@ BEGIN
             key_test := format('%s <> ''''', vars[kk])
                         || CASE WHEN r.OutboundOnly THEN ' AND one_type IN (''O'', ''OT'')' ELSE '' END;
             IF r.MaxCalls IS NOT NULL THEN
-                -- The bound, in the statement that reads the call.
-                over_one := over_one || format(
-                    E'CASE WHEN c.%1$s <> ''''%2$s\n'
-                    '                          AND 1 + s%3$s.d_%4$s + CASE WHEN (c.CallDateTime - make_interval(mins => %5$s))::date\n'
-                    '                                                   < c.CallDateTime::date THEN s%3$s.y_%4$s ELSE 0 END > %6$s\n'
+                -- The bound.
+                elems := elems || format(
+                    E'CASE WHEN %1$s <> ''''%2$s\n'
+                    '                          AND 1 + s%3$s.d_%4$s + CASE WHEN (%8$s - make_interval(mins => %5$s))::date\n'
+                    '                                                   < %8$s::date THEN s%3$s.y_%4$s ELSE 0 END > %6$s\n'
                     '                     THEN %7$s END',
-                    kinds[kk], CASE WHEN r.OutboundOnly THEN ' AND c.CallType IN (''O'', ''OT'')' ELSE '' END,
+                    col_key, CASE WHEN r.OutboundOnly THEN format(' AND %s IN (''O'', ''OT'')', col_type) ELSE '' END,
                     kk, CASE WHEN r.OutboundOnly THEN 'out' ELSE 'all' END, r.WindowMinutes, r.MaxCalls,
-                    r.AlertRuleID);
+                    r.AlertRuleID, col_at);
                 many_sel := many_sel || format(
                     'SELECT %1$s AS id, b.key, NULL::text[] AS members, b.first, b.last FROM b%2$s_%3$s b '
                     'WHERE b.bound > %4$s',
@@ -531,6 +586,26 @@ BEGIN
                     r.MaxAmount);
             END IF;
         END LOOP;
+        IF elems <> '{}' AND kk <> 2 THEN
+            over_one := over_one || elems;
+        ELSIF elems <> '{}' THEN
+            SELECT bool_and(a.OutboundOnly) INTO out_only
+            FROM AlertRules a
+            WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk] AND a.MaxCalls IS NOT NULL;
+            one_windows := one_windows || format(
+                E'\n        IF one_pin <> ''''%1$s THEN\n'
+                '            SELECT over || array_remove(ARRAY[%2$s], NULL) INTO over\n'
+                '            FROM (SELECT coalesce(sum(s.Calls) FILTER (WHERE s.CallDate = one_at::date), 0) AS d_all,\n'
+                '                         coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate = one_at::date), 0) AS d_out,\n'
+                '                         coalesce(sum(s.Calls) FILTER (WHERE s.CallDate < one_at::date), 0) AS y_all,\n'
+                '                         coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate < one_at::date), 0) AS y_out\n'
+                '                  FROM CallSummary_Code s\n'
+                '                  WHERE s.CallDate IN ((one_at - make_interval(mins => %3$s))::date, one_at::date)\n'
+                '                    AND s.PinCode = one_pin) AS s2;\n'
+                '        END IF;',
+                CASE WHEN out_only THEN ' AND one_type IN (''O'', ''OT'')' ELSE '' END,
+                array_to_string(elems, E',\n                '), max_win);
+        END IF;
     END LOOP;
 
     -- Unanswered calls on a tab: its members are read when an unanswered

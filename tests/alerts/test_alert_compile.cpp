@@ -127,6 +127,33 @@ TEST_F(AlertCompileTest, ARuleChangeFiresAtOnceInEverySession) {
     EXPECT_EQ(Call(admin(), "2027-01-04 12:02:00", 60, "9.00"), 0) << "after its rollback";
 }
 
+// A PIN's burst is counted apart from the call's read (most calls have no
+// PIN): one call at a time and in one statement.
+TEST_F(AlertCompileTest, APinsBurstIsCountedOfItsOwnCalls) {
+    admin().exec(QStringLiteral(
+        "INSERT INTO AlertRules (RuleName, RuleKind, BurstKey, MaxCalls, WindowMinutes) VALUES "
+        "('pin', 'Burst', 'PinCode', 2, 10), ('ext', 'Burst', 'Extension', 50, 10)"));
+    const QString pinCall = QStringLiteral(
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode, CallCost) "
+        "VALUES ");
+    auto values = [](const char* at, const char* pin) {
+        return QStringLiteral("('%1', 'O', '7001', '%2', 1.00)")
+            .arg(QLatin1String(at), QLatin1String(pin));
+    };
+    admin().exec(pinCall + values("2027-01-04 10:00:00", "4411"));
+    admin().exec(pinCall + values("2027-01-04 10:01:00", ""));
+    admin().exec(pinCall + values("2027-01-04 10:02:00", "4411"));
+    EXPECT_EQ(Alerts(), 0) << "two calls of the PIN";
+    admin().exec(pinCall + values("2027-01-04 10:03:00", "4412"));
+    EXPECT_EQ(Alerts(), 0) << "another PIN";
+    admin().exec(pinCall + values("2027-01-04 10:04:00", "4411"));
+    EXPECT_EQ(Alerts(), 1) << "the third call of the PIN";
+    admin().exec(pinCall + values("2027-01-05 10:00:00", "4413") + QStringLiteral(", ") +
+                 values("2027-01-05 10:01:00", "4413") + QStringLiteral(", ") +
+                 values("2027-01-05 10:02:00", "4413"));
+    EXPECT_EQ(Alerts(), 2) << "three calls of a PIN in one statement";
+}
+
 TEST_F(AlertCompileTest, ARulesTextCannotBreakOrReachIntoTheFunction) {
     // Quotes, backslashes and dollar quotes, in every text a rule gives the
     // function: each must stay a value.
