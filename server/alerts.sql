@@ -46,12 +46,13 @@
 -- after it has fallen below it (a reset) and crosses once more.
 --
 -- Evaluation is one statement-level trigger over the inserted calls, so a
--- batch costs one evaluation; with no enabled rule it costs one look at the
--- small rule table. Burst and Unanswered windows are first bounded by the
--- per-day summaries schema.sql keeps (a database made before them gets them
--- from build_summaries.sql before this file): only a key whose days hold
--- more calls than the limit has its calls counted, through the
--- (key, CallDateTime) indexes schema.sql makes.
+-- batch costs one evaluation. Its function is written from the enabled rules
+-- whenever AlertRules changes (Alerts_Compile_Rules below), so a call reads
+-- no rule; with no enabled rule it returns at once. Burst and Unanswered
+-- windows are first bounded by the per-day summaries schema.sql keeps (a
+-- database made before them gets them from build_summaries.sql before this
+-- file): only a key whose days hold more calls than the limit has its calls
+-- counted, through the (key, CallDateTime) indexes schema.sql makes.
 
 -- The windowed rules read the per-day summaries: without them every insert
 -- of a call would fail, so the file refuses such a database at once.
@@ -309,313 +310,497 @@ BEGIN
 END
 $$;
 
--- The rules over the calls of one insert statement.
+-- The rules over the calls of one insert statement: Alerts_Check_Calls, the
+-- trigger function of TelephoneCalls_Alerts, is written by
+-- Alerts_Compile_Rules below from the enabled rules each time AlertRules
+-- changes, so a call reads no rule row: each rule's limits are literals in
+-- the function's text (quoted by format's %L, never pasted), only the tests
+-- and key kinds of the enabled rules are in it, and with no rule on it ends
+-- at once. A rule's row is read only once a call breaks it or passes its
+-- bound, and its alert is written from that row (as it is now), so a
+-- session still running the function as it was before a change of the rules
+-- writes no alert for a rule deleted or switched off meanwhile. The row is
+-- read FOR KEY SHARE, as the alert's reference to it would lock it: a rule
+-- deleted by another session while a call breaks it is either gone before
+-- (no alert) or deleted after the call's commit (its alerts keep no rule),
+-- never a failed call.
 --
--- The kinds decided by the call alone are one statement for all their
--- rules. A windowed rule (Burst, Unanswered) first takes, for each key of
--- the statement's calls, an upper bound of the calls its windows can hold,
--- from the per-day summaries schema.sql keeps: the key's calls of the days
--- the windows touch, plus the statement's own calls of that key (whose sums
--- this trigger may run before or after). Calls only ever add to a count, so
--- a bound at or below the limit means no window of the key can pass it,
--- which is every key of every statement but a real burst; only a key over
--- its bound has its calls counted (Alerts_Check_Window). An amount rule
--- (MaxAmount) has no such bound (a cost may be negative) and is always
--- counted, over the key's calls of the span alone.
---
--- A statement of one call (the rating program writes one at a time) reads
--- the rules it breaks, or whose bound it passes, in one statement over the
--- rule table with the call's values; any other statement reads the enabled
--- rules and groups its calls by key.
-CREATE OR REPLACE FUNCTION Alerts_Check_Calls() RETURNS trigger
-LANGUAGE plpgsql AS $$
+-- The kinds decided by the call alone are one test of the call and, when it
+-- holds, one statement writing the alerts of all of them. A windowed rule
+-- (Burst, Unanswered) first takes an upper bound of the calls its windows
+-- can hold from the per-day summaries schema.sql keeps: a window of a call
+-- lies within the call's day and the day before, so no window of a key can
+-- hold more than the key's calls of those two days, as summed, plus the
+-- statement's own calls of those days (whose sums this trigger may run
+-- before or after). Calls only ever add to a count, so a bound at or below
+-- the limit means no window can pass it, which is every key of every
+-- statement but a real burst; only a key and day over its bound has its
+-- calls counted (Alerts_Check_Window). An amount rule (MaxAmount) has no
+-- such bound (a cost may be negative): a single call sums its own window, a
+-- statement of several sums the costs above zero over each key's span.
+
+-- One row. Alerts_Compile_Rules updates it first, so two changes of the rules
+-- compile one after the other, the second with the first one's rules (a
+-- change in a repeatable-read transaction that cannot see an earlier one
+-- fails with a serialisation error instead of compiling rules it cannot
+-- see).
+CREATE TABLE IF NOT EXISTS AlertRules_Compiled (
+    Only_Row    boolean PRIMARY KEY DEFAULT true CHECK (Only_Row),
+    Generation  bigint NOT NULL DEFAULT 0,
+    Compiled_At timestamp(0)
+);
+INSERT INTO AlertRules_Compiled DEFAULT VALUES ON CONFLICT DO NOTHING;
+
+-- The test of by-call rule R (Cost, Duration, Number, AfterHours) as an SQL
+-- condition over the call's values, named by the other arguments (columns
+-- or variables); the rule's values are quoted literals.
+CREATE OR REPLACE FUNCTION Alerts_Rule_Test(r AlertRules, call_type text, cost text, secs text,
+                                            number text, at text)
+RETURNS text
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
-    -- The first call of the statement, and whether it is the only one.
-    one_id     bigint;
-    one_at     timestamp;
-    one_type   text;
-    one_ext    text;
-    one_pin    text;
-    one_trunk  text;
-    one_number text;
-    one_secs   integer;
-    one_cost   numeric;
-    calls      bigint;
-    any_rule   boolean;
-    rules      AlertRules[];
-    hit_ids    integer[];
-    over       integer[] := '{}';
-    by_call    boolean;
-    windowed   boolean;
-    rule       AlertRules;
-    amt_ids    integer[];
-    amt_keys   text[];
-    amt_since  timestamp[];
-    amt_out    boolean[];
-    amt_max    numeric[];
-    amount     numeric;
-    k          record;
-    fresh      bigint[];
+    t text;
 BEGIN
-    -- The first call, whether it is the only one, and whether any rule is on.
-    SELECT c.TelephoneCallID, c.CallDateTime, c.CallType, c.Extension, c.PinCode, c.TrunkNumber,
-           c.NumberOut, c.Duration, c.CallCost,
-           (SELECT count(*) FROM (SELECT FROM new_calls LIMIT 2) AS x),
-           EXISTS (SELECT FROM AlertRules r WHERE r.Enabled AND r.RuleKind <> 'Budget')
-    INTO one_id, one_at, one_type, one_ext, one_pin, one_trunk, one_number, one_secs, one_cost, calls,
-         any_rule
-    FROM new_calls c LIMIT 1;
-    IF NOT FOUND OR NOT any_rule THEN
-        RETURN NULL;
+    t := CASE r.RuleKind
+         WHEN 'Cost' THEN format('%s > %L::numeric', cost, r.MinCost)
+         WHEN 'Duration' THEN format('%s > %s', secs, r.MaxDuration)
+         WHEN 'Number' THEN
+             format('%s ^@ ANY (%L::text[])', number, r.Prefixes)
+             || CASE WHEN r.AllowedNumbers IS NULL THEN ''
+                     ELSE format(' AND NOT coalesce(%s ^@ ANY (%L::text[]), false)', number,
+                                 r.AllowedNumbers) END
+         ELSE
+             CASE WHEN r.MinCost IS NULL THEN '' ELSE format('%s > %L::numeric AND ', cost, r.MinCost) END
+             || format('NOT (extract(dow FROM %1$s)::smallint = ANY (%2$L::smallint[]) '
+                       'AND %1$s::time >= %3$L::time AND %1$s::time < %4$L::time)',
+                       at, r.BusinessDays, r.BusinessFrom, r.BusinessTo) END;
+    IF r.OutboundOnly THEN
+        t := format('%s IN (''O'', ''OT'') AND ', call_type) || t;
     END IF;
+    RETURN '(' || t || ')';
+END
+$$;
 
-    IF calls = 1 THEN
-        -- In one pass over the rules: those the call breaks by itself (their
-        -- alerts are written below), the bursts counting calls whose bound
-        -- it passes, and the amount rules that apply to it. No rows of the
-        -- rule table as values: building them costs more than the pass.
-        -- (No ORDER BY in the aggregates: a sort each costs more than the
-        -- whole pass; the amounts' arrays come in one order all the same.)
-        SELECT array_agg(x.id) FILTER (WHERE x.kind <> 'Burst' AND x.fires),
-               coalesce(array_agg(x.id) FILTER (WHERE x.kind = 'Burst' AND x.fires), '{}'),
-               coalesce(array_agg(x.id) FILTER (WHERE x.amount), '{}'),
-               array_agg(x.BurstKey) FILTER (WHERE x.amount),
-               array_agg(one_at - make_interval(mins => x.WindowMinutes)) FILTER (WHERE x.amount),
-               array_agg(x.OutboundOnly) FILTER (WHERE x.amount),
-               array_agg(x.MaxAmount) FILTER (WHERE x.amount)
-        INTO hit_ids, over, amt_ids, amt_keys, amt_since, amt_out, amt_max
-        FROM (SELECT r.AlertRuleID AS id, r.RuleKind AS kind, r.BurstKey, r.WindowMinutes,
-                     r.OutboundOnly, r.MaxAmount,
-                     r.RuleKind = 'Burst' AND r.MaxAmount IS NOT NULL
-                     AND (NOT r.OutboundOnly OR one_type IN ('O', 'OT'))
-                     AND coalesce(CASE r.BurstKey WHEN 'Extension' THEN one_ext
-                                                  WHEN 'PinCode' THEN one_pin
-                                                  ELSE one_trunk END, '') <> '' AS amount,
-          CASE WHEN r.RuleKind IN ('Budget', 'Unanswered')
-                        OR NOT (NOT r.OutboundOnly OR one_type IN ('O', 'OT')) THEN
-                       false
-                   WHEN r.RuleKind = 'Cost' THEN one_cost > r.MinCost
-                   WHEN r.RuleKind = 'Duration' THEN one_secs > r.MaxDuration
-                   WHEN r.RuleKind = 'Number' THEN
-                       one_number ^@ ANY (r.Prefixes)
-                       AND NOT coalesce(one_number ^@ ANY (r.AllowedNumbers), false)
-                   WHEN r.RuleKind = 'AfterHours' THEN
-                       (r.MinCost IS NULL OR one_cost > r.MinCost)
-                       AND NOT (extract(dow FROM one_at)::smallint = ANY (r.BusinessDays)
-                                AND one_at::time >= r.BusinessFrom
-                                AND one_at::time < r.BusinessTo)
-                   -- Burst
-                   WHEN coalesce(CASE r.BurstKey WHEN 'Extension' THEN one_ext
-                                                 WHEN 'PinCode' THEN one_pin
-                                                 ELSE one_trunk END, '') = '' THEN
-                       false
-                   -- An amount: summed below.
-                   WHEN r.MaxAmount IS NOT NULL THEN false
-                   ELSE 1 + CASE r.BurstKey
-                       WHEN 'Extension' THEN
-                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                            FROM CallSummary_Extension s
-                            WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
-                                                 one_at::date)
-                              AND s.Extension = one_ext)
-                       WHEN 'PinCode' THEN
-                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                            FROM CallSummary_Code s
-                            WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
-                                                 one_at::date)
-                              AND s.PinCode = one_pin)
-                       ELSE
-                           (SELECT coalesce(sum(CASE WHEN r.OutboundOnly THEN s.OutBound ELSE s.Calls END), 0)
-                            FROM CallSummary_Trunk s
-                            WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
-                                                 one_at::date)
-                              AND s.TrunkNumber = one_trunk) END > r.MaxCalls END AS fires
-              -- OFFSET 0 keeps the pass a subquery of its own, so each rule's
-              -- tests run once and not once per aggregate that reads them.
-              FROM AlertRules r WHERE r.Enabled OFFSET 0) AS x;
-        by_call := hit_ids IS NOT NULL;
-        -- The amounts: each rule's window of the call, summed (a plain range
-        -- of the key's index, in the month tables of the window only).
-        FOR i IN 1 .. cardinality(amt_ids) LOOP
-            IF amt_keys[i] = 'Extension' THEN
-                SELECT coalesce(sum(t.CallCost), 0) INTO amount FROM TelephoneCalls t
-                WHERE t.Extension = one_ext AND t.CallDateTime >= amt_since[i] AND t.CallDateTime <= one_at
-                  AND (NOT amt_out[i] OR t.CallType IN ('O', 'OT'));
-            ELSIF amt_keys[i] = 'PinCode' THEN
-                SELECT coalesce(sum(t.CallCost), 0) INTO amount FROM TelephoneCalls t
-                WHERE t.PinCode = one_pin AND t.CallDateTime >= amt_since[i] AND t.CallDateTime <= one_at
-                  AND (NOT amt_out[i] OR t.CallType IN ('O', 'OT'));
-            ELSE
-                SELECT coalesce(sum(t.CallCost), 0) INTO amount FROM TelephoneCalls t
-                WHERE t.TrunkNumber = one_trunk AND t.CallDateTime >= amt_since[i] AND t.CallDateTime <= one_at
-                  AND (NOT amt_out[i] OR t.CallType IN ('O', 'OT'));
-            END IF;
-            IF amount > amt_max[i] THEN
-                over := over || amt_ids[i];
-            END IF;
-        END LOOP;
-        -- The tabs an unanswered call belongs to whose bound it passes.
-        IF one_type = 'U' THEN
-            over := over || ARRAY(
-                SELECT r.AlertRuleID FROM AlertRules r
-                CROSS JOIN LATERAL (SELECT ARRAY(SELECT m.Number FROM MyCalls_CallCenter m
-                                                 WHERE m.UserBcc = r.CallCenterUserBcc
-                                                   AND m.PageNumber = r.CallCenterPage)) AS t (members)
-                WHERE r.Enabled AND r.RuleKind = 'Unanswered' AND one_ext = ANY (t.members)
-                  AND 1 + (SELECT coalesce(sum(s.Unanswered), 0) FROM CallSummary_Extension s
-                           WHERE s.CallDate IN ((one_at - make_interval(mins => r.WindowMinutes))::date,
-                                                one_at::date)
-                             AND s.Extension = ANY (t.members)) > r.MaxCalls);
-        END IF;
-    ELSE
-        SELECT array_agg(r ORDER BY r.AlertRuleID),
-               bool_or(r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')),
-               bool_or(r.RuleKind IN ('Burst', 'Unanswered'))
-        INTO rules, by_call, windowed
-        FROM AlertRules r WHERE r.Enabled AND r.RuleKind <> 'Budget';
-        IF rules IS NULL THEN
-            RETURN NULL;
-        END IF;
-        hit_ids := ARRAY(SELECT r.AlertRuleID FROM unnest(rules) r);
-    END IF;
+-- Writes Alerts_Check_Calls from the enabled rules (see above). Called by
+-- the statement trigger on AlertRules and when this file is loaded.
+CREATE OR REPLACE FUNCTION Alerts_Compile_Rules() RETURNS void
+LANGUAGE plpgsql AS $compile$
+DECLARE
+    r           AlertRules;
+    -- By key kind: the call's column, the summary table and its variable's
+    -- name in the function written.
+    kinds       text[] := ARRAY['Extension', 'PinCode', 'TrunkNumber'];
+    summaries   text[] := ARRAY['CallSummary_Extension', 'CallSummary_Code', 'CallSummary_Trunk'];
+    vars        text[] := ARRAY['one_ext', 'one_pin', 'one_trunk'];
+    kk          integer;
+    sep         text;
+    out_only    boolean;
+    max_win     integer;
+    key_test    text;
+    -- The pieces of the function.
+    call_ids    integer[] := '{}';
+    over_one    text[] := '{}';
+    call_many   text[] := '{}';
+    tests       text[];
+    least_cost  numeric;
+    least_secs  integer;
+    prefixes    text[];
+    col_key     text;
+    col_type    text;
+    col_at      text;
+    elems       text[];
+    first_from  text := '';
+    one_windows text := '';
+    many_with   text[] := '{}';
+    many_sel    text[] := '{}';
+    missed      text[] := '{}';
+    windowed    boolean := false;
+    insert_call text;
+    body        text;
+    source      text;
+    existed     boolean := to_regprocedure('alerts_check_calls()') IS NOT NULL;
+BEGIN
+    -- First, so that compilations follow one another (see AlertRules_Compiled).
+    UPDATE AlertRules_Compiled SET Generation = Generation + 1,
+                                   Compiled_At = date_trunc('second', localtimestamp);
 
-    -- Kinds decided by the call alone, every rule in one pass.
-    IF by_call THEN
-        INSERT INTO Alerts (AlertRuleID, RuleName, RuleKind, TelephoneCallID, CallDateTime,
-                            AlertKey, Figure, Threshold, Details)
-        SELECT r.AlertRuleID, r.RuleName, r.RuleKind, c.TelephoneCallID, c.CallDateTime,
-               c.Extension,
-               CASE r.RuleKind WHEN 'Duration' THEN c.Duration ELSE c.CallCost END,
-               CASE r.RuleKind WHEN 'Cost' THEN r.MinCost WHEN 'Duration' THEN r.MaxDuration
-                               ELSE coalesce(r.MinCost, 0) END,
-               CASE r.RuleKind
-                    WHEN 'Cost' THEN format('Call costing %s (more than %s)', c.CallCost, r.MinCost)
-                    WHEN 'Duration' THEN format('Call of %s seconds (more than %s)', c.Duration,
-                                                r.MaxDuration)
-                    WHEN 'Number' THEN format('Call to %s', c.NumberOut)
-                    ELSE format('Call at %s, outside business hours', c.CallDateTime) END
-        FROM AlertRules r
-        JOIN new_calls c ON (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT'))
-        WHERE r.AlertRuleID = ANY (hit_ids) AND r.Enabled
-          AND r.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
-          AND CASE r.RuleKind
-                   WHEN 'Cost' THEN c.CallCost > r.MinCost
-                   WHEN 'Duration' THEN c.Duration > r.MaxDuration
-                   WHEN 'Number' THEN
-                       c.NumberOut ^@ ANY (r.Prefixes)
-                       AND NOT coalesce(c.NumberOut ^@ ANY (r.AllowedNumbers), false)
-                   ELSE (r.MinCost IS NULL OR c.CallCost > r.MinCost)
-                        AND NOT (extract(dow FROM c.CallDateTime)::smallint = ANY (r.BusinessDays)
-                                 AND c.CallDateTime::time >= r.BusinessFrom
-                                 AND c.CallDateTime::time < r.BusinessTo) END;
-    END IF;
-
-    IF calls = 1 THEN
-        -- The windowed rules the call may break, counted.
-        IF over = '{}' THEN
-            RETURN NULL;
-        END IF;
-        FOR rule IN SELECT * FROM AlertRules r WHERE r.AlertRuleID = ANY (over)
-                    ORDER BY r.RuleKind, r.AlertRuleID
-        LOOP
-            IF rule.RuleKind = 'Burst' THEN
-                PERFORM Alerts_Check_Window(rule, CASE rule.BurstKey WHEN 'Extension' THEN one_ext
-                                                                     WHEN 'PinCode' THEN one_pin
-                                                                     ELSE one_trunk END,
-                                            NULL, one_at, one_at, ARRAY[one_id]);
-            ELSE
-                PERFORM Alerts_Check_Window(rule, NULL,
-                                            ARRAY(SELECT m.Number FROM MyCalls_CallCenter m
-                                                  WHERE m.UserBcc = rule.CallCenterUserBcc
-                                                    AND m.PageNumber = rule.CallCenterPage),
-                                            one_at, one_at, ARRAY[one_id]);
-            END IF;
-        END LOOP;
-        RETURN NULL;
-    END IF;
-    IF NOT windowed THEN
-        RETURN NULL;
-    END IF;
-
-    -- Each windowed rule and key of the statement's calls: the span of those
-    -- calls and the bound of its windows (for an amount, the costs above
-    -- zero over the span); those the bound cannot rule out.
-    FOR k IN
-        WITH w AS (
-            -- Bursts: the calls the rule counts, by their key.
-            SELECT r.AlertRuleID, x.key, NULL::text[] AS members,
-                   min(c.CallDateTime) AS first, max(c.CallDateTime) AS last, count(*) AS fresh
-            FROM unnest(rules) r
-            JOIN new_calls c ON (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT'))
-            CROSS JOIN LATERAL (SELECT CASE r.BurstKey WHEN 'Extension' THEN c.Extension
-                                                       WHEN 'PinCode' THEN c.PinCode
-                                                       ELSE c.TrunkNumber END) AS x (key)
-            WHERE r.RuleKind = 'Burst' AND coalesce(x.key, '') <> ''
-            GROUP BY r.AlertRuleID, x.key
-            UNION ALL
-            -- Unanswered calls to the members of a tab.
-            SELECT r.AlertRuleID, NULL, m.members, min(c.CallDateTime), max(c.CallDateTime), count(*)
-            FROM unnest(rules) r
-            CROSS JOIN LATERAL (SELECT ARRAY(SELECT t.Number FROM MyCalls_CallCenter t
-                                             WHERE t.UserBcc = r.CallCenterUserBcc
-                                               AND t.PageNumber = r.CallCenterPage)) AS m (members)
-            JOIN new_calls c ON c.CallType = 'U' AND c.Extension = ANY (m.members)
-            WHERE r.RuleKind = 'Unanswered'
-            GROUP BY r.AlertRuleID, m.members),
-        -- The summaries of every day a window of the statement can touch,
-        -- per key, read once.
-        span AS (SELECT (min(w.first) - interval '1440 minutes')::date AS first_day,
-                        max(w.last)::date AS last_day FROM w),
-        ext AS (SELECT s.Extension AS key, sum(s.Calls) AS calls, sum(s.OutBound) AS outbound,
-                       sum(s.Unanswered) AS unanswered
-                FROM span JOIN CallSummary_Extension s ON s.CallDate BETWEEN span.first_day AND span.last_day
-                GROUP BY s.Extension),
-        pin AS (SELECT s.PinCode AS key, sum(s.Calls) AS calls, sum(s.OutBound) AS outbound
-                FROM span JOIN CallSummary_Code s ON s.CallDate BETWEEN span.first_day AND span.last_day
-                GROUP BY s.PinCode),
-        trunk AS (SELECT s.TrunkNumber AS key, sum(s.Calls) AS calls, sum(s.OutBound) AS outbound
-                  FROM span JOIN CallSummary_Trunk s ON s.CallDate BETWEEN span.first_day AND span.last_day
-                  GROUP BY s.TrunkNumber)
-        SELECT w.*, r AS rule
-        FROM w JOIN unnest(rules) r ON r.AlertRuleID = w.AlertRuleID
-        LEFT JOIN ext e ON r.RuleKind = 'Burst' AND r.BurstKey = 'Extension' AND e.key = w.key
-        LEFT JOIN pin p ON r.RuleKind = 'Burst' AND r.BurstKey = 'PinCode' AND p.key = w.key
-        LEFT JOIN trunk t ON r.RuleKind = 'Burst' AND r.BurstKey = 'TrunkNumber' AND t.key = w.key
-        WHERE CASE
-              -- An amount: the costs above zero of the key's calls over the span.
-              WHEN r.MaxAmount IS NOT NULL THEN
-                  CASE r.BurstKey
-                  WHEN 'Extension' THEN
-                      (SELECT coalesce(sum(greatest(c.CallCost, 0)), 0) FROM TelephoneCalls c
-                       WHERE c.Extension = w.key
-                         AND c.CallDateTime >= w.first - make_interval(mins => r.WindowMinutes)
-                         AND c.CallDateTime <= w.last AND (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT')))
-                  WHEN 'PinCode' THEN
-                      (SELECT coalesce(sum(greatest(c.CallCost, 0)), 0) FROM TelephoneCalls c
-                       WHERE c.PinCode = w.key
-                         AND c.CallDateTime >= w.first - make_interval(mins => r.WindowMinutes)
-                         AND c.CallDateTime <= w.last AND (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT')))
-                  ELSE
-                      (SELECT coalesce(sum(greatest(c.CallCost, 0)), 0) FROM TelephoneCalls c
-                       WHERE c.TrunkNumber = w.key
-                         AND c.CallDateTime >= w.first - make_interval(mins => r.WindowMinutes)
-                         AND c.CallDateTime <= w.last AND (NOT r.OutboundOnly OR c.CallType IN ('O', 'OT')))
-                  END > r.MaxAmount
-              ELSE w.fresh + coalesce(
-                  CASE WHEN r.RuleKind = 'Unanswered' THEN
-                           (SELECT sum(x.unanswered) FROM ext x WHERE x.key = ANY (w.members))
-                       WHEN r.OutboundOnly THEN coalesce(e.outbound, p.outbound, t.outbound)
-                       ELSE coalesce(e.calls, p.calls, t.calls) END, 0) > r.MaxCalls END
-        ORDER BY w.AlertRuleID, w.key
+    -- Whether a call breaks a by-call rule at all: the tests of one kind
+    -- merged where that is the same test (the least amount, the least
+    -- duration, the prefixes of the number rules without exceptions), the
+    -- outbound rules' behind one test of the call's type. Each rule is tested
+    -- exactly where its alerts are written, from its row.
+    call_ids := ARRAY(SELECT a.AlertRuleID FROM AlertRules a
+                      WHERE a.Enabled AND a.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
+                      ORDER BY a.AlertRuleID);
+    FOR out_only IN SELECT DISTINCT a.OutboundOnly FROM AlertRules a
+                    WHERE a.Enabled AND a.RuleKind IN ('Cost', 'Duration', 'Number', 'AfterHours')
+                    ORDER BY 1
     LOOP
-        IF fresh IS NULL THEN
-            fresh := ARRAY(SELECT c.TelephoneCallID FROM new_calls c);
+        tests := '{}';
+        SELECT min(a.MinCost) FILTER (WHERE a.RuleKind = 'Cost'), min(a.MaxDuration)
+        INTO least_cost, least_secs
+        FROM AlertRules a WHERE a.Enabled AND a.OutboundOnly = out_only;
+        IF least_cost IS NOT NULL THEN
+            tests := tests || format('c.CallCost > %L::numeric', least_cost);
         END IF;
-        PERFORM Alerts_Check_Window(k.rule, k.key, k.members, k.first, k.last, fresh);
+        IF least_secs IS NOT NULL THEN
+            tests := tests || format('c.Duration > %s', least_secs);
+        END IF;
+        SELECT array_agg(DISTINCT p.p ORDER BY p.p) INTO prefixes
+        FROM AlertRules a CROSS JOIN LATERAL unnest(a.Prefixes) AS p (p)
+        WHERE a.Enabled AND a.OutboundOnly = out_only AND a.RuleKind = 'Number' AND a.AllowedNumbers IS NULL;
+        IF prefixes IS NOT NULL THEN
+            tests := tests || format('c.NumberOut ^@ ANY (%L::text[])', prefixes);
+        END IF;
+        FOR r IN SELECT * FROM AlertRules a
+                 WHERE a.Enabled AND a.OutboundOnly = out_only
+                   AND (a.RuleKind = 'AfterHours' OR (a.RuleKind = 'Number' AND a.AllowedNumbers IS NOT NULL))
+                 ORDER BY a.AlertRuleID
+        LOOP
+            r.OutboundOnly := false;  -- the type is tested once, below
+            tests := tests || Alerts_Rule_Test(r, 'c.CallType', 'c.CallCost', 'c.Duration', 'c.NumberOut',
+                                               'c.CallDateTime');
+        END LOOP;
+        call_many := call_many || CASE WHEN out_only
+                                       THEN E'(c.CallType IN (''O'', ''OT'')\n               AND ('
+                                            || array_to_string(tests, E'\n                    OR ') || '))'
+                                       ELSE '(' || array_to_string(tests, E'\n               OR ') || ')' END;
     END LOOP;
+
+    -- Bursts, by key kind.
+    FOR kk IN 1 .. 3 LOOP
+        -- Calls counted: the day of the call and the day before, summed once
+        -- per call for all the rules of the kind.
+        SELECT bool_and(a.OutboundOnly), max(a.WindowMinutes) INTO out_only, max_win
+        FROM AlertRules a
+        WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk] AND a.MaxCalls IS NOT NULL;
+        -- A PIN's look-up is a statement of its own, run only for a call
+        -- with a PIN (most have none); an extension's and a trunk's are in
+        -- the statement that reads the call.
+        IF kk = 2 THEN
+            col_key := vars[kk];
+            col_type := 'one_type';
+            col_at := 'one_at';
+        ELSE
+            col_key := 'c.' || kinds[kk];
+            col_type := 'c.CallType';
+            col_at := 'c.CallDateTime';
+        END IF;
+        elems := '{}';
+        IF max_win IS NOT NULL THEN
+            windowed := true;
+            first_from := first_from || CASE WHEN kk = 2 THEN '' ELSE format(
+                E'\n    LEFT JOIN LATERAL (\n'
+                '        SELECT coalesce(sum(s.Calls) FILTER (WHERE s.CallDate = c.CallDateTime::date), 0) AS d_all,\n'
+                '               coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate = c.CallDateTime::date), 0) AS d_out,\n'
+                '               coalesce(sum(s.Calls) FILTER (WHERE s.CallDate < c.CallDateTime::date), 0) AS y_all,\n'
+                '               coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate < c.CallDateTime::date), 0) AS y_out\n'
+                '        FROM %2$s s\n'
+                '        WHERE s.CallDate IN ((c.CallDateTime - make_interval(mins => %3$s))::date,\n'
+                '                             c.CallDateTime::date)\n'
+                '          AND s.%4$s = c.%4$s AND c.%4$s <> ''''%5$s) AS s%1$s ON true',
+                kk, summaries[kk], max_win, kinds[kk],
+                CASE WHEN out_only THEN ' AND c.CallType IN (''O'', ''OT'')' ELSE '' END) END;
+            -- A statement of several calls: the key's calls by day, the
+            -- statement's and as summed, and the bound of each day's windows.
+            FOR out_only IN SELECT DISTINCT a.OutboundOnly FROM AlertRules a
+                            WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk]
+                              AND a.MaxCalls IS NOT NULL
+            LOOP
+                many_with := many_with || format(
+                    E'f%1$s_%2$s AS (\n'
+                    '        SELECT g.*, CASE WHEN lag(g.day) OVER w = g.day - 1 THEN lag(g.n) OVER w ELSE 0 END AS prev\n'
+                    '        FROM (SELECT c.%3$s AS key, c.CallDateTime::date AS day, min(c.CallDateTime) AS first,\n'
+                    '                     max(c.CallDateTime) AS last, count(*) AS n\n'
+                    '              FROM new_calls c WHERE c.%3$s <> ''''%4$s GROUP BY 1, 2) AS g\n'
+                    '        WINDOW w AS (PARTITION BY g.key ORDER BY g.day)),\n'
+                    '    s%1$s_%2$s AS (\n'
+                    '        SELECT s.%3$s AS key, s.CallDate AS day, sum(s.%5$s) AS n FROM %6$s s\n'
+                    '        WHERE s.CallDate BETWEEN (SELECT min(f.day) - 1 FROM f%1$s_%2$s f)\n'
+                    '                             AND (SELECT max(f.day) FROM f%1$s_%2$s f)\n'
+                    '        GROUP BY 1, 2),\n'
+                    '    b%1$s_%2$s AS (\n'
+                    '        SELECT f.key, f.first, f.last, f.n + f.prev + coalesce(a.n, 0) + coalesce(b.n, 0) AS bound\n'
+                    '        FROM f%1$s_%2$s f\n'
+                    '        LEFT JOIN s%1$s_%2$s a ON a.key = f.key AND a.day = f.day\n'
+                    '        LEFT JOIN s%1$s_%2$s b ON b.key = f.key AND b.day = f.day - 1)',
+                    kk, CASE WHEN out_only THEN 'o' ELSE 'a' END, kinds[kk],
+                    CASE WHEN out_only THEN ' AND c.CallType IN (''O'', ''OT'')' ELSE '' END,
+                    CASE WHEN out_only THEN 'OutBound' ELSE 'Calls' END, summaries[kk]);
+            END LOOP;
+        END IF;
+        FOR r IN SELECT * FROM AlertRules
+                 WHERE Enabled AND RuleKind = 'Burst' AND BurstKey = kinds[kk] ORDER BY AlertRuleID
+        LOOP
+            windowed := true;
+            key_test := format('%s <> ''''', vars[kk])
+                        || CASE WHEN r.OutboundOnly THEN ' AND one_type IN (''O'', ''OT'')' ELSE '' END;
+            IF r.MaxCalls IS NOT NULL THEN
+                -- The bound.
+                elems := elems || format(
+                    E'CASE WHEN %1$s <> ''''%2$s\n'
+                    '                          AND 1 + s%3$s.d_%4$s + CASE WHEN (%8$s - make_interval(mins => %5$s))::date\n'
+                    '                                                   < %8$s::date THEN s%3$s.y_%4$s ELSE 0 END > %6$s\n'
+                    '                     THEN %7$s END',
+                    col_key, CASE WHEN r.OutboundOnly THEN format(' AND %s IN (''O'', ''OT'')', col_type) ELSE '' END,
+                    kk, CASE WHEN r.OutboundOnly THEN 'out' ELSE 'all' END, r.WindowMinutes, r.MaxCalls,
+                    r.AlertRuleID, col_at);
+                many_sel := many_sel || format(
+                    'SELECT %1$s AS id, b.key, NULL::text[] AS members, b.first, b.last FROM b%2$s_%3$s b '
+                    'WHERE b.bound > %4$s',
+                    r.AlertRuleID, kk, CASE WHEN r.OutboundOnly THEN 'o' ELSE 'a' END, r.MaxCalls);
+            ELSE
+                -- An amount: the call's own window, summed (a plain range of
+                -- the key's index, in the month tables of the window only).
+                one_windows := one_windows || format(
+                    E'\n        IF %1$s THEN\n'
+                    '            SELECT coalesce(sum(t.CallCost), 0) INTO amount FROM TelephoneCalls t\n'
+                    '            WHERE t.%2$s = %3$s AND t.CallDateTime >= one_at - make_interval(mins => %4$s)\n'
+                    '              AND t.CallDateTime <= one_at%5$s;\n'
+                    '            IF amount > %6$L::numeric THEN\n'
+                    '                over := over || %7$s;\n'
+                    '            END IF;\n'
+                    '        END IF;',
+                    key_test, kinds[kk], vars[kk], r.WindowMinutes,
+                    CASE WHEN r.OutboundOnly THEN ' AND t.CallType IN (''O'', ''OT'')' ELSE '' END,
+                    r.MaxAmount, r.AlertRuleID);
+                -- A statement of several calls: the costs above zero over
+                -- each key's span, read as one range of the statement's span
+                -- joined by key (a read of each key's calls one at a time
+                -- chose any index of a month table not yet analysed).
+                many_with := many_with || format(
+                    E'm%1$s AS MATERIALIZED (\n'
+                    '        SELECT c.%2$s AS key, min(c.CallDateTime) AS first, max(c.CallDateTime) AS last\n'
+                    '        FROM new_calls c WHERE c.%2$s <> ''''%3$s GROUP BY 1)',
+                    r.AlertRuleID, kinds[kk],
+                    CASE WHEN r.OutboundOnly THEN ' AND c.CallType IN (''O'', ''OT'')' ELSE '' END);
+                many_sel := many_sel || format(
+                    E'SELECT %1$s AS id, m.key, NULL::text[] AS members, m.first, m.last FROM m%1$s m\n'
+                    '    JOIN TelephoneCalls t ON t.%2$s = m.key AND t.CallDateTime >= m.first - make_interval(mins => %3$s)\n'
+                    '                         AND t.CallDateTime <= m.last%4$s\n'
+                    '    WHERE t.CallDateTime >= (SELECT min(x.first) FROM m%1$s x) - make_interval(mins => %3$s)\n'
+                    '      AND t.CallDateTime <= (SELECT max(x.last) FROM m%1$s x)\n'
+                    '    GROUP BY m.key, m.first, m.last HAVING sum(greatest(t.CallCost, 0)) > %5$L::numeric',
+                    r.AlertRuleID, kinds[kk], r.WindowMinutes,
+                    CASE WHEN r.OutboundOnly THEN ' AND t.CallType IN (''O'', ''OT'')' ELSE '' END,
+                    r.MaxAmount);
+            END IF;
+        END LOOP;
+        IF elems <> '{}' AND kk <> 2 THEN
+            over_one := over_one || elems;
+        ELSIF elems <> '{}' THEN
+            SELECT bool_and(a.OutboundOnly) INTO out_only
+            FROM AlertRules a
+            WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk] AND a.MaxCalls IS NOT NULL;
+            one_windows := one_windows || format(
+                E'\n        IF one_pin <> ''''%1$s THEN\n'
+                '            SELECT over || array_remove(ARRAY[%2$s], NULL) INTO over\n'
+                '            FROM (SELECT coalesce(sum(s.Calls) FILTER (WHERE s.CallDate = one_at::date), 0) AS d_all,\n'
+                '                         coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate = one_at::date), 0) AS d_out,\n'
+                '                         coalesce(sum(s.Calls) FILTER (WHERE s.CallDate < one_at::date), 0) AS y_all,\n'
+                '                         coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate < one_at::date), 0) AS y_out\n'
+                '                  FROM CallSummary_Code s\n'
+                '                  WHERE s.CallDate IN ((one_at - make_interval(mins => %3$s))::date, one_at::date)\n'
+                '                    AND s.PinCode = one_pin) AS s2;\n'
+                '        END IF;',
+                CASE WHEN out_only THEN ' AND one_type IN (''O'', ''OT'')' ELSE '' END,
+                array_to_string(elems, E',\n                '), max_win);
+        END IF;
+    END LOOP;
+
+    -- Unanswered calls on a tab: its members are read when an unanswered
+    -- call comes (a tab changes without its rule).
+    FOR r IN SELECT * FROM AlertRules WHERE Enabled AND RuleKind = 'Unanswered' ORDER BY AlertRuleID LOOP
+        windowed := true;
+        missed := missed || format('(%s, %L::text, %s, %s, %s)', r.AlertRuleID, r.CallCenterUserBcc,
+                                   r.CallCenterPage, r.WindowMinutes, r.MaxCalls);
+        many_sel := many_sel || format(
+            E'SELECT %1$s AS id, NULL::text AS key, m.members, u.first, u.last\n'
+            '    FROM (SELECT ARRAY(SELECT t.Number FROM MyCalls_CallCenter t\n'
+            '                       WHERE t.UserBcc = %2$L AND t.PageNumber = %3$s) AS members) AS m\n'
+            '    CROSS JOIN LATERAL (\n'
+            '        SELECT g.*, CASE WHEN lag(g.day) OVER w = g.day - 1 THEN lag(g.n) OVER w ELSE 0 END AS prev\n'
+            '        FROM (SELECT c.CallDateTime::date AS day, min(c.CallDateTime) AS first,\n'
+            '                     max(c.CallDateTime) AS last, count(*) AS n\n'
+            '              FROM new_calls c WHERE c.CallType = ''U'' AND c.Extension = ANY (m.members)\n'
+            '              GROUP BY 1) AS g\n'
+            '        WINDOW w AS (ORDER BY g.day)) AS u\n'
+            '    WHERE u.n + u.prev + (SELECT coalesce(sum(s.Unanswered), 0) FROM CallSummary_Extension s\n'
+            '                          WHERE s.CallDate IN (u.day - 1, u.day) AND s.Extension = ANY (m.members))\n'
+            '          > %4$s',
+            r.AlertRuleID, r.CallCenterUserBcc, r.CallCenterPage, r.MaxCalls);
+    END LOOP;
+    IF missed <> '{}' THEN
+        one_windows := one_windows || format(
+            E'\n        IF one_type = ''U'' THEN\n'
+            '            over := over || ARRAY(\n'
+            '                SELECT v.id FROM (VALUES %s) AS v (id, bcc, page, mins, most)\n'
+            '                CROSS JOIN LATERAL (SELECT ARRAY(SELECT m.Number FROM MyCalls_CallCenter m\n'
+            '                                                 WHERE m.UserBcc = v.bcc\n'
+            '                                                   AND m.PageNumber = v.page)) AS t (members)\n'
+            '                WHERE one_ext = ANY (t.members)\n'
+            '                  AND 1 + (SELECT coalesce(sum(s.Unanswered), 0) FROM CallSummary_Extension s\n'
+            '                           WHERE s.CallDate IN ((one_at - make_interval(mins => v.mins))::date,\n'
+            '                                                one_at::date)\n'
+            '                             AND s.Extension = ANY (t.members)) > v.most\n'
+            '                ORDER BY v.id);\n'
+            '        END IF;',
+            array_to_string(missed, ', '));
+    END IF;
+
+    IF call_ids = '{}' AND NOT windowed THEN
+        body := E'\nBEGIN\n    -- No rule is on.\n    RETURN NULL;\nEND\n';
+    ELSE
+        -- The alerts of the by-call rules the statement's calls break,
+        -- written from the rules' rows.
+        insert_call := format(E'\n'
+            '    INSERT INTO Alerts (AlertRuleID, RuleName, RuleKind, TelephoneCallID, CallDateTime,\n'
+            '                        AlertKey, Figure, Threshold, Details)\n'
+            '    SELECT r.AlertRuleID, r.RuleName, r.RuleKind, c.TelephoneCallID, c.CallDateTime,\n'
+            '           c.Extension,\n'
+            '           CASE r.RuleKind WHEN ''Duration'' THEN c.Duration ELSE c.CallCost END,\n'
+            '           CASE r.RuleKind WHEN ''Cost'' THEN r.MinCost WHEN ''Duration'' THEN r.MaxDuration\n'
+            '                           ELSE coalesce(r.MinCost, 0) END,\n'
+            '           CASE r.RuleKind\n'
+            '                WHEN ''Cost'' THEN format(''Call costing %%s (more than %%s)'', c.CallCost, r.MinCost)\n'
+            '                WHEN ''Duration'' THEN format(''Call of %%s seconds (more than %%s)'', c.Duration,\n'
+            '                                            r.MaxDuration)\n'
+            '                WHEN ''Number'' THEN format(''Call to %%s'', c.NumberOut)\n'
+            '                ELSE format(''Call at %%s, outside business hours'', c.CallDateTime) END\n'
+            '    FROM AlertRules r\n'
+            '    JOIN new_calls c ON (NOT r.OutboundOnly OR c.CallType IN (''O'', ''OT''))\n'
+            '    WHERE r.AlertRuleID = ANY (%L::integer[]) AND r.Enabled\n'
+            '      AND r.RuleKind IN (''Cost'', ''Duration'', ''Number'', ''AfterHours'')\n'
+            '      AND CASE r.RuleKind\n'
+            '               WHEN ''Cost'' THEN c.CallCost > r.MinCost\n'
+            '               WHEN ''Duration'' THEN c.Duration > r.MaxDuration\n'
+            '               WHEN ''Number'' THEN\n'
+            '                   c.NumberOut ^@ ANY (r.Prefixes)\n'
+            '                   AND NOT coalesce(c.NumberOut ^@ ANY (r.AllowedNumbers), false)\n'
+            '               ELSE (r.MinCost IS NULL OR c.CallCost > r.MinCost)\n'
+            '                    AND NOT (extract(dow FROM c.CallDateTime)::smallint = ANY (r.BusinessDays)\n'
+            '                             AND c.CallDateTime::time >= r.BusinessFrom\n'
+            '                             AND c.CallDateTime::time < r.BusinessTo) END\n'
+            '    FOR KEY SHARE OF r;',
+            call_ids);
+        body := E'\nDECLARE\n'
+            '    one_id     bigint;\n    one_at     timestamp;\n    one_type   text;\n'
+            '    one_ext    text;\n    one_pin    text;\n    one_trunk  text;\n'
+            '    one_number text;\n    one_secs   integer;\n    one_cost   numeric;\n'
+            '    calls      bigint;\n'
+            '    breaks     boolean;\n'
+            '    over       integer[];\n'
+            '    amount     numeric;\n'
+            '    rule       AlertRules;\n'
+            '    k          record;\n'
+            '    fresh      bigint[];\n'
+            'BEGIN\n'
+            '    -- The first call, whether it is the only one, whether it breaks a\n'
+            '    -- rule by itself and the bursts whose bound it passes (their\n'
+            '    -- tests here rather than in PL/pgSQL expressions, which are set up\n'
+            '    -- anew in every transaction).\n'
+            '    SELECT c.TelephoneCallID, c.CallDateTime, c.CallType, c.Extension, c.PinCode, c.TrunkNumber,\n'
+            '           c.NumberOut, c.Duration, c.CallCost,\n'
+            '           (SELECT count(*) FROM (SELECT FROM new_calls LIMIT 2) AS x),\n'
+            '           ' || CASE WHEN call_ids = '{}' THEN 'false'
+                               ELSE array_to_string(call_many, E'\n           OR ') END || E',\n'
+            '           ' || CASE WHEN over_one = '{}' THEN '''{}''::integer[]'
+                               ELSE E'array_remove(ARRAY[' || array_to_string(over_one, E',\n                ')
+                                    || '], NULL)' END || E'\n'
+            '    INTO one_id, one_at, one_type, one_ext, one_pin, one_trunk, one_number, one_secs, one_cost,\n'
+            '         calls, breaks, over\n'
+            '    FROM new_calls c' || first_from || E'\n'
+            '    LIMIT 1;\n'
+            '    IF NOT FOUND THEN\n'
+            '        RETURN NULL;\n'
+            '    END IF;\n\n'
+            '    IF calls = 1 THEN';
+        IF call_ids <> '{}' THEN
+            body := body || E'\n        IF breaks THEN'
+                    || replace(insert_call, E'\n', E'\n        ') || E'\n        END IF;';
+        END IF;
+        IF windowed THEN
+            body := body || one_windows || E'\n'
+                '        -- The windowed rules the call may break, counted.\n'
+                '        IF over = ''{}'' THEN\n'
+                '            RETURN NULL;\n'
+                '        END IF;\n'
+                '        FOR rule IN SELECT * FROM AlertRules r\n'
+                '                    WHERE r.AlertRuleID = ANY (over) AND r.Enabled\n'
+                '                      AND r.RuleKind IN (''Burst'', ''Unanswered'')\n'
+                '                    ORDER BY r.RuleKind, r.AlertRuleID\n'
+                '                    FOR KEY SHARE\n'
+                '        LOOP\n'
+                '            IF rule.RuleKind = ''Burst'' THEN\n'
+                '                PERFORM Alerts_Check_Window(rule, CASE rule.BurstKey WHEN ''Extension'' THEN one_ext\n'
+                '                                                                     WHEN ''PinCode'' THEN one_pin\n'
+                '                                                                     ELSE one_trunk END,\n'
+                '                                            NULL, one_at, one_at, ARRAY[one_id]);\n'
+                '            ELSE\n'
+                '                PERFORM Alerts_Check_Window(rule, NULL,\n'
+                '                                            ARRAY(SELECT m.Number FROM MyCalls_CallCenter m\n'
+                '                                                  WHERE m.UserBcc = rule.CallCenterUserBcc\n'
+                '                                                    AND m.PageNumber = rule.CallCenterPage),\n'
+                '                                            one_at, one_at, ARRAY[one_id]);\n'
+                '            END IF;\n'
+                '        END LOOP;';
+        END IF;
+        body := body || E'\n        RETURN NULL;\n    END IF;\n';
+        IF call_ids <> '{}' THEN
+            body := body || E'\n    IF EXISTS (SELECT FROM new_calls c\n               WHERE '
+                    || array_to_string(call_many, E'\n                  OR ') || ') THEN'
+                    || replace(insert_call, E'\n', E'\n    ') || E'\n    END IF;\n';
+        END IF;
+        IF windowed THEN
+            -- The candidates (rule, key, the span of its calls), in the
+            -- order of the rules and keys; a rule's row read once.
+            body := body || E'\n    FOR k IN\n        '
+                || CASE WHEN many_with = '{}' THEN ''
+                        ELSE 'WITH ' || array_to_string(many_with, E',\n    ') || E'\n        ' END
+                || array_to_string(many_sel, E'\n        UNION ALL\n        ')
+                || E'\n        ORDER BY 1, 2, 4\n'
+                '    LOOP\n'
+                '        IF rule.AlertRuleID IS DISTINCT FROM k.id THEN\n'
+                '            SELECT * INTO rule FROM AlertRules r\n'
+                '            WHERE r.AlertRuleID = k.id AND r.Enabled AND r.RuleKind IN (''Burst'', ''Unanswered'')\n'
+                '            FOR KEY SHARE;\n'
+                '        END IF;\n'
+                '        CONTINUE WHEN rule.AlertRuleID IS DISTINCT FROM k.id;\n'
+                '        IF fresh IS NULL THEN\n'
+                '            fresh := ARRAY(SELECT c.TelephoneCallID FROM new_calls c);\n'
+                '        END IF;\n'
+                '        PERFORM Alerts_Check_Window(rule, k.key, k.members, k.first, k.last, fresh);\n'
+                '    END LOOP;\n';
+        END IF;
+        body := body || E'    RETURN NULL;\nEND\n';
+    END IF;
+
+    -- Only a function that changes is written again: each version is a
+    -- catalog update that every session reads anew.
+    SELECT p.prosrc INTO source FROM pg_proc p WHERE p.oid = to_regprocedure('alerts_check_calls()');
+    IF source IS DISTINCT FROM body THEN
+        EXECUTE format('CREATE OR REPLACE FUNCTION Alerts_Check_Calls() RETURNS trigger LANGUAGE plpgsql '
+                       'SECURITY DEFINER SET search_path = %I, pg_temp '
+                       'SET plan_cache_mode = force_generic_plan AS %L', current_schema(), body);
+        IF NOT existed THEN
+            REVOKE ALL ON FUNCTION Alerts_Check_Calls() FROM PUBLIC;
+        END IF;
+    END IF;
+END
+$compile$;
+
+CREATE OR REPLACE FUNCTION AlertRules_Compile() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM Alerts_Compile_Rules();
     RETURN NULL;
 END
 $$;
+
+-- The function as the rules stand, also on a server whose rules were kept by
+-- an earlier release of this file (or that this file's new release compiles
+-- differently).
+SELECT Alerts_Compile_Rules();
 
 -- Budgets that crossed a rule's percentage in one statement.
 CREATE OR REPLACE FUNCTION Alerts_Check_Budgets() RETURNS trigger
@@ -729,7 +914,8 @@ DO $$
 DECLARE
     f text;
 BEGIN
-    FOREACH f IN ARRAY ARRAY['Alerts_Check_Calls()', 'Alerts_Check_Budgets()',
+    FOREACH f IN ARRAY ARRAY['Alerts_Check_Calls()', 'Alerts_Compile_Rules()', 'AlertRules_Compile()',
+                             'Alerts_Check_Budgets()',
                              'Alerts_Acknowledge(bigint)', 'Alerts_Mailed(bigint)', 'Alerts_Notify()']
     LOOP
         -- Generic plans: the month tables a range needs are chosen as the
@@ -746,6 +932,7 @@ BEGIN
         FROM PUBLIC;
     REVOKE ALL ON FUNCTION Alerts_Check_Window(AlertRules, text, text[], timestamp, timestamp, bigint[])
         FROM PUBLIC;
+    REVOKE ALL ON FUNCTION Alerts_Rule_Test(AlertRules, text, text, text, text, text) FROM PUBLIC;
 END
 $$;
 
@@ -758,6 +945,11 @@ INSERT INTO Level_Rules (Table_Name, Row_Kind, Operation, Least_Level) VALUES
 CREATE OR REPLACE TRIGGER alertrules_level_guard BEFORE INSERT OR UPDATE OR DELETE ON AlertRules
     FOR EACH STATEMENT EXECUTE FUNCTION Level_Guard();
 
+-- Every change of the rules compiles them again, in the changing
+-- transaction: it and every transaction begun after its commit write the
+-- alerts of the rules as changed.
+CREATE OR REPLACE TRIGGER AlertRules_Compile AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON AlertRules
+    FOR EACH STATEMENT EXECUTE FUNCTION AlertRules_Compile();
 CREATE OR REPLACE TRIGGER TelephoneCalls_Alerts AFTER INSERT ON TelephoneCalls
     REFERENCING NEW TABLE AS new_calls
     FOR EACH STATEMENT EXECUTE FUNCTION Alerts_Check_Calls();
