@@ -2,7 +2,8 @@
 // plus the model update, timed from the request to the rows in the grid.
 // Once over an unchanged table, once with a new call written (by another
 // session, untimed) before each refresh so every refresh drops a row and
-// adds one; after those the grid's full repaint is timed on its own. Then
+// adds one; then the grid's full repaint is timed on rounds of its own. The
+// panel's session listens for new calls where the server tells of them. Then
 // the process's resident memory before and after 10 000 further refreshes.
 //
 // Prints one line of medians: refresh ms, refresh ms with a new call,
@@ -17,13 +18,24 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "remote_client/live/LiveDisplay.h"
 #include "remote_client/main/Modal_Windows.h"
 #include "remote_client/startup/AppContext.h"
+#include "remote_client/startup/Live_Calls_Listener.h"
 
 namespace {
+
+// One new call, a second after the newest (or now), as the rating program
+// writes one; scripts/bench's floor writes the same.
+constexpr const char* New_Call_Statement =
+    "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, "
+    "Show_CallDateTime, Show_Duration, Show_RingTime, Show_CallCost, Show_CallCostVAT) "
+    "SELECT t, 'O', '7001', 'Bench', to_char(t, 'DD/MM/YYYY HH24:MI:SS'), '1:05', '0:04', "
+    "'R1,20', 'R1,38' FROM (SELECT greatest(max(CallDateTime) + interval '1 second', "
+    "localtimestamp(0)) AS t FROM TelephoneCalls) AS n";
 
 // Resident set size in KiB where the system reports it, else -1.
 long residentKiB() {
@@ -85,18 +97,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_live: %s\n", qPrintable(e.message()));
         return 1;
     }
-    int written = 0;
-    const auto newCall = [&] {
-        writer.exec(
-            QStringLiteral(
-                "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, ExtensionName, "
-                "Show_CallDateTime, Show_Duration, Show_RingTime, Show_CallCost, Show_CallCostVAT) "
-                "SELECT t, 'O', '7001', 'Bench', to_char(t, 'DD/MM/YYYY HH24:MI:SS'), '1:05', "
-                "'0:04', "
-                "'R1,20', 'R1,38' FROM (SELECT localtimestamp(0) + $1::integer * interval '1 "
-                "second' AS t) n"),
-            {++written + 86400});
-    };
+    // Each new call is the newest, whatever the table holds already (the
+    // floor's calls, an earlier run's), so it always enters the grid.
+    // BENCH_LIVE_SAME_SESSION=1 writes it on the panel's own session instead
+    // of another, as psql's floor does.
+    db::Session& callWriter =
+        qEnvironmentVariableIsSet("BENCH_LIVE_SAME_SESSION") ? context.session() : writer;
+    const auto newCall = [&] { callWriter.exec(QString::fromLatin1(New_Call_Statement)); };
+    // The panel's session listens for new calls as the main window's does,
+    // where the server tells of them (BENCH_LIVE_LISTEN=0: it does not).
+    std::unique_ptr<Live_Calls_Listener> listener;
+    if (qEnvironmentVariableIntValue("BENCH_LIVE_LISTEN") != 0 ||
+        !qEnvironmentVariableIsSet("BENCH_LIVE_LISTEN")) {
+        listener = std::make_unique<Live_Calls_Listener>(context.session());
+        if (!listener->start()) listener.reset();
+    }
 
     // The panel as the main window embeds it: 30 rows.
     TfrmLiveDisplay panel(context);
@@ -128,7 +143,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < refreshes; ++i) {
         newCall();
         withCall.push_back(timedRefresh());
-        // The whole grid drawn again, as it is after rows have moved.
+    }
+    // The whole grid drawn again, as it is after rows have moved: on its own
+    // rounds, so that the timed refreshes do not start after a full repaint
+    // the floor has no part like.
+    for (int i = 0; i < refreshes; ++i) {
+        newCall();
+        if (!refresh(panel, rows)) return 1;
         QElapsedTimer clock;
         clock.start();
         panel.grid()->viewport()->repaint();

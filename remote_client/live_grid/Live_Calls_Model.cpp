@@ -170,10 +170,15 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
         ids.insert(incoming[r]);
     }
 
+    const int lastColumn = columnCount() - 1;
+    if (shiftRows(result, incoming, fields, idField, alertField)) {
+        emit dataChanged(index(0, 0), index(n - 1, lastColumn));
+        return;
+    }
+
     // One pass: afterwards rows 0..n-1 are the incoming rows in order. Rows
     // of calls still present are updated where they stand, so the view's
     // selection and scroll position follow them.
-    const int lastColumn = columnCount() - 1;
     int i = 0;
     while (i < n) {
         if (i < rows_.size() && rows_[i].id == incoming[i]) {
@@ -211,6 +216,35 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
         endRemoveRows();
     }
     rows_.squeeze();
+}
+
+bool Live_Calls_Model::shiftRows(const db::Result& result, const QList<qint64>& incoming,
+                                 const QList<int>& fields, int idField, int alertField) {
+    // The refresh after new calls: the grid was full, its oldest calls went
+    // and as many new ones came after the rest. The rows move up in place as
+    // one change of every row instead of a removal and an insertion, which
+    // make the view lay out its rows, its header and its selection again
+    // (several times the cost of the rows themselves). Both grids on this
+    // model make the newest call current after each refresh, so no selection
+    // has to follow a call up.
+    const qsizetype n = incoming.size();
+    if (n == 0 || rows_.size() != n) return false;
+    qsizetype gone = 1;
+    while (gone < n && rows_[gone].id != incoming[0]) ++gone;
+    if (gone == n) return false;
+    for (qsizetype r = gone; r < n; ++r)
+        if (rows_[r].id != incoming[r - gone]) return false;
+    rows_.remove(0, gone);
+    for (int r = 0; r < n - gone; ++r)
+        if (!sameRow(rows_[r], result, r, fields, alertField)) {
+            rows_[r] = makeRow(result, r, fields, idField, alertField);
+            applyHighlights(rows_[r]);
+        }
+    for (int r = static_cast<int>(n - gone); r < n; ++r) {
+        rows_.append(makeRow(result, r, fields, idField, alertField));
+        applyHighlights(rows_.last());
+    }
+    return true;
 }
 
 void Live_Calls_Model::clear() {

@@ -95,6 +95,11 @@ private:
                  int alertField) const;
     // Tests the cells of shown columns not tested yet; true when a bit changed.
     bool applyHighlights(Row& row) const;
+    // The rows moved up by the calls gone at the top, the new calls added
+    // below; false, changing nothing, when the incoming calls are not the
+    // shown ones so moved.
+    bool shiftRows(const db::Result& result, const QList<qint64>& incoming,
+                   const QList<int>& fields, int idField, int alertField);
     QColor colourFor(Live_Highlight kind) const;
 
     QList<Live_Column> columns_;

@@ -434,6 +434,67 @@ TEST_F(LiveDisplayTest, ARefreshReadsFromTheOldestShownCallUntilShownCallsGoAway
     EXPECT_TRUE(exceptions().isEmpty());
 }
 
+TEST_F(LiveDisplayTest, NewCallsInAFullGridMoveItsRowsUpInPlace) {
+    f.context.LiveDisplay_Settings.Highlight_Cost = 25;
+    f.context.LiveDisplay_Settings.Highlight_CostColor = QColor(255, 0, 0);
+    addCalls(6);
+    TfrmLiveDisplay panel(f.context);
+    panel.resize(2400, 22 + 6 * 18);
+    andWait(panel, [&] { panel.show(); });
+    ASSERT_EQ(extensions(panel.model()).join(QLatin1Char(',')),
+              QStringLiteral("E0,E1,E2,E3,E4,E5"));
+    const Live_Calls_Model& m = panel.model();
+    const int name = panel.column(QStringLiteral("cxGrid_LiveDisplay_Name"));
+    const int icons = panel.column(QStringLiteral("cxGrid_LiveDisplay_Icons"));
+    const auto colour = [&](int row, const char* column) {
+        return m.data(m.index(row, panel.column(QString::fromLatin1(column))), Qt::ForegroundRole)
+            .value<QColor>();
+    };
+
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    // Two new calls, the second over the cost limit and unanswered; a call
+    // that stays changed meanwhile.
+    f.database.admin().exec(QStringLiteral(
+        "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, Show_CallCost, "
+        "Show_CallCostVAT) VALUES ('2026-12-21 10:00', 'O', 'E100', 'R1,00', 'R1,15'), "
+        "('2026-12-21 10:01', 'U', 'E101', 'R90,00', 'R103,50')"));
+    f.database.admin().exec(
+        QStringLiteral("UPDATE TelephoneCalls SET DestinationName = 'Zoë' WHERE Extension = 'E3'"));
+    andWait(panel, [&] { panel.Populate_Live_Data_SQL(f.context.values.LiveDisplay_Rows); });
+    EXPECT_EQ(extensions(m).join(QLatin1Char(',')), QStringLiteral("E2,E3,E4,E5,E100,E101"));
+    EXPECT_EQ(inserted.count() + removed.count() + resets.count(), 0);
+    ASSERT_EQ(changed.count(), 1) << "one change of every row";
+    EXPECT_EQ(changed[0].at(0).toModelIndex(), m.index(0, 0));
+    EXPECT_EQ(changed[0].at(1).toModelIndex(), m.index(5, m.columnCount() - 1));
+    EXPECT_EQ(m.text(1, name), QStringLiteral("Zoë")) << "a moved call that changed";
+    EXPECT_EQ(m.text(0, name), QString());
+    EXPECT_EQ(colour(5, "cxGrid_LiveDisplay_Cost"), QColor(255, 0, 0));
+    EXPECT_EQ(colour(5, "cxGrid_LiveDisplay_CostExc"), QColor(255, 0, 0));
+    EXPECT_FALSE(colour(4, "cxGrid_LiveDisplay_Cost").isValid());
+    EXPECT_FALSE(colour(3, "cxGrid_LiveDisplay_Cost").isValid());
+    const QIcon unanswered = m.data(m.index(5, icons), Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(unanswered.pixmap(16, 16).toImage(),
+              kalvoIcon(QStringLiteral("call_unanswered")).pixmap(16, 16).toImage());
+    EXPECT_EQ(panel.grid()->currentIndex().row(), 5) << "the newest call is current";
+    EXPECT_EQ(panel.grid()->selectionModel()->selectedRows().size(), 1);
+
+    // A call gone from the middle: the rows are not the shown ones moved up,
+    // and go through the removal and insertion of their own.
+    changed.clear();
+    f.database.admin().exec(QStringLiteral("DELETE FROM TelephoneCalls WHERE Extension = 'E4'"));
+    addCalls(1, QStringLiteral("2026-12-21 11:00:00"), 102);
+    andWait(panel, [&] { panel.Populate_Live_Data_SQL(f.context.values.LiveDisplay_Rows); });
+    EXPECT_EQ(extensions(m).join(QLatin1Char(',')), QStringLiteral("E2,E3,E5,E100,E101,E102"));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(m.text(1, name), QStringLiteral("Zoë"));
+    EXPECT_EQ(panel.grid()->currentIndex().row(), 5);
+}
+
 TEST_F(LiveDisplayTest, ARefreshEndsOnTheNewestCallWhereTheUserScrolledSideways) {
     addCalls(4);
     TfrmLiveDisplay panel(f.context);
