@@ -335,9 +335,12 @@ $$;
 -- before or after). Calls only ever add to a count, so a bound at or below
 -- the limit means no window can pass it, which is every key of every
 -- statement but a real burst; only a key and day over its bound has its
--- calls counted (Alerts_Check_Window). An amount rule (MaxAmount) has no
--- such bound (a cost may be negative): a single call sums its own window, a
--- statement of several sums the costs above zero over each key's span.
+-- calls counted (Alerts_Check_Window). An amount rule (MaxAmount) is
+-- bounded the same way by the days' costs above zero (PositiveCost: a cost
+-- may be negative, and a refund lowers a window's sum but never this bound)
+-- plus the call's own: a single call past it is counted as above; a
+-- statement of several sums the costs above zero over each key's span. On
+-- summaries made before PositiveCost a single call sums its own window.
 
 -- One row. Alerts_Compile_Rules updates it first, so two changes of the rules
 -- compile one after the other, the second with the first one's rules (a
@@ -397,6 +400,9 @@ DECLARE
     out_only    boolean;
     max_win     integer;
     key_test    text;
+    -- Whether the kind's summary keeps the costs above zero (one made
+    -- before them lacks the column until CallSummary_Keep_Columns).
+    bounded     boolean;
     -- The pieces of the function.
     call_ids    integer[] := '{}';
     over_one    text[] := '{}';
@@ -471,9 +477,13 @@ BEGIN
     FOR kk IN 1 .. 3 LOOP
         -- Calls counted: the day of the call and the day before, summed once
         -- per call for all the rules of the kind.
+        bounded := EXISTS (SELECT FROM pg_attribute a
+                           WHERE a.attrelid = to_regclass(summaries[kk]) AND a.attname = 'positivecost'
+                             AND NOT a.attisdropped);
         SELECT bool_and(a.OutboundOnly), max(a.WindowMinutes) INTO out_only, max_win
         FROM AlertRules a
-        WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk] AND a.MaxCalls IS NOT NULL;
+        WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk]
+          AND (a.MaxCalls IS NOT NULL OR bounded);
         -- A PIN's look-up is a statement of its own, run only for a call
         -- with a PIN (most have none); an extension's and a trunk's are in
         -- the statement that reads the call.
@@ -494,13 +504,17 @@ BEGIN
                 '        SELECT coalesce(sum(s.Calls) FILTER (WHERE s.CallDate = c.CallDateTime::date), 0) AS d_all,\n'
                 '               coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate = c.CallDateTime::date), 0) AS d_out,\n'
                 '               coalesce(sum(s.Calls) FILTER (WHERE s.CallDate < c.CallDateTime::date), 0) AS y_all,\n'
-                '               coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate < c.CallDateTime::date), 0) AS y_out\n'
+                '               coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate < c.CallDateTime::date), 0) AS y_out%6$s\n'
                 '        FROM %2$s s\n'
                 '        WHERE s.CallDate IN ((c.CallDateTime - make_interval(mins => %3$s))::date,\n'
                 '                             c.CallDateTime::date)\n'
                 '          AND s.%4$s = c.%4$s AND c.%4$s <> ''''%5$s) AS s%1$s ON true',
                 kk, summaries[kk], max_win, kinds[kk],
-                CASE WHEN out_only THEN ' AND c.CallType IN (''O'', ''OT'')' ELSE '' END) END;
+                CASE WHEN out_only THEN ' AND c.CallType IN (''O'', ''OT'')' ELSE '' END,
+                CASE WHEN bounded THEN E',\n'
+                     '               coalesce(sum(s.PositiveCost) FILTER (WHERE s.CallDate = c.CallDateTime::date), 0) AS d_pos,\n'
+                     '               coalesce(sum(s.PositiveCost) FILTER (WHERE s.CallDate < c.CallDateTime::date), 0) AS y_pos'
+                     ELSE '' END) END;
             -- A statement of several calls: the key's calls by day, the
             -- statement's and as summed, and the bound of each day's windows.
             FOR out_only IN SELECT DISTINCT a.OutboundOnly FROM AlertRules a
@@ -549,9 +563,24 @@ BEGIN
                     'SELECT %1$s AS id, b.key, NULL::text[] AS members, b.first, b.last FROM b%2$s_%3$s b '
                     'WHERE b.bound > %4$s',
                     r.AlertRuleID, kk, CASE WHEN r.OutboundOnly THEN 'o' ELSE 'a' END, r.MaxCalls);
+            ELSIF bounded THEN  -- and the statement of several calls below
+                -- An amount: bounded as the counts are, by the costs above
+                -- zero of the key's days (a refund lowers a window's sum,
+                -- never this bound), plus the call's own, which the day's
+                -- summary may not hold yet.
+                elems := elems || format(
+                    E'CASE WHEN %1$s <> ''''%2$s\n'
+                    '                          AND greatest(%9$s, 0) + s%3$s.d_pos\n'
+                    '                              + CASE WHEN (%8$s - make_interval(mins => %5$s))::date\n'
+                    '                                     < %8$s::date THEN s%3$s.y_pos ELSE 0 END > %6$L::numeric\n'
+                    '                     THEN %7$s END',
+                    col_key, CASE WHEN r.OutboundOnly THEN format(' AND %s IN (''O'', ''OT'')', col_type) ELSE '' END,
+                    kk, NULL, r.WindowMinutes, r.MaxAmount, r.AlertRuleID, col_at,
+                    CASE WHEN kk = 2 THEN 'one_cost' ELSE 'c.CallCost' END);
             ELSE
-                -- An amount: the call's own window, summed (a plain range of
-                -- the key's index, in the month tables of the window only).
+                -- Without the bound: the call's own window, summed (a plain
+                -- range of the key's index, in the month tables of the
+                -- window only).
                 one_windows := one_windows || format(
                     E'\n        IF %1$s THEN\n'
                     '            SELECT coalesce(sum(t.CallCost), 0) INTO amount FROM TelephoneCalls t\n'
@@ -564,6 +593,8 @@ BEGIN
                     key_test, kinds[kk], vars[kk], r.WindowMinutes,
                     CASE WHEN r.OutboundOnly THEN ' AND t.CallType IN (''O'', ''OT'')' ELSE '' END,
                     r.MaxAmount, r.AlertRuleID);
+            END IF;
+            IF r.MaxCalls IS NULL THEN
                 -- A statement of several calls: the costs above zero over
                 -- each key's span, read as one range of the statement's span
                 -- joined by key (a read of each key's calls one at a time
@@ -591,20 +622,25 @@ BEGIN
         ELSIF elems <> '{}' THEN
             SELECT bool_and(a.OutboundOnly) INTO out_only
             FROM AlertRules a
-            WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk] AND a.MaxCalls IS NOT NULL;
+            WHERE a.Enabled AND a.RuleKind = 'Burst' AND a.BurstKey = kinds[kk]
+              AND (a.MaxCalls IS NOT NULL OR bounded);
             one_windows := one_windows || format(
                 E'\n        IF one_pin <> ''''%1$s THEN\n'
                 '            SELECT over || array_remove(ARRAY[%2$s], NULL) INTO over\n'
                 '            FROM (SELECT coalesce(sum(s.Calls) FILTER (WHERE s.CallDate = one_at::date), 0) AS d_all,\n'
                 '                         coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate = one_at::date), 0) AS d_out,\n'
                 '                         coalesce(sum(s.Calls) FILTER (WHERE s.CallDate < one_at::date), 0) AS y_all,\n'
-                '                         coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate < one_at::date), 0) AS y_out\n'
+                '                         coalesce(sum(s.OutBound) FILTER (WHERE s.CallDate < one_at::date), 0) AS y_out%4$s\n'
                 '                  FROM CallSummary_Code s\n'
                 '                  WHERE s.CallDate IN ((one_at - make_interval(mins => %3$s))::date, one_at::date)\n'
                 '                    AND s.PinCode = one_pin) AS s2;\n'
                 '        END IF;',
                 CASE WHEN out_only THEN ' AND one_type IN (''O'', ''OT'')' ELSE '' END,
-                array_to_string(elems, E',\n                '), max_win);
+                array_to_string(elems, E',\n                '), max_win,
+                CASE WHEN bounded THEN E',\n'
+                     '                         coalesce(sum(s.PositiveCost) FILTER (WHERE s.CallDate = one_at::date), 0) AS d_pos,\n'
+                     '                         coalesce(sum(s.PositiveCost) FILTER (WHERE s.CallDate < one_at::date), 0) AS y_pos'
+                     ELSE '' END);
         END IF;
     END LOOP;
 

@@ -842,7 +842,8 @@ CREATE TABLE CallSummary_Extension (
     Duration        bigint NOT NULL,
     Out_Duration    bigint NOT NULL,  -- of the outbound calls
     CallCost        numeric NOT NULL,
-    CallCost_VAT    numeric NOT NULL
+    CallCost_VAT    numeric NOT NULL,
+    PositiveCost    numeric NOT NULL  -- the costs above zero (see below)
 );
 CREATE UNIQUE INDEX CallSummary_Extension_ByKey ON CallSummary_Extension
     (CallDate, Extension, ExtensionName, DepartmentID, Department_Name) NULLS NOT DISTINCT;
@@ -864,7 +865,8 @@ CREATE TABLE CallSummary_Trunk (
     Route_VOIP          bigint NOT NULL,
     Duration            bigint NOT NULL,
     CallCost            numeric NOT NULL,
-    CallCost_VAT        numeric NOT NULL
+    CallCost_VAT        numeric NOT NULL,
+    PositiveCost        numeric NOT NULL
 );
 CREATE UNIQUE INDEX CallSummary_Trunk_ByKey ON CallSummary_Trunk
     (CallDate, TrunkNumber, TrunkName) NULLS NOT DISTINCT;
@@ -893,15 +895,25 @@ CREATE TABLE CallSummary_Code (
     Duration     bigint NOT NULL,
     Out_Duration bigint NOT NULL,
     CallCost     numeric NOT NULL,
-    CallCost_VAT numeric NOT NULL
+    CallCost_VAT numeric NOT NULL,
+    PositiveCost numeric NOT NULL
 );
 CREATE UNIQUE INDEX CallSummary_Code_ByKey ON CallSummary_Code
     (CallDate, PinCode, PinName, AccountCode, AccountName) NULLS NOT DISTINCT;
 
+-- Per-day summaries' functions (begin)
+--
+-- A database whose summaries were made by an earlier release gets the
+-- functions and any value column added since by running this part again,
+-- as the schema's owner, in one transaction (server/README.md).
+
 -- What each summary holds: its key as expressions over a call (named like
 -- the columns) and each value as the call's share, added up per key. The
--- column lists follow the tables' column order.
-CREATE FUNCTION CallSummary_Definitions(
+-- column lists follow the tables' column order. PositiveCost adds only the
+-- costs above zero: a refund (a negative cost) lowers a day's CallCost, so
+-- only this sum bounds the spending of any window within the day (the
+-- alert rules' amount bursts take it as their bound).
+CREATE OR REPLACE FUNCTION CallSummary_Definitions(
     OUT summary text, OUT keys text[], OUT key_exprs text[], OUT vals text[], OUT val_exprs text[])
 RETURNS SETOF record LANGUAGE sql IMMUTABLE AS $$
     VALUES
@@ -909,22 +921,23 @@ RETURNS SETOF record LANGUAGE sql IMMUTABLE AS $$
      ARRAY['CallDate', 'Extension', 'ExtensionName', 'DepartmentID', 'Department_Name'],
      ARRAY['CallDate', 'Extension', 'ExtensionName', 'DepartmentID', 'Department_Name'],
      ARRAY['Calls', 'OutBound', 'InBound', 'Unanswered', 'Duration', 'Out_Duration', 'CallCost',
-           'CallCost_VAT'],
+           'CallCost_VAT', 'PositiveCost'],
      ARRAY['1', '(CallType IN (''O'', ''OT''))::integer', '(CallType IN (''I'', ''IT''))::integer',
            '(CallType = ''U'')::integer', 'Duration',
            'CASE WHEN CallType IN (''O'', ''OT'') THEN Duration ELSE 0 END', 'CallCost',
-           'CallCost_VAT']),
+           'CallCost_VAT', 'greatest(CallCost, 0)']),
     ('CallSummary_Trunk',
      ARRAY['CallDate', 'TrunkNumber', 'TrunkName'],
      ARRAY['CallDate', 'TrunkNumber', 'TrunkName'],
      ARRAY['Calls', 'OutBound', 'InBound', 'Unanswered', 'Route_Local', 'Route_National',
            'Route_International', 'Route_Mobile', 'Route_Neotel', 'Route_VOIP', 'Duration',
-           'CallCost', 'CallCost_VAT'],
+           'CallCost', 'CallCost_VAT', 'PositiveCost'],
      ARRAY['1', '(CallType IN (''O'', ''OT''))::integer', '(CallType IN (''I'', ''IT''))::integer',
            '(CallType = ''U'')::integer', '(Carrier_Route = ''Local'')::integer',
            '(Carrier_Route = ''National'')::integer', '(Carrier_Route = ''International'')::integer',
            '(Carrier_Route = ''Mobile'')::integer', '(Carrier_Route = ''Neotel'')::integer',
-           '(Carrier_Route = ''VOIP'')::integer', 'Duration', 'CallCost', 'CallCost_VAT']),
+           '(Carrier_Route = ''VOIP'')::integer', 'Duration', 'CallCost', 'CallCost_VAT',
+           'greatest(CallCost, 0)']),
     ('CallSummary_Hour',
      ARRAY['CallDate', 'Callhour', 'CallType', 'TrunkNumber'],
      ARRAY['CallDate', 'EXTRACT(HOUR FROM CallDateTime)::integer', 'CallType', 'TrunkNumber'],
@@ -933,10 +946,11 @@ RETURNS SETOF record LANGUAGE sql IMMUTABLE AS $$
     ('CallSummary_Code',
      ARRAY['CallDate', 'PinCode', 'PinName', 'AccountCode', 'AccountName'],
      ARRAY['CallDate', 'PinCode', 'PinName', 'AccountCode', 'AccountName'],
-     ARRAY['Calls', 'OutBound', 'Duration', 'Out_Duration', 'CallCost', 'CallCost_VAT'],
+     ARRAY['Calls', 'OutBound', 'Duration', 'Out_Duration', 'CallCost', 'CallCost_VAT',
+           'PositiveCost'],
      ARRAY['1', '(CallType IN (''O'', ''OT''))::integer', 'Duration',
            'CASE WHEN CallType IN (''O'', ''OT'') THEN Duration ELSE 0 END', 'CallCost',
-           'CallCost_VAT'])
+           'CallCost_VAT', 'greatest(CallCost, 0)'])
 $$;
 
 -- Makes the functions that keep the summaries from the definitions above:
@@ -946,7 +960,7 @@ $$;
 -- They run with their owner's rights (SECURITY DEFINER), so whoever may write
 -- the calls keeps the summaries without any right on them, and with a fixed
 -- search path so a writer cannot put tables of its own in front.
-CREATE FUNCTION CallSummary_Make_Functions() RETURNS void
+CREATE OR REPLACE FUNCTION CallSummary_Make_Functions() RETURNS void
 LANGUAGE plpgsql AS $make$
 DECLARE
     d record;
@@ -1185,8 +1199,46 @@ BEGIN
 END
 $make$;
 
+-- Gives each summary the value columns its definition has and its table
+-- lacks (a summary made before them; each value added since is a cost, so
+-- numeric), then makes the functions again and sums every day anew, since a
+-- new column knows nothing of the calls already summed. Running it again
+-- changes nothing. The alert rules, which bound their windows by these
+-- sums, are compiled again with them.
+CREATE OR REPLACE FUNCTION CallSummary_Keep_Columns() RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+    d record;
+    v text;
+    added boolean := false;
+BEGIN
+    FOR d IN SELECT * FROM CallSummary_Definitions() LOOP
+        FOREACH v IN ARRAY d.vals LOOP
+            IF NOT EXISTS (SELECT FROM pg_attribute AS a
+                           WHERE a.attrelid = to_regclass(d.summary) AND a.attname = lower(v)
+                             AND NOT a.attisdropped) THEN
+                EXECUTE format('ALTER TABLE %I ADD COLUMN %I numeric NOT NULL DEFAULT 0',
+                               lower(d.summary), lower(v));
+                EXECUTE format('ALTER TABLE %I ALTER COLUMN %I DROP DEFAULT', lower(d.summary), lower(v));
+                added := true;
+            END IF;
+        END LOOP;
+    END LOOP;
+    IF added THEN
+        PERFORM CallSummary_Make_Functions();
+        PERFORM TelephoneCalls_Summaries_Rebuild();
+        IF to_regprocedure('Alerts_Compile_Rules()') IS NOT NULL THEN
+            PERFORM Alerts_Compile_Rules();
+        END IF;
+    END IF;
+END
+$$;
+
 SELECT CallSummary_Make_Functions();
-REVOKE ALL ON FUNCTION CallSummary_Make_Functions() FROM PUBLIC;
+REVOKE ALL ON FUNCTION CallSummary_Make_Functions(), CallSummary_Keep_Columns() FROM PUBLIC;
+SELECT CallSummary_Keep_Columns();
+
+-- Per-day summaries' functions (end)
 
 CREATE TRIGGER TelephoneCalls_Summaries_Insert AFTER INSERT ON TelephoneCalls
     REFERENCING NEW TABLE AS new_calls

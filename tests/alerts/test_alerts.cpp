@@ -280,6 +280,44 @@ TEST_F(AlertsTest, BurstRules) {
              1},
         }));
 
+    // An extension's amount, whose single calls are first bounded by the
+    // costs above zero of the call's day and the day before: a refund
+    // inside the window passes that bound but not the window's sum, and a
+    // window across midnight or a month's end holds calls of the day before.
+    RUN_CASES(
+        "INSERT INTO AlertRules (RuleName, RuleKind, BurstKey, MaxAmount, WindowMinutes) "
+        "VALUES ('ext spend', 'Burst', 'Extension', 100.00, 60)",
+        (std::vector<Case>{
+            {"a refund inside the window keeps it at the amount",
+             {{.at = "2027-01-04 10:00:00", .cost = "50.00"},
+              {.at = "2027-01-04 10:10:00", .cost = "50.00"},
+              {.at = "2027-01-04 10:20:00", .cost = "-10.00"},
+              {.at = "2027-01-04 10:30:00", .cost = "10.00"}},
+             0},
+            {"a cent more after a refund inside the window",
+             {{.at = "2027-01-04 10:00:00", .cost = "50.00"},
+              {.at = "2027-01-04 10:10:00", .cost = "50.00"},
+              {.at = "2027-01-04 10:20:00", .cost = "-10.00"},
+              {.at = "2027-01-04 10:30:00", .cost = "10.01"}},
+             1},
+            {"a cent more across midnight",
+             {{.at = "2027-01-04 23:30:00", .cost = "60.00"},
+              {.at = "2027-01-05 00:10:00", .cost = "40.01"}},
+             1},
+            {"a cent more across a month's end",
+             {{.at = "2027-01-31 23:45:00", .cost = "60.00"},
+              {.at = "2027-02-01 00:20:00", .cost = "40.01"}},
+             1},
+            {"across midnight, a second more than the window apart",
+             {{.at = "2027-01-04 23:10:00", .cost = "60.00"},
+              {.at = "2027-01-05 00:10:01", .cost = "40.01"}},
+             0},
+            {"the same calls from two extensions",
+             {{.at = "2027-01-04 23:30:00", .extension = "7001", .cost = "60.00"},
+              {.at = "2027-01-05 00:10:00", .extension = "7002", .cost = "40.01"}},
+             0},
+        }));
+
     RUN_CASES(
         "INSERT INTO AlertRules (RuleName, RuleKind, BurstKey, MaxCalls, WindowMinutes) "
         "VALUES ('trunk', 'Burst', 'TrunkNumber', 3, 5)",

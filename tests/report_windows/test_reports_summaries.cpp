@@ -64,21 +64,21 @@ const char* const Summary_Checks[] = {
     "SELECT CallDate, Extension, ExtensionName, DepartmentID, Department_Name, COUNT(*), "
     "COUNT(*) FILTER (WHERE CallType IN ('O', 'OT')), COUNT(*) FILTER (WHERE CallType IN ('I', "
     "'IT')), COUNT(*) FILTER (WHERE CallType = 'U'), SUM(Duration), COALESCE(SUM(Duration) "
-    "FILTER (WHERE CallType IN ('O', 'OT')), 0), SUM(CallCost), SUM(CallCost_VAT) FROM "
-    "TelephoneCalls GROUP BY 1, 2, 3, 4, 5",
+    "FILTER (WHERE CallType IN ('O', 'OT')), 0), SUM(CallCost), SUM(CallCost_VAT), "
+    "SUM(GREATEST(CallCost, 0)) FROM TelephoneCalls GROUP BY 1, 2, 3, 4, 5",
     "SELECT CallDate, TrunkNumber, TrunkName, COUNT(*), COUNT(*) FILTER (WHERE CallType IN "
     "('O', 'OT')), COUNT(*) FILTER (WHERE CallType IN ('I', 'IT')), COUNT(*) FILTER (WHERE "
     "CallType = 'U'), COUNT(*) FILTER (WHERE Carrier_Route = 'Local'), COUNT(*) FILTER (WHERE "
     "Carrier_Route = 'National'), COUNT(*) FILTER (WHERE Carrier_Route = 'International'), "
     "COUNT(*) FILTER (WHERE Carrier_Route = 'Mobile'), COUNT(*) FILTER (WHERE Carrier_Route = "
     "'Neotel'), COUNT(*) FILTER (WHERE Carrier_Route = 'VOIP'), SUM(Duration), SUM(CallCost), "
-    "SUM(CallCost_VAT) FROM TelephoneCalls GROUP BY 1, 2, 3",
+    "SUM(CallCost_VAT), SUM(GREATEST(CallCost, 0)) FROM TelephoneCalls GROUP BY 1, 2, 3",
     "SELECT CallDate, EXTRACT(HOUR FROM CallDateTime)::integer, CallType, TrunkNumber, COUNT(*), "
     "SUM(CallMarker) FROM TelephoneCalls GROUP BY 1, 2, 3, 4",
     "SELECT CallDate, PinCode, PinName, AccountCode, AccountName, COUNT(*), COUNT(*) FILTER "
     "(WHERE CallType IN ('O', 'OT')), SUM(Duration), COALESCE(SUM(Duration) FILTER (WHERE "
-    "CallType IN ('O', 'OT')), 0), SUM(CallCost), SUM(CallCost_VAT) FROM TelephoneCalls GROUP "
-    "BY 1, 2, 3, 4, 5",
+    "CallType IN ('O', 'OT')), 0), SUM(CallCost), SUM(CallCost_VAT), SUM(GREATEST(CallCost, 0)) "
+    "FROM TelephoneCalls GROUP BY 1, 2, 3, 4, 5",
 };
 const char* const Summary_Tables[] = {"CallSummary_Extension", "CallSummary_Trunk",
                                       "CallSummary_Hour", "CallSummary_Code"};
@@ -94,7 +94,7 @@ QString Summary_Differences(db::Session& s) {
             i == 3 ? QStringLiteral(
                          "SELECT CallDate, PinCode, PinName, AccountCode, AccountName, "
                          "Calls, OutBound, Duration, Out_Duration, CallCost, "
-                         "CallCost_VAT FROM %1")
+                         "CallCost_VAT, PositiveCost FROM %1")
                          .arg(table)
                    : QStringLiteral("SELECT * FROM %1").arg(table);
         const db::Result extra =
@@ -158,6 +158,9 @@ UPDATE TelephoneCalls SET CallDateTime = CallDateTime + interval '1 day' WHERE T
 DELETE FROM TelephoneCalls WHERE TelephoneCallID % 23 = 0;
 UPDATE TelephoneCalls SET PinCode = 'N' || TelephoneCallID % 7, AccountCode = NULL
 WHERE TelephoneCallID % 29 = 0;
+UPDATE TelephoneCalls SET CallCost = -CallCost - 0.5 WHERE TelephoneCallID % 31 = 0;
+INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, TrunkNumber, CallCost)
+VALUES ('2026-02-03 10:00:00', 'O', '2001', '801', -4.75), ('2026-02-03 11:00:00', 'O', '2001', '801', 0);
 )";
 
 class SummariesTest : public ::testing::Test {
@@ -245,6 +248,13 @@ const One_Call_Case One_Call_Cases[] = {
     {"update of the cost alone",
      "UPDATE TelephoneCalls SET CallCost = CallCost + 2.35, CallCost_VAT = CallCost_VAT + 2.70 "
      "WHERE TelephoneCallID = 7"},
+    {"insert of a refund",
+     "INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, "
+     "TrunkNumber, CallCost) VALUES ('2026-03-02 09:20:00', 'O', '2001', '801', -3.10)"},
+    {"update of the cost to a refund and back above zero",
+     "UPDATE TelephoneCalls SET CallCost = -2.00 WHERE TelephoneCallID = 14; "
+     "UPDATE TelephoneCalls SET CallCost = -1.00 WHERE TelephoneCallID = 14; "
+     "UPDATE TelephoneCalls SET CallCost = 0.40 WHERE TelephoneCallID = 14"},
     {"update of the route and the duration",
      "UPDATE TelephoneCalls SET Carrier_Route = 'VOIP', Duration = Duration + 61 WHERE "
      "TelephoneCallID = 8"},

@@ -78,4 +78,70 @@ if psql "${conn[@]}" -d "$db" -f "$source_dir/server/build_summaries.sql" >/dev/
   echo "a second run of build_summaries.sql was not refused" >&2
   exit 1
 fi
+
+# Summaries made before their costs above zero were kept (the column gone,
+# refunds among the calls): the alert rules compiled meanwhile sum their
+# windows as before, calls still go in, and the functions' part of
+# schema.sql run again gives every summary the column, summed exactly, and
+# the rules their bound.
+psql "${conn[@]}" -d "$db" <<'SQL'
+INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode, TrunkNumber, CallCost)
+VALUES ('2026-06-02 10:00', 'O', '201', '4411', '1', 7.25), ('2026-06-02 10:05', 'O', '201', '4411', '1', -3.00);
+ALTER TABLE CallSummary_Extension DROP COLUMN PositiveCost;
+ALTER TABLE CallSummary_Trunk DROP COLUMN PositiveCost;
+ALTER TABLE CallSummary_Code DROP COLUMN PositiveCost;
+-- The definitions as they were.
+CREATE TABLE Definitions_Before AS
+SELECT summary, keys, key_exprs, array_remove(vals, 'PositiveCost') AS vals,
+       array_remove(val_exprs, 'greatest(CallCost, 0)') AS val_exprs
+FROM CallSummary_Definitions();
+CREATE OR REPLACE FUNCTION CallSummary_Definitions(
+    OUT summary text, OUT keys text[], OUT key_exprs text[], OUT vals text[], OUT val_exprs text[])
+RETURNS SETOF record LANGUAGE sql STABLE AS 'SELECT * FROM Definitions_Before';
+SELECT CallSummary_Make_Functions();
+INSERT INTO AlertRules (RuleName, RuleKind, BurstKey, MaxAmount, WindowMinutes)
+VALUES ('spend', 'Burst', 'Extension', 1000.00, 60), ('pin spend', 'Burst', 'PinCode', 1000.00, 60);
+INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode, TrunkNumber, CallCost)
+VALUES ('2026-06-02 10:10', 'O', '201', '4411', '1', -1.50);
+DO $$
+BEGIN
+    IF (SELECT prosrc FROM pg_proc WHERE proname = 'alerts_check_calls') ~* 'positivecost' THEN
+        RAISE EXCEPTION 'the rules were compiled with a bound the summaries do not keep';
+    END IF;
+END
+$$;
+SQL
+sed -n "/^-- Per-day summaries' functions (begin)$/,/^-- Per-day summaries' functions (end)$/p" \
+  "$source_dir/server/schema.sql" | psql "${conn[@]}" -1 -d "$db" >/dev/null
+psql "${conn[@]}" -d "$db" <<'SQL'
+INSERT INTO TelephoneCalls (CallDateTime, CallType, Extension, PinCode, TrunkNumber, CallCost)
+VALUES ('2026-06-02 10:15', 'O', '201', '4411', '1', 2.00);
+DO $$
+DECLARE
+    bad text;
+BEGIN
+    SELECT string_agg(x.t, ', ') INTO bad FROM (
+        (SELECT 'CallSummary_Extension' AS t, CallDate, Extension AS key, PositiveCost FROM CallSummary_Extension
+         EXCEPT ALL
+         SELECT 'CallSummary_Extension', CallDate, Extension, sum(greatest(CallCost, 0))
+         FROM TelephoneCalls GROUP BY CallDate, Extension, ExtensionName, DepartmentID, Department_Name)
+        UNION ALL
+        (SELECT 'CallSummary_Trunk', CallDate, TrunkNumber, PositiveCost FROM CallSummary_Trunk
+         EXCEPT ALL
+         SELECT 'CallSummary_Trunk', CallDate, TrunkNumber, sum(greatest(CallCost, 0))
+         FROM TelephoneCalls GROUP BY CallDate, TrunkNumber, TrunkName)
+        UNION ALL
+        (SELECT 'CallSummary_Code', CallDate, PinCode, PositiveCost FROM CallSummary_Code
+         EXCEPT ALL
+         SELECT 'CallSummary_Code', CallDate, PinCode, sum(greatest(CallCost, 0))
+         FROM TelephoneCalls GROUP BY CallDate, PinCode, PinName, AccountCode, AccountName)) x;
+    IF bad IS NOT NULL THEN
+        RAISE EXCEPTION 'costs above zero after the upgrade differ from the calls: %', bad;
+    END IF;
+    IF (SELECT prosrc FROM pg_proc WHERE proname = 'alerts_check_calls') !~* 'positivecost' THEN
+        RAISE EXCEPTION 'the rules were not compiled again with their bound';
+    END IF;
+END
+$$;
+SQL
 echo "build_summaries.sql: ok"

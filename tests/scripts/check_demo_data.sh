@@ -51,7 +51,7 @@ BEGIN
                       count(*) FILTER (WHERE CallType IN ('I', 'IT')),
                       count(*) FILTER (WHERE CallType = 'U'), sum(Duration),
                       coalesce(sum(Duration) FILTER (WHERE CallType IN ('O', 'OT')), 0),
-                      sum(CallCost), sum(CallCost_VAT)
+                      sum(CallCost), sum(CallCost_VAT), sum(greatest(CallCost, 0))
                FROM TelephoneCalls GROUP BY 1, 2, 3, 4, 5)
        OR EXISTS (SELECT CallDate, EXTRACT(HOUR FROM CallDateTime)::integer, CallType, TrunkNumber,
                          count(*), sum(CallMarker)
