@@ -53,11 +53,7 @@ protected:
     TestDatabase db;
     db::Session& admin() { return db.admin(); }
 
-    std::unique_ptr<db::Session> workstation() {
-        auto s = std::make_unique<db::Session>();
-        s->open(db.workstationOptions());
-        return s;
-    }
+    std::unique_ptr<db::Session> workstation() { return db.connectWorkstation(); }
     // Writes one call through SESSION; the alerts it raised.
     int Call(db::Session& session, const char* at, int seconds, const char* cost,
              const QString& number = QStringLiteral("0115550100")) {

@@ -63,11 +63,7 @@ protected:
     TestDatabase db;
     db::Session& admin() { return db.admin(); }
 
-    std::unique_ptr<db::Session> workstation() {
-        auto s = std::make_unique<db::Session>();
-        s->open(db.workstationOptions());
-        return s;
-    }
+    std::unique_ptr<db::Session> workstation() { return db.connectWorkstation(); }
 
     void Reset() {
         admin().execScript(

@@ -103,6 +103,12 @@ std::unique_ptr<db::Session> TestDatabase::connect() const {
     return session;
 }
 
+std::unique_ptr<db::Session> TestDatabase::connectWorkstation() const {
+    auto session = std::make_unique<db::Session>();
+    session->open(workstationOptions());
+    return session;
+}
+
 }  // namespace testing_support
 
 QStringList Result_Rows(const db::Result& r) {

@@ -41,6 +41,8 @@ public:
 
     // A new session on this database.
     std::unique_ptr<db::Session> connect() const;
+    // A new session on this database as the workstation login.
+    std::unique_ptr<db::Session> connectWorkstation() const;
     // The fixture's own session, for arranging rows and checking what reached the server.
     db::Session& admin() { return *admin_; }
     // Makes the server hold `level` for the workstation login's `session`
