@@ -15,6 +15,7 @@
 # Medians of BENCH_RUNS runs (default 5).
 #   bench/alerts/bench_alerts.sh                 (10^5 and 10^6 calls)
 #   bench/alerts/bench_alerts.sh 100000
+#   BENCH_ALERTS_ONLY=latency bench/alerts/bench_alerts.sh 10000000   (the latencies alone)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KALVO_BUILD_DIR:-$root/build}
@@ -22,6 +23,7 @@ source "$root/scripts/lib/pgcluster.sh"
 source "$root/scripts/lib/bench.sh"
 sizes=${*:-100000 1000000}
 runs=${BENCH_RUNS:-5}
+only=${BENCH_ALERTS_ONLY:-}
 latency_bin="$build/bin/bench_alert_latency"
 desk_bin="$build/bin/bench_desk_latency"
 [ -x "$latency_bin" ] || { echo "bench_alerts.sh: build first (no $latency_bin)" >&2; exit 1; }
@@ -84,6 +86,7 @@ for n in $sizes; do
   [ "$(sql -d "$db" -At -c "SELECT count(*) FROM AlertRules")" = 20 ] || { echo "not 20 rules" >&2; exit 1; }
   sql -d "$db" -c "VACUUM ANALYZE" >/dev/null
 
+  if [ "$only" != latency ]; then
   # Batch: the newest tenth of the calls again, a year on, rolled back.
   sql -d "$db" -c "CREATE UNLOGGED TABLE bench_new AS SELECT * FROM TelephoneCalls ORDER BY CallDateTime DESC LIMIT $((n / 10))" \
     -c "UPDATE bench_new SET CallDateTime = CallDateTime + interval '1 year', CallDate = CallDate + 365" \
@@ -131,6 +134,7 @@ for n in $sizes; do
   out+=$(printf '%-8s %-28s %10s %10s %10s %6s' "$n" "single INSERT us/call" "$s_on" "$s_off" "$s_none" \
     "$(ratio "$s_on" "$s_off" 3)")$'\n'
   [ "$(sql -d "$db" -At -c "SELECT count(*) FROM Alerts")" = 0 ] || echo "note: the single rows raised alerts" >&2
+  fi
 
   # Latency, the 20 rules on ('cost 4' fires for the bench's dear call).
   rules "$db" on
