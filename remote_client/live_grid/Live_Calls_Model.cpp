@@ -123,6 +123,7 @@ Live_Calls_Model::Row Live_Calls_Model::makeRow(const db::Result& result, int ro
     r.alerted = alertedAt(result, row, alertField);
     r.texts.reserve(fields.size());
     for (const int f : fields) r.texts << (f >= 0 ? result.text(row, f) : QString());
+    applyHighlights(r);
     return r;
 }
 
@@ -184,7 +185,6 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
         if (i < rows_.size() && rows_[i].id == incoming[i]) {
             if (!sameRow(rows_[i], result, i, fields, alertField)) {
                 rows_[i] = makeRow(result, i, fields, idField, alertField);
-                applyHighlights(rows_[i]);
                 emit dataChanged(index(i, 0), index(i, lastColumn));
             }
             ++i;
@@ -201,11 +201,8 @@ void Live_Calls_Model::Replace_Rows(const db::Result& result) {
             else
                 end = n;
             beginInsertRows({}, i, end - 1);
-            for (int k = i; k < end; ++k) {
-                Row row = makeRow(result, k, fields, idField, alertField);
-                applyHighlights(row);
-                rows_.insert(k, std::move(row));
-            }
+            for (int k = i; k < end; ++k)
+                rows_.insert(k, makeRow(result, k, fields, idField, alertField));
             endInsertRows();
             i = end;
         }
@@ -236,14 +233,10 @@ bool Live_Calls_Model::shiftRows(const db::Result& result, const QList<qint64>& 
         if (rows_[r].id != incoming[r - gone]) return false;
     rows_.remove(0, gone);
     for (int r = 0; r < n - gone; ++r)
-        if (!sameRow(rows_[r], result, r, fields, alertField)) {
+        if (!sameRow(rows_[r], result, r, fields, alertField))
             rows_[r] = makeRow(result, r, fields, idField, alertField);
-            applyHighlights(rows_[r]);
-        }
-    for (int r = static_cast<int>(n - gone); r < n; ++r) {
+    for (int r = static_cast<int>(n - gone); r < n; ++r)
         rows_.append(makeRow(result, r, fields, idField, alertField));
-        applyHighlights(rows_.last());
-    }
     return true;
 }
 

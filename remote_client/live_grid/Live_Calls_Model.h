@@ -88,6 +88,7 @@ private:
         bool alerted = false;    // the call raised an alert
     };
 
+    // The result's row as shown, its highlights tested.
     Row makeRow(const db::Result& result, int row, const QList<int>& fields, int idField,
                 int alertField) const;
     // True when the result's row has the cells and the alert `shown` has.
