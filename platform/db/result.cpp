@@ -2,6 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
+#include <system_error>
+
 #include "platform/db/error.h"
 #include "platform/db/timestamp_text.h"
 
@@ -94,10 +97,27 @@ qint64 Result::toInt64(int row, int column, qint64 fallback) const {
 }
 
 double Result::toDouble(int row, int column, double fallback) const {
-    if (isNull(row, column)) return fallback;
+    return number(row, column).value_or(fallback);
+}
+
+std::optional<double> Result::number(int row, int column) const {
+    if (isNull(row, column)) return std::nullopt;
+    const char* const text = PQgetvalue(result_.get(), row, column);
+    const char* const end = text + PQgetlength(result_.get(), row, column);
+    // A count, a sum or a plain number as the server writes it ("17", "-3",
+    // "566.75", "1e+20") straight from its bytes; anything else (blanks,
+    // "NaN", "Infinity", texts) through Qt's parser, which copies the bytes
+    // and goes through its locale code: most of a dashboard chart's time on
+    // this side of the wire.
+    const char* const digits = text != end && *text == '-' ? text + 1 : text;
+    if (digits != end && *digits >= '0' && *digits <= '9') {
+        double v = 0;
+        const auto [stop, error] = std::from_chars(text, end, v);
+        if (error == std::errc() && stop == end) return v;
+    }
     bool ok = false;
-    const double v = QByteArray(PQgetvalue(result_.get(), row, column)).toDouble(&ok);
-    return ok ? v : fallback;
+    const double v = QByteArray::fromRawData(text, int(end - text)).toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
 }
 
 bool Result::toBool(int row, int column, bool fallback) const {

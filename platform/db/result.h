@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 struct pg_result;
 
@@ -40,6 +41,8 @@ public:
         return static_cast<int>(toInt64(row, column, fallback));
     }
     double toDouble(int row, int column, double fallback = 0) const;
+    // The value read as a number; none for NULL or a text that is not one.
+    std::optional<double> number(int row, int column) const;
     bool toBool(int row, int column, bool fallback = false) const;
     QDateTime toDateTime(int row, int column) const;
     QDate toDate(int row, int column) const;

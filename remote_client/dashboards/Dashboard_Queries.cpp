@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <numeric>
-#include <system_error>
+#include <optional>
 #include <vector>
 
 #include "platform/db/result.h"
@@ -192,25 +191,6 @@ Dashboard_Statement Chart_Statement(Chart_Kind kind, const Range_Where& range) {
             range.params, true};
 }
 
-namespace {
-
-// A number as the server writes a count, a sum or a plain extension number
-// ("17", "-3", "566.75", "1e+20"), read straight from its bytes; false for
-// anything else (NULL, blanks, "NaN", "Infinity", texts, out of range),
-// which the callers read as they always did. Qt's parser copies the bytes
-// and goes through its locale code: at 200 groups and four numbers each,
-// most of a chart's time on this side of the wire.
-bool plainNumber(const char* text, int length, double* out) {
-    if (!text || length <= 0) return false;
-    const char* const end = text + length;
-    const char* digits = *text == '-' ? text + 1 : text;
-    if (digits == end || *digits < '0' || *digits > '9') return false;
-    const auto [stop, error] = std::from_chars(text, end, *out);
-    return error == std::errc() && stop == end;
-}
-
-}  // namespace
-
 Chart_Data::Chart_Data(Chart_Kind kind, const db::Result& result) : kind_(kind) {
     const Chart_Description& d = Chart(kind);
     const int x = result.column(d.xField);
@@ -234,24 +214,16 @@ Chart_Data::Chart_Data(Chart_Kind kind, const db::Result& result) : kind_(kind) 
     for (int row = 0; row < rows; ++row) {
         Number& n = numbers[static_cast<size_t>(row)];
         if (x >= 0) {
-            int length = 0;
-            const char* text = result.rawText(row, x, &length);
-            labels << (text ? QString::fromUtf8(text, length) : QString());
-            n.is = plainNumber(text, length, &n.value);
-            if (!n.is) n.value = labels.back().trimmed().toDouble(&n.is);
+            labels << result.text(row, x);
+            const std::optional<double> number = result.number(row, x);
+            n.is = number.has_value();
+            n.value = n.is ? *number : labels.back().trimmed().toDouble(&n.is);
         } else {
             labels << QString();
         }
         names << (name >= 0 ? result.text(row, name) : QString());
-        for (qsizetype s = 0; s < columns.size(); ++s) {
-            double v = 0;
-            if (columns[s] >= 0) {
-                int length = 0;
-                const char* text = result.rawText(row, columns[s], &length);
-                if (!plainNumber(text, length, &v)) v = result.toDouble(row, columns[s], 0);
-            }
-            values[s] << v;
-        }
+        for (qsizetype s = 0; s < columns.size(); ++s)
+            values[s] << (columns[s] >= 0 ? result.toDouble(row, columns[s], 0) : 0.0);
     }
     // Extension and line numbers are texts: the statement's order would put
     // line 11 before line 2, and the line-in-use statement has none.

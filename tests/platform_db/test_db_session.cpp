@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,6 +67,50 @@ TEST_F(SessionTest, TypedValuesAndCaseInsensitiveColumns) {
         << "array elements with commas and quotes stay whole";
     EXPECT_EQ(r.column(QStringLiteral("nonesuch")), -1);
     EXPECT_THROW(r.text(0, QStringLiteral("nonesuch")), db::Error);
+}
+
+// Numbers read from the server's texts: the plain ones straight from their
+// bytes, the rest as Qt reads them; a text that is no number gives none.
+TEST_F(SessionTest, NumbersReadFromTheServersTexts) {
+    struct Case {
+        const char* text;  // nullptr: NULL
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"17", 17},
+        {"-3", -3},
+        {"566.75", 566.75},
+        {"1e+20", 1e20},
+        {"0.1", 0.1},
+        {" 7", 7},
+        {"7 ", 7},
+        {"-", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1e400", std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const db::Result r =
+            session.exec(QStringLiteral("SELECT $1::text"),
+                         {c.text ? QVariant(QString::fromUtf8(c.text)) : QVariant()});
+        const std::optional<double> got = r.number(0, 0);
+        EXPECT_EQ(got.has_value(), c.number.has_value()) << (c.text ? c.text : "NULL");
+        if (got && c.number) {
+            EXPECT_DOUBLE_EQ(*got, *c.number) << c.text;
+        }
+        EXPECT_DOUBLE_EQ(r.toDouble(0, 0, -1), c.number.value_or(-1)) << (c.text ? c.text : "NULL");
+    }
+    // The server's own numbers, as a chart's sums and counts come.
+    const db::Result r = session.exec(
+        QStringLiteral("SELECT 566.75::numeric, 'NaN'::float8, 'Infinity'::float8, 3::bigint"));
+    EXPECT_DOUBLE_EQ(*r.number(0, 0), 566.75);
+    // Qt's parser takes no "NaN" or "Infinity": no number, the fallback.
+    EXPECT_FALSE(r.number(0, 1).has_value());
+    EXPECT_FALSE(r.number(0, 2).has_value());
+    EXPECT_DOUBLE_EQ(r.toDouble(0, 2, -1), -1);
+    EXPECT_DOUBLE_EQ(*r.number(0, 3), 3);
 }
 
 TEST_F(SessionTest, ServerErrorsCarryMessageAndStateAndSessionGoesOn) {
