@@ -1138,7 +1138,8 @@ void Session::reconnectDone() {
     if (server_ != before) emit serverChanged(server_);
 }
 
-Result Session::waitFor(AsyncQuery& query, const std::function<bool()>& cancelled) {
+void Session::waitCancellable(AsyncQuery& query, const std::function<bool()>& cancelled,
+                              const std::function<bool()>& finished) {
     QTimer poll;
     if (cancelled) {
         connect(&poll, &QTimer::timeout, &query, [&] {
@@ -1146,7 +1147,11 @@ Result Session::waitFor(AsyncQuery& query, const std::function<bool()>& cancelle
         });
         poll.start(50);
     }
-    waitUntil([&] { return query.isDone(); });
+    waitUntil(finished);
+}
+
+Result Session::waitFor(AsyncQuery& query, const std::function<bool()>& cancelled) {
+    waitCancellable(query, cancelled, [&] { return query.isDone(); });
     if (query.error()) throw *query.error();
     return *query.result();
 }
@@ -1203,16 +1208,8 @@ bool Session::readCopy(AsyncQuery& copy, QByteArray* out, const std::function<bo
     // What the socket holds already, without a turn of the event loop.
     if (copy.copied_.isEmpty() && !copy.isDone() && wire_.active && wire_.query == &copy)
         readable();
-    if (copy.copied_.isEmpty() && !copy.isDone()) {
-        QTimer poll;
-        if (cancelled) {
-            connect(&poll, &QTimer::timeout, &copy, [&] {
-                if (cancelled()) copy.cancel();
-            });
-            poll.start(50);
-        }
-        waitUntil([&] { return !copy.copied_.isEmpty() || copy.isDone(); });
-    }
+    if (copy.copied_.isEmpty() && !copy.isDone())
+        waitCancellable(copy, cancelled, [&] { return !copy.copied_.isEmpty() || copy.isDone(); });
     // A stopped copy stops here, whatever had come before.
     if (copy.isDone() && copy.error() && copy.error()->cancelled()) copy.copied_.clear();
     if (!copy.copied_.isEmpty()) {

@@ -354,6 +354,10 @@ private:
     AsyncQuery* enqueue(const QString& sql, const Params& params, bool script, int timeoutMs,
                         const PreparedStatement* prepared = nullptr);
     Result waitFor(AsyncQuery& query, const std::function<bool()>& cancelled);
+    // Waits until `finished`, asking `cancelled` every 50 ms meanwhile and
+    // cancelling `query` when it says so.
+    void waitCancellable(AsyncQuery& query, const std::function<bool()>& cancelled,
+                         const std::function<bool()>& finished);
     void waitUntil(const std::function<bool()>& finished);
     void wake();
 
